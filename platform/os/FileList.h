@@ -1,0 +1,36 @@
+// The file lister behind the picture folder and the dialog's file list:
+// regular files only (no folders, FIFOs, sockets, devices; no hidden names,
+// which start with "."), the mask split at ";", each part matched without
+// regard to case with "*" and "?", one merged list sorted without regard to
+// case; a name that two parts match is listed twice.
+#pragma once
+#include <string>
+#include <vector>
+
+// Case-insensitive wildcard match of one pattern against a file name.
+bool MatchesMask(const std::string& name, const std::string& pattern);
+
+// The names of the folder's files that match the mask, in listing order.
+// An unreadable or missing folder gives an empty list.
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask);
+
+class TFileListBox {
+ public:
+  // Starts on the process's current working folder.
+  TFileListBox();
+
+  std::string Mask = "*.*";
+  // Takes a folder, a folder plus pattern ("*" or "?" in the last part), or a
+  // file (its folder; the file's name becomes the mask only when Mask does
+  // not match it). Raises EKorvani when the folder does not exist; the lister
+  // then keeps its folder.
+  void ApplyFilePath(const std::string& path);
+  void SetMask(const std::string& mask) { Mask = mask; }
+  // Full path of the folder, no closing "/" except for the root.
+  const std::string& Directory() const { return directory_; }
+  void SetDirectory(const std::string& dir);
+  std::vector<std::string> Items() const { return ListFolder(directory_, Mask); }
+
+ private:
+  std::string directory_;
+};

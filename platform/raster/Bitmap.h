@@ -1,0 +1,52 @@
+// A 32-bit bitmap: Width x Height pixels of 0xFFRRGGBB, rows contiguous and top
+// down, so a row is Width pixels and Qt can show the memory without conversion.
+// Storage is kept when a bitmap shrinks or is resized to an equal or smaller
+// pixel count, so a show that loads picture after picture does not fault in
+// fresh pages for each one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "Color.h"
+
+class TBitmap {
+ public:
+  TBitmap() = default;
+  TBitmap(int32_t w, int32_t h, TPixel fill = ColorToPixel(clWhite));
+  TBitmap(const TBitmap& other);
+  TBitmap& operator=(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
+  ~TBitmap();
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+
+  // Resizes and fills every pixel. Throws EKorvani on sizes that are negative
+  // or beyond MaxPixels.
+  void SetSize(int32_t w, int32_t h, TPixel fill = ColorToPixel(clWhite));
+  // Resizes without defining the pixels (a decoder fills them all at once).
+  void SetSizeUninitialized(int32_t w, int32_t h);
+  void Fill(TPixel p);
+
+  TPixel* Scanline(int32_t y) { return data_ + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  const TPixel* Scanline(int32_t y) const {
+    return data_ + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
+  TPixel* Bits() { return data_; }
+  const TPixel* Bits() const { return data_; }
+  TPixel Pixel(int32_t x, int32_t y) const { return Scanline(y)[x]; }
+  void SetPixel(int32_t x, int32_t y, TPixel p) { Scanline(y)[x] = p; }
+
+  // The largest picture the show holds: 2^28 pixels (1 GiB of pixels).
+  static constexpr int64_t MaxPixels = int64_t{1} << 28;
+
+ private:
+  void Reserve(size_t pixels);
+  TPixel* data_ = nullptr;
+  size_t capacity_ = 0;  // pixels
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};

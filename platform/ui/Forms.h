@@ -1,0 +1,315 @@
+// The application, forms, menus and small controls the show is built of,
+// backed by Qt Widgets. Every event handler runs through TApplication::Guard,
+// which shows an escaping EKorvani in the error box titled "Korvani" and goes
+// on with the event loop.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+
+class QWidget;
+class TForm;
+class TPopupMenu;
+
+// A queued message as the application filter sees it, with Windows' codes.
+struct TMsg {
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;  // mouse moves: x in the low 16 bits, y in the next 16
+};
+constexpr uint32_t WM_ACTIVATE = 0x0006;
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t WM_NCACTIVATE = 0x0086;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+
+// Virtual-key codes the show uses.
+constexpr uint16_t VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
+                   VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
+                   VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46;
+
+using TShiftState = uint32_t;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TBorderStyle { bsNone, bsSingle, bsDialog, bsToolWindow };
+
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+
+  // Creates the form, runs its OnCreate through Guard and makes the first
+  // form created the main window. ref is set before OnCreate runs.
+  template <class T>
+  T* CreateForm(T*& ref) {
+    ref = new T();
+    Adopt(ref);
+    return ref;
+  }
+  void Run();
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Sees every input and activation message before it is dispatched.
+  std::function<void(TMsg&, bool&)> OnMessage;
+  std::function<void()> OnActivate;
+  std::function<void()> OnDeactivate;
+
+  void HandleException(const std::exception& e);
+  void ShowMessage(const std::string& text);
+  // Tests and tools replace the error box: the hook gets the message text.
+  std::function<void(const std::string&)> MessageBoxHook;
+
+  // Runs a handler; an exception is reported and swallowed.
+  template <class F>
+  void Guard(F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      HandleException(e);
+    }
+  }
+  // Brings changed surface areas of every form to the screen now.
+  void FlushFrames();
+  // During blocking work: flush at most every 16 ms.
+  void FlushFramesThrottled();
+
+  // The filter entry; the platform calls it for each queued message.
+  bool FilterMessage(TMsg& msg);
+  void SetActive(bool active);
+  bool Active() const { return active_; }
+
+  std::vector<TForm*>& Forms() { return forms_; }
+
+ private:
+  void Adopt(TForm* form);
+  std::vector<TForm*> forms_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool active_ = false;
+  bool running_ = false;
+  int64_t lastFlushMs_ = 0;
+};
+
+extern TApplication* Application;
+
+// Screen size in device pixels of the primary screen (GetSystemMetrics).
+int32_t ScreenWidthPixels();
+int32_t ScreenHeightPixels();
+// Fixes the screen size for tests and tools (0, 0 returns to the real one).
+void SetScreenSizeOverride(int32_t w, int32_t h);
+// The mouse cursor's position in screen pixels (GetCursorPos).
+TPoint CursorPos();
+
+class TControl {
+ public:
+  virtual ~TControl();
+  int32_t Left() const { return left_; }
+  int32_t Top() const { return top_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h);
+  void SetLeft(int32_t l) { SetBounds(l, top_, width_, height_); }
+  void SetTop(int32_t t) { SetBounds(left_, t, width_, height_); }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible and its form is showing.
+  bool Showing() const;
+  QWidget* Widget() const { return widget_; }
+
+ protected:
+  TControl(TForm& owner, QWidget* widget);
+  TForm& owner_;
+  QWidget* widget_;
+  int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+};
+
+class TPanel : public TControl {
+ public:
+  explicit TPanel(TForm& owner);
+  void SetCaption(const std::string& c);
+  const std::string& Caption() const { return caption_; }
+  void SetColor(TColor c);
+  void SetFont(const TFont& f);
+
+ private:
+  std::string caption_;
+};
+
+class TEdit : public TControl {
+ public:
+  TEdit(TForm& owner, TPanel* parent = nullptr);
+  const std::string& Text() const { return text_; }
+  // Runs OnChange when the text differs.
+  void SetText(const std::string& t);
+  void SetReadOnly(bool r);
+  void SetMaxLength(int n);
+  std::function<void()> OnChange;
+
+ private:
+  std::string text_;
+};
+
+class TUpDown : public TControl {
+ public:
+  TUpDown(TForm& owner, TPanel* parent = nullptr);
+  int16_t Min = 0, Max = 100;
+  bool Wrap = false;
+  TEdit* Associate = nullptr;
+  int16_t Position() const { return position_; }
+  // Clamps, then shows the number in the associated edit.
+  void SetPosition(int16_t p);
+  // One arrow click: +1 or -1 within Min..Max.
+  void Step(int delta);
+  // Reads the number the associated edit shows.
+  void SyncFromAssociate();
+
+ private:
+  int16_t position_ = 0;
+};
+
+class TMenuItem {
+ public:
+  explicit TMenuItem(std::string caption = {});
+  ~TMenuItem();
+  TMenuItem(const TMenuItem&) = delete;
+  TMenuItem& operator=(const TMenuItem&) = delete;
+
+  const std::string& Caption() const { return caption_; }
+  bool Checked() const { return checked_; }
+  // A radio item that becomes checked unchecks the others of its group
+  // among its siblings.
+  void SetChecked(bool c);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  bool RadioItem = false;
+  int GroupIndex = 0;
+  bool IsSeparator() const { return caption_ == "-"; }
+
+  std::function<void(TMenuItem*)> OnClick;
+  // As if the user chose it: runs OnClick through Guard (the platform never
+  // flips a check mark itself).
+  void Click();
+
+  TMenuItem* Add(std::unique_ptr<TMenuItem> item);
+  TMenuItem* AddSeparator();
+  const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
+  TMenuItem* Parent() const { return parent_; }
+
+ private:
+  friend class TPopupMenu;
+  std::string caption_;
+  bool checked_ = false;
+  bool enabled_ = true;
+  TMenuItem* parent_ = nullptr;
+  std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+class TPopupMenu {
+ public:
+  TPopupMenu();
+  ~TPopupMenu();
+  TMenuItem Items;
+  std::function<void()> OnPopup;
+  // Runs OnPopup, then shows the menu at the screen position and returns when
+  // it closes (the chosen item's handler has run by then).
+  void Popup(int32_t x, int32_t y);
+  // Closes an open menu (tests).
+  static void CloseOpenMenus();
+};
+
+class TForm : public TCanvasOwner {
+ public:
+  TForm();
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  int32_t Left() const { return left_; }
+  int32_t Top() const { return top_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h);
+  TBorderStyle BorderStyle = TBorderStyle::bsSingle;
+  TColor Color = clBlack;
+  bool KeyPreview = false;
+  bool StayOnTop = false;
+  TPopupMenu* PopupMenu = nullptr;
+
+  void Show();
+  void Hide();
+  bool Visible() const { return visible_; }
+  // Runs a nested loop until ModalResult is set or the form closes; returns it.
+  int ShowModal();
+  int ModalResult = mrNone;
+  // Asks OnCloseQuery, then runs OnClose; closing the main form ends the loop.
+  void Close();
+  bool Closed() const { return closed_; }
+
+  // The surface: a bitmap of the form's size that frames are drawn into.
+  TCanvas& Canvas() { return canvas_; }
+  TBitmap& CanvasBitmap() override;
+  void CanvasChanged(const TRect& area) override;
+  // Sends the changed area to the window (called by TApplication::FlushFrames).
+  void FlushSurface();
+
+  std::function<void()> OnCreate;
+  std::function<void()> OnActivate;
+  std::function<void()> OnDeactivate;
+  std::function<void()> OnPaint;
+  std::function<void(TCloseAction&)> OnClose;
+  std::function<void(bool&)> OnCloseQuery;
+  std::function<void(uint16_t&, TShiftState)> OnKeyDown;
+  std::function<void(char&)> OnKeyPress;
+  std::function<void(TShiftState, int32_t, int32_t)> OnMouseMove;
+  std::function<void(TMouseButton, TShiftState, int32_t, int32_t)> OnMouseUp;
+
+  // The platform's entry points (also used by tests to simulate input).
+  void DoKeyDown(uint16_t key, TShiftState shift);
+  void DoKeyPress(char key);
+  void DoMouseMove(TShiftState shift, int32_t x, int32_t y);
+  void DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void DoActivate();
+  void DoDeactivate();
+  void DoPaint();
+
+  QWidget* Widget();  // created on first use
+
+ protected:
+  // A form whose window is a Qt widget of its own (dialog units) hands it in.
+  void SetWidget(QWidget* w);
+
+ private:
+  friend class TApplication;
+  std::string caption_;
+  int32_t left_ = 0, top_ = 0, width_ = 320, height_ = 240;
+  bool visible_ = false;
+  bool closed_ = false;
+  bool inModal_ = false;
+  QWidget* widget_ = nullptr;
+  bool ownWidget_ = false;
+  TBitmap surface_;
+  TRect dirty_{};
+  TCanvas canvas_{*this};
+};

@@ -1,0 +1,157 @@
+// Drawing surfaces as the program sees them: TCanvas over a bitmap, the
+// graphics a picture can hold, TPicture and TImage.
+//
+// Rules the program relies on:
+// - A TImage whose picture is empty creates, at the next use of its canvas, a
+//   fresh white bitmap of the component's Width x Height.
+// - A TImage with AutoSize on takes the size of every picture assigned or
+//   loaded into it.
+// - Only a picture that holds a bitmap has a canvas and can be the source of a
+//   copy; any other graphic raises "Can only modify an image if it contains a
+//   bitmap".
+// - TPicture::LoadFromFile picks the loader by extension: ".bmp" the bitmap
+//   loader, ".jpg"/".jpeg" a TJPEGImage, ".ico"/".emf"/".wmf" a graphic without
+//   bitmap; any other extension raises "Unknown picture file extension (.x)".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Color.h"
+#include "platform/raster/Rect.h"
+
+struct TBrush {
+  TColor Color = clWhite;
+};
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Size = 8;        // points; used when Height is 0
+  int Height = 0;      // pixels, when not 0
+  TColor Color = clWindowText;
+  bool Bold = false;
+};
+
+// A graphic that a picture can hold and a canvas can draw.
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  // The bitmap behind the graphic, or nullptr when it has none.
+  virtual TBitmap* Bitmap() { return nullptr; }
+  // Draws the graphic at full size with its top-left corner at (x, y).
+  virtual void DrawOn(TBitmap& dst, int32_t x, int32_t y) = 0;
+  virtual std::unique_ptr<TGraphic> Clone() const = 0;
+};
+
+class TBitmapGraphic : public TGraphic {
+ public:
+  TBitmapGraphic() = default;
+  explicit TBitmapGraphic(TBitmap b) : bitmap_(std::move(b)) {}
+  int32_t Width() const override { return bitmap_.Width(); }
+  int32_t Height() const override { return bitmap_.Height(); }
+  TBitmap* Bitmap() override { return &bitmap_; }
+  void DrawOn(TBitmap& dst, int32_t x, int32_t y) override;
+  std::unique_ptr<TGraphic> Clone() const override;
+
+ private:
+  TBitmap bitmap_;
+};
+
+// Where a canvas draws: the owner supplies the bitmap and hears of changes.
+class TCanvasOwner {
+ public:
+  virtual TBitmap& CanvasBitmap() = 0;
+  virtual void CanvasChanged(const TRect& /*area*/) {}
+
+ protected:
+  ~TCanvasOwner() = default;
+};
+
+class TCanvas {
+ public:
+  explicit TCanvas(TCanvasOwner& owner) : owner_(owner) {}
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TBrush Brush;
+  TFont Font;
+
+  // The copy rules are those of platform/raster/Copy.h.
+  void CopyRect(const TRect& dest, TCanvas& source, const TRect& src);
+  void FillRect(const TRect& r);
+  void Draw(int32_t x, int32_t y, TGraphic& graphic);
+  // The text in Font on an opaque box of Brush.Color, top-left at (x, y).
+  void TextOut(int32_t x, int32_t y, const std::string& text);
+
+  TBitmap& Bitmap() { return owner_.CanvasBitmap(); }
+
+ private:
+  TCanvasOwner& owner_;
+};
+
+class TPicture {
+ public:
+  TPicture() = default;
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  // Loads by extension (see above); on failure the picture is unchanged.
+  void LoadFromFile(const std::string& fileName);
+  // A copy of the other picture's graphic (nothing when it is empty).
+  void Assign(const TPicture& other);
+  void Assign(std::unique_ptr<TGraphic> graphic);
+  void Clear();
+
+  bool Empty() const { return !graphic_; }
+  TGraphic* Graphic() const { return graphic_.get(); }
+  TBitmap* Bitmap() const { return graphic_ ? graphic_->Bitmap() : nullptr; }
+  int32_t Width() const { return graphic_ ? graphic_->Width() : 0; }
+  int32_t Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+  // Heard by the owning TImage (AutoSize).
+  std::function<void()> OnChange;
+
+ private:
+  void Changed();
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+class TImage : public TCanvasOwner {
+ public:
+  TImage();
+  TImage(const TImage&) = delete;
+  TImage& operator=(const TImage&) = delete;
+  virtual ~TImage() = default;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  void SetWidth(int32_t w) { width_ = w; }
+  void SetHeight(int32_t h) { height_ = h; }
+  void SetSize(int32_t w, int32_t h) { width_ = w; height_ = h; }
+  TRect ClientRect() const { return TRect{0, 0, width_, height_}; }
+
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  bool Visible = true;
+  int Tag = 0;
+
+  TPicture Picture;
+  // Creates a white bitmap of the component size when the picture is empty;
+  // raises "Can only modify an image if it contains a bitmap" otherwise.
+  TCanvas& Canvas();
+
+  TBitmap& CanvasBitmap() override;
+
+ private:
+  int32_t width_ = 105;
+  int32_t height_ = 105;
+  bool autoSize_ = false;
+  TCanvas canvas_{*this};
+};
+
+// The message of a copy from or onto a picture without bitmap.
+inline constexpr const char* kNoBitmapMessage = "Can only modify an image if it contains a bitmap";
