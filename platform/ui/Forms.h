@@ -262,7 +262,12 @@ class TForm : public TCanvasOwner {
   bool Visible() const { return visible_; }
   // Runs a nested loop until ModalResult is set or the form closes; returns it.
   int ShowModal();
-  int ModalResult = mrNone;
+  int ModalResult() const { return modalResult_; }
+  // Ends a running ShowModal with this result (buttons call it).
+  void SetModalResult(int r);
+  // Tests close modal dialogs through this hook: when set, ShowModal calls it
+  // instead of running a loop and returns what it returns.
+  static std::function<int(TForm&)> ModalHook;
   // Asks OnCloseQuery, then runs OnClose; closing the main form ends the loop.
   void Close();
   bool Closed() const { return closed_; }
@@ -307,6 +312,7 @@ class TForm : public TCanvasOwner {
   bool visible_ = false;
   bool closed_ = false;
   bool inModal_ = false;
+  int modalResult_ = mrNone;
   QWidget* widget_ = nullptr;
   bool ownWidget_ = false;
   TBitmap surface_;
