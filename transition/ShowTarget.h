@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/os/StringList.h"
+#include "platform/raster/Color.h"
 #include "platform/ui/Graphics.h"
 
 class TShowTarget {
@@ -25,4 +26,19 @@ class TShowTarget {
 
  protected:
   ~TShowTarget() = default;
+};
+
+// A show target over a plain bitmap: the frame export tool and the tests watch
+// the frames land here without any window.
+class TBitmapShowTarget final : public TShowTarget, public TCanvasOwner {
+ public:
+  TBitmapShowTarget(int32_t width, int32_t height, TColor fill = clBlack)
+      : Surface(width, height, ColorToPixel(fill)) {}
+  TCanvas& FrameCanvas() override { return Canvas; }
+  bool FileNameChecked() const override { return ShowFileName; }
+  TBitmap& CanvasBitmap() override { return Surface; }
+
+  TBitmap Surface;
+  TCanvas Canvas{*this};
+  bool ShowFileName = false;
 };

@@ -22,15 +22,21 @@ class TFileListBox {
   std::string Mask = "*.*";
   // Takes a folder, a folder plus pattern ("*" or "?" in the last part), or a
   // file (its folder; the file's name becomes the mask only when Mask does
-  // not match it). Raises EKorvani when the folder does not exist; the lister
-  // then keeps its folder.
+  // not match it). Raises EKorvani when the folder or the file does not
+  // exist; the lister then keeps its folder and mask.
   void ApplyFilePath(const std::string& path);
   void SetMask(const std::string& mask) { Mask = mask; }
   // Full path of the folder, no closing "/" except for the root.
   const std::string& Directory() const { return directory_; }
+  // A relative dir is taken from Directory(); raises EKorvani when it names
+  // no folder. The process's current folder is never changed.
   void SetDirectory(const std::string& dir);
   std::vector<std::string> Items() const { return ListFolder(directory_, Mask); }
 
  private:
+  // dir made absolute against Directory() and resolved; raises EKorvani when
+  // it names no folder.
+  std::string ResolveFolder(const std::string& dir) const;
+
   std::string directory_;
 };

@@ -1,11 +1,29 @@
 // The bitmap loader: reads a .bmp file into a 32-bit bitmap. Anything it
 // cannot read raises EKorvani("Bitmap image is not valid").
+//
+// Kinds read: core (12-byte), info (40), V2/V3 (52/56), V4 (108) and V5 (124)
+// headers; 1, 4, 8, 16, 24 and 32 bits per pixel; palettes; BI_RGB,
+// BI_BITFIELDS, BI_ALPHABITFIELDS, BI_RLE8 and BI_RLE4; bottom-up and top-down
+// rows. Alpha is never shown: every pixel comes out opaque. Pixels that an RLE
+// picture skips (delta moves, early end of line or of bitmap) are black.
+// On failure `out` is left as it was.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Bitmap.h"
 
+inline constexpr const char* kBmpInvalidMessage = "Bitmap image is not valid";
+// The largest picture file read into memory: 2 GiB.
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t{2} << 30;
+
 void ReadBmpFile(const std::string& fileName, TBitmap& out);
 void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out);
+
+// Reads a whole regular file without ever blocking: a FIFO, socket or device
+// is refused without being read, as is a file larger than maxBytes. Returns
+// false when the file cannot be read; `out` then holds nothing useful.
+bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out,
+                     uint64_t maxBytes = kMaxPictureFileBytes);

@@ -98,6 +98,7 @@ class TApplication {
   std::vector<TForm*>& Forms() { return forms_; }
 
  private:
+  friend class TForm;
   void Adopt(TForm* form);
   std::vector<TForm*> forms_;
   TForm* mainForm_ = nullptr;
@@ -235,6 +236,9 @@ class TPopupMenu {
   void Popup(int32_t x, int32_t y);
   // Closes an open menu (tests).
   static void CloseOpenMenus();
+  // Tests replace the menu's own loop: when set, Popup runs OnPopup and then
+  // this hook instead of showing the menu.
+  static std::function<void(TPopupMenu&)> PopupHook;
 };
 
 class TForm : public TCanvasOwner {
@@ -257,9 +261,13 @@ class TForm : public TCanvasOwner {
   bool StayOnTop = false;
   TPopupMenu* PopupMenu = nullptr;
 
+  // Showing the main form also activates it, so its first activation does not
+  // depend on a window manager handing out the focus.
   void Show();
   void Hide();
   bool Visible() const { return visible_; }
+  // The form holds the activation (set by DoActivate, cleared by DoDeactivate).
+  bool Active() const { return active_; }
   // Runs a nested loop until ModalResult is set or the form closes; returns it.
   int ShowModal();
   int ModalResult() const { return modalResult_; }
@@ -291,8 +299,9 @@ class TForm : public TCanvasOwner {
   std::function<void(TMouseButton, TShiftState, int32_t, int32_t)> OnMouseUp;
 
   // The platform's entry points (also used by tests to simulate input).
-  void DoKeyDown(uint16_t key, TShiftState shift);
-  void DoKeyPress(char key);
+  // Each returns the key as the handler left it (0: swallowed).
+  uint16_t DoKeyDown(uint16_t key, TShiftState shift);
+  char DoKeyPress(char key);
   void DoMouseMove(TShiftState shift, int32_t x, int32_t y);
   void DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   void DoActivate();
@@ -311,7 +320,10 @@ class TForm : public TCanvasOwner {
   int32_t left_ = 0, top_ = 0, width_ = 320, height_ = 240;
   bool visible_ = false;
   bool closed_ = false;
+  bool active_ = false;
   bool inModal_ = false;
+  bool closing_ = false;
+  void* modalLoop_ = nullptr;
   int modalResult_ = mrNone;
   QWidget* widget_ = nullptr;
   bool ownWidget_ = false;

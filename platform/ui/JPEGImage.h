@@ -1,6 +1,14 @@
 // A JPEG picture: LoadFromFile reads the whole file and its header (a file that
 // is no JPEG fails here), DrawOn decodes it at full size. Decoder failures
 // raise "JPEG error #%d" with libjpeg's message code.
+//
+// Limits against hostile files: a header claiming more than TBitmap::MaxPixels
+// pixels is refused by LoadFromFile with libjpeg's own code for an image too
+// big (JERR_IMAGE_TOO_BIG); a file of more than MaxScans scans is refused while
+// it decodes with TooManyScansError; libjpeg's working memory is capped at
+// MaxDecoderMemory. Warnings (a file cut off inside its data) are no errors:
+// what decoded is drawn. When decoding fails after a good header the area the
+// picture covers is left white.
 #pragma once
 #include <memory>
 #include <string>
@@ -19,6 +27,11 @@ class TJPEGImage : public TGraphic {
   std::unique_ptr<TGraphic> Clone() const override;
   // Decodes into dst sized to the picture (storage reused where it fits).
   void DecodeInto(TBitmap& dst);
+
+  // Not a libjpeg code: the number reported for a file of too many scans.
+  static constexpr int TooManyScansError = 1001;
+  static constexpr int MaxScans = 100;
+  static constexpr long MaxDecoderMemory = 1L << 30;
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> data_;

@@ -1,0 +1,78 @@
+// Program entry: refuses a second copy, picks the run mode from the program
+// file's name and the command line, creates the windows of that mode in their
+// fixed order and runs the event loop.
+//
+// Run modes: a program file whose name ends in "SCR" is a screen saver and
+// honours "/S" (show), "/P" (preview: ends at once) and "/C..." (preferences
+// alone); any other name runs the normal show, whose arguments name the
+// settings file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/os/InstanceLock.h"
+#include "platform/os/Runtime.h"
+#include "platform/ui/Forms.h"
+#include "settings/RunMode.h"
+#include "settings/Unit2.h"
+#include "show/Hfdunit.h"
+#include "show/Unit3.h"
+#include "show/uPassword.h"
+#include "transition/Overloop.h"
+
+namespace {
+
+enum class TRunMode { Show, Configure, None };
+
+bool EndsWithSCR(const std::string& name) {
+  return name.size() >= 3 && name.compare(name.size() - 3, 3, "SCR") == 0;
+}
+
+TRunMode ChooseRunMode() {
+  if (!ScreenSaverMode) return TRunMode::Show;
+  if (ParamCount() < 1) return TRunMode::None;
+  const std::string a = UpperCase(ParamStr(1));
+  if (a == "/S") return TRunMode::Show;
+  if (a == "/P") return TRunMode::None;
+  if (a.compare(0, 2, "/C") == 0) return TRunMode::Configure;
+  return TRunMode::None;
+}
+
+void CreateShowWindows() {
+  Application->CreateForm(Form1);
+  Application->CreateForm(FotoOverloopForm);
+  Application->CreateForm(frmGaNaarFotoNummer);
+  Application->CreateForm(frmPassword);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("korvani 0.1\n");
+      return 0;
+    }
+  }
+  SetCommandLine(argc, argv);
+
+  // A running copy's show window holds the lock: end silently.
+  if (ShowLockHeldByOther()) return 0;
+
+  ScreenSaverMode = EndsWithSCR(ParamStr(0));
+  const TRunMode mode = ChooseRunMode();
+  if (mode == TRunMode::None) return 0;
+
+  TApplication app;
+  if (mode == TRunMode::Show) {
+    // Taken before the window exists, so two copies started together cannot
+    // both open a show.
+    if (!AcquireShowLock()) return 0;
+    CreateShowWindows();
+  } else {
+    Application->CreateForm(Form2);
+    Application->CreateForm(FotoOverloopForm);
+  }
+  app.Run();
+  return 0;
+}

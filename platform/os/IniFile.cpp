@@ -1,0 +1,536 @@
+// TIniFile: the settings file read and written key by key.
+//
+// Reading follows the private-profile rules: section and key names match
+// ignoring the case of A to Z, only the first section and the first key of a
+// name count, blanks around names and values are trimmed, a value wrapped whole
+// in one pair of matching quotes loses them, lines starting with ";" and lines
+// without "=" hold no key, a NUL byte ends a line's text, CR LF, LF and CR alone
+// each end a line, and a UTF-8 byte-order mark is skipped. A file that is
+// missing, unreadable or not a regular file reads as empty.
+//
+// A write changes only the one line of its key: every other byte of the file
+// (comments, unknown keys, blank lines, the byte-order mark, the line ends) is
+// kept. The new contents go to a temporary file beside the real one, which is
+// flushed to disk and renamed over it, so a crash or a full disk never leaves
+// a half-written settings file.
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+#include "Errors.h"
+
+namespace {
+
+constexpr size_t kMaxValueLength = 1023;
+constexpr size_t kNameBufferSize = 8192;
+// Line end of a file that has none yet; a file keeps its own style.
+constexpr std::string_view kNewFileLineEnd = "\r\n";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+size_t BomLength(std::string_view text) { return text.starts_with(kBom) ? kBom.size() : 0; }
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+  size_t begin = 0;  // first byte of the text
+  size_t end = 0;    // one past the text, where the line end starts
+  size_t next = 0;   // one past the line end
+  LineKind kind = LineKind::Other;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key value, trimmed, quotes still on
+  bool blank = false;      // nothing but blanks
+};
+
+// Walks the lines of a text one at a time, so that even a huge file is read
+// without a table of all its lines.
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view text) : text_(text), pos_(BomLength(text)) {}
+
+  bool Next(Line& line) {
+    if (pos_ >= text_.size()) return false;
+    line = Line();
+    line.begin = pos_;
+    const size_t eol = text_.find_first_of("\r\n", pos_);
+    line.end = eol == std::string_view::npos ? text_.size() : eol;
+    line.next = line.end;
+    if (line.next < text_.size()) {
+      line.next += (text_[line.next] == '\r' && line.next + 1 < text_.size() && text_[line.next + 1] == '\n') ? 2 : 1;
+    }
+    pos_ = line.next;
+    Classify(line);
+    return true;
+  }
+
+ private:
+  void Classify(Line& line) const {
+    std::string_view raw = text_.substr(line.begin, line.end - line.begin);
+    line.blank = Trim(raw).empty();
+    std::string_view t = Trim(raw.substr(0, raw.find('\0')));
+    if (t.empty() || t[0] == ';') return;
+    if (t[0] == '[') {
+      const size_t close = t.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        line.kind = LineKind::Section;
+        line.name = Trim(t.substr(1, close - 1));
+      }
+      return;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return;
+    line.kind = LineKind::Key;
+    line.name = Trim(t.substr(0, eq));
+    line.value = Trim(t.substr(eq + 1));
+  }
+
+  std::string_view text_;
+  size_t pos_;
+};
+
+std::string ValueAsRead(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::string(v.substr(0, kMaxValueLength));
+}
+
+bool FindValue(std::string_view text, const std::string& section, const std::string& ident,
+               std::string& value) {
+  LineScanner scan(text);
+  Line line;
+  bool inSection = false;
+  while (scan.Next(line)) {
+    if (line.kind == LineKind::Section) {
+      if (inSection) return false;  // a later section of the same name does not count
+      inSection = SameName(line.name, section);
+    } else if (inSection && line.kind == LineKind::Key && SameName(line.name, ident)) {
+      value = ValueAsRead(line.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key names of the first section of that name, in file order, as many as
+// fit a buffer of kNameBufferSize bytes that holds each name and a zero byte,
+// and one more zero byte at the end.
+std::vector<std::string> SectionNames(std::string_view text, const std::string& section) {
+  std::vector<std::string> names;
+  LineScanner scan(text);
+  Line line;
+  bool inSection = false;
+  size_t used = 1;  // the closing zero byte
+  while (scan.Next(line)) {
+    if (line.kind == LineKind::Section) {
+      if (inSection) break;
+      inSection = SameName(line.name, section);
+    } else if (inSection && line.kind == LineKind::Key && !line.name.empty()) {
+      if (used + line.name.size() + 1 > kNameBufferSize) break;
+      used += line.name.size() + 1;
+      names.emplace_back(line.name);
+    }
+  }
+  return names;
+}
+
+std::string_view LineEndOf(std::string_view text) {
+  const size_t eol = text.find_first_of("\r\n");
+  if (eol == std::string_view::npos) return kNewFileLineEnd;
+  if (text[eol] == '\n') return "\n";
+  return (eol + 1 < text.size() && text[eol + 1] == '\n') ? "\r\n" : "\r";
+}
+
+// The text with the key set: its first line in the first section of that name
+// rewritten, or a new line after the section's last non-blank line, or a new
+// section at the end.
+std::string WithKey(std::string_view text, const std::string& section, const std::string& ident,
+                    const std::string& value) {
+  const std::string_view eol = LineEndOf(text);
+  LineScanner scan(text);
+  Line line;
+  bool inSection = false;
+  Line anchor;  // last non-blank line of the section, its header at first
+  while (scan.Next(line)) {
+    if (line.kind == LineKind::Section) {
+      if (inSection) break;
+      if (SameName(line.name, section)) {
+        inSection = true;
+        anchor = line;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (line.kind == LineKind::Key && SameName(line.name, ident)) {
+      // The key keeps the spelling it has in the file.
+      std::string out(text.substr(0, line.begin));
+      out.append(line.name).append("=").append(value).append(text.substr(line.end));
+      return out;
+    }
+    if (!line.blank) anchor = line;
+  }
+  const std::string keyLine = ident + "=" + value;
+  if (inSection) {
+    std::string out(text.substr(0, anchor.next));
+    if (anchor.next == anchor.end)  // the anchor is the last line and has no line end
+      out.append(eol).append(keyLine);
+    else
+      out.append(keyLine).append(eol);
+    out.append(text.substr(anchor.next));
+    return out;
+  }
+  std::string out(text);
+  if (out.size() > BomLength(text) && out.back() != '\n' && out.back() != '\r') out.append(eol);
+  out.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
+  return out;
+}
+
+// Names and values are single lines: a CR, LF or NUL written into one would
+// let it add keys of its own, so they are dropped.
+std::string SingleLine(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
+  return out;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool ReadAll(int fd, std::string& out) {
+  out.clear();
+  char buf[65536];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+    offset += n;
+  }
+}
+
+bool WriteAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// The file's text for reading; empty when it cannot be read. O_NONBLOCK keeps a
+// FIFO put in the file's place from blocking the show.
+std::string LoadText(const std::string& path) {
+  std::string text;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd.get(), text))
+    return std::string();
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a write must replace: a link (or a chain of them) is followed to
+// its target, which may not exist yet, so that the link itself stays.
+bool FollowLinks(const std::string& path, std::string& target) {
+  std::string cur = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      target = cur;
+      return true;
+    }
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = ::readlink(cur.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return false;
+    const std::string link(buf.data(), static_cast<size_t>(n));
+    cur = link[0] == '/' ? link : FolderOf(cur) + "/" + link;
+  }
+  return false;  // a loop of links
+}
+
+// A file-size limit must fail the write, not kill the process with SIGXFSZ.
+class FileSizeSignalGuard {
+ public:
+  FileSizeSignalGuard() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    changed_ = ::sigaction(SIGXFSZ, nullptr, &old_) == 0 && old_.sa_handler == SIG_DFL &&
+               ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  }
+  FileSizeSignalGuard(const FileSizeSignalGuard&) = delete;
+  FileSizeSignalGuard& operator=(const FileSizeSignalGuard&) = delete;
+  ~FileSizeSignalGuard() {
+    if (changed_) ::sigaction(SIGXFSZ, &old_, nullptr);
+  }
+
+ private:
+  struct sigaction old_ {};
+  bool changed_ = false;
+};
+
+// Writers are serialised by an exclusive flock: on the file itself when it
+// exists, else on its folder. No lock file is needed (that would need a
+// writable folder, which the in-place write does without), and a lock dies
+// with its process. Because a write renames a new file over the old one, a
+// writer that waited on the old file finds the path now names another file
+// and locks again; one that waited on the folder finds the file created and
+// moves to the file's lock. Readers take no lock: they see the old or the new
+// file whole.
+struct LockedFile {
+  Fd lock;
+  bool exists = false;
+  struct stat st {};
+  std::string text;
+};
+
+bool LockAndLoad(const std::string& target, LockedFile& out) {
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.ok()) {
+      struct stat st, now;
+      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+      while (::flock(fd.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+      if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+        continue;  // replaced while we waited
+      if (!ReadAll(fd.get(), out.text)) return false;
+      out.exists = true;
+      out.st = st;
+      out.lock.Reset(fd.Release());
+      return true;
+    }
+    if (errno != ENOENT) return false;  // a file that cannot be read cannot be edited safely
+    Fd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.ok()) {
+      while (::flock(dir.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      return false;
+    }
+    // A folder we may not list goes unlocked; creating the file decides then.
+    struct stat now;
+    if (::lstat(target.c_str(), &now) == 0) continue;  // created meanwhile
+    out.exists = false;
+    out.text.clear();
+    out.lock.Reset(dir.Release());
+    return true;
+  }
+  return false;
+}
+
+enum class ReplaceResult { Done, Failed, FolderNotWritable };
+
+ReplaceResult ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static unsigned counter = 0;
+  std::string temp;
+  Fd fd;
+  for (int tries = 0; tries < 100 && !fd.ok(); ++tries) {
+    temp = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    fd.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.ok() && errno != EEXIST)
+      return (errno == EACCES || errno == EPERM || errno == EROFS) ? ReplaceResult::FolderNotWritable
+                                                                  : ReplaceResult::Failed;
+  }
+  if (!fd.ok()) return ReplaceResult::Failed;
+  bool ok = true;
+  if (file.exists) {
+    ok = ::fchmod(fd.get(), file.st.st_mode & 07777) == 0;
+    if (ok && (file.st.st_uid != ::geteuid() || file.st.st_gid != ::getegid())) {
+      // Best effort: only a privileged writer can give the file back to its owner.
+      [[maybe_unused]] const int chowned = ::fchown(fd.get(), file.st.st_uid, file.st.st_gid);
+      ok = ::fchmod(fd.get(), file.st.st_mode & 07777) == 0;  // chown may clear set-id bits
+    }
+  }
+  ok = ok && WriteAll(fd.get(), text, 0) && ::fsync(fd.get()) == 0;
+  ok = (::close(fd.Release()) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return ReplaceResult::Failed;
+  }
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.ok()) ::fsync(dir.get());  // makes the rename itself durable
+  return ReplaceResult::Done;
+}
+
+// For a file in a folder we may not write: rewrite it where it is. Room for the
+// longer text is claimed first, so a full disk or a size limit fails before a
+// byte of the old text is touched.
+bool RewriteInPlace(const std::string& target, const LockedFile& file, const std::string& text) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != file.st.st_ino)
+    return false;
+  const off_t oldSize = st.st_size;
+  const off_t newSize = static_cast<off_t>(text.size());
+  if (newSize > oldSize) {
+    const int rc = ::posix_fallocate(fd.get(), 0, newSize);
+    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
+      // A failed claim may have grown the file; the old text itself is untouched.
+      [[maybe_unused]] const int truncated = ::ftruncate(fd.get(), oldSize);
+      return false;
+    }
+  }
+  return WriteAll(fd.get(), text, 0) && ::ftruncate(fd.get(), newSize) == 0 && ::fsync(fd.get()) == 0;
+}
+
+bool WriteKey(const std::string& path, const std::string& section, const std::string& ident,
+              const std::string& value) {
+  std::string target;
+  if (!FollowLinks(path, target)) return false;
+  if (target.empty() || target.back() == '/') return false;
+  FileSizeSignalGuard sizeGuard;
+  LockedFile file;
+  if (!LockAndLoad(target, file)) return false;
+  const std::string text = WithKey(file.text, section, ident, value);
+  switch (ReplaceByRename(target, file, text)) {
+    case ReplaceResult::Done:
+      return true;
+    case ReplaceResult::FolderNotWritable:
+      return file.exists && RewriteInPlace(target, file, text);
+    case ReplaceResult::Failed:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseIniInteger(const std::string& text, int32_t& value) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < n && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (n - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= n) return false;
+  int64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > int64_t{INT32_MAX} + 1) return false;
+  }
+  const int64_t v = negative ? -magnitude : magnitude;
+  if (v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& def) const {
+  std::string value;
+  return FindValue(LoadText(fileName_), section, ident, value) ? value : def;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+  if (!WriteKey(fileName_, SingleLine(section), SingleLine(ident), SingleLine(value)))
+    throw EKorvani("Unable to write to " + fileName_);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
+  int32_t value;
+  return ParseIniInteger(ReadString(section, ident, ""), value) ? value : def;
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
+  WriteString(section, ident, std::to_string(value));
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::ReadSectionValues(const std::string& section, TStringList& strings) const {
+  // One snapshot serves the names and their values, so they agree.
+  const std::string text = LoadText(fileName_);
+  for (const std::string& name : SectionNames(text, section)) {
+    std::string value;
+    FindValue(text, section, name, value);
+    strings.SetValue(name, value);
+  }
+}

@@ -1,0 +1,234 @@
+// The run-time helpers: the process-wide random generator, the command line
+// with the program file made absolute, path and file tests, and the integer
+// and letter-case conversions the program relies on.
+#include "platform/os/Runtime.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "platform/os/Errors.h"
+
+namespace {
+
+std::mt19937& Generator() {
+  static std::mt19937 generator(5489u);
+  return generator;
+}
+
+std::string g_programFile;
+std::vector<std::string> g_args;
+
+std::string CurrentFolder() {
+  std::string buf(4096, '\0');
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+// Drops "." parts and doubled slashes only: ".." stays, because removing it
+// by text would be wrong across links, and links must keep their own name.
+std::string TidyPath(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      if (out.empty() || out.back() != '/') out.push_back('/');
+      ++i;
+      continue;
+    }
+    size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    if (!(end - i == 1 && path[i] == '.')) out.append(path, i, end - i);
+    i = end;
+  }
+  return out.empty() ? std::string(".") : out;
+}
+
+std::string MakeAbsolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return TidyPath(path);
+  std::string base = CurrentFolder();
+  if (base.back() != '/') base.push_back('/');
+  return TidyPath(base + path);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program file as a shell finds it: a name without "/" is looked up
+// along PATH, anything else is taken relative to the current folder.
+std::string ResolveProgramFile(const std::string& arg0) {
+  if (arg0.empty()) {
+    // Nothing to go on: the running image is the best answer left.
+    std::string buf(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n > 0) return buf.substr(0, static_cast<size_t>(n));
+    return std::string();
+  }
+  if (arg0.find('/') != std::string::npos) return MakeAbsolute(arg0);
+  const char* pathEnv = std::getenv("PATH");
+  std::string path = pathEnv != nullptr ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";  // an empty PATH entry means the current folder
+    std::string candidate = dir + "/" + arg0;
+    if (IsExecutableFile(candidate)) return MakeAbsolute(candidate);
+    start = end + 1;
+  }
+  return MakeAbsolute(arg0);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseInteger(const std::string& text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  // The magnitude of INT_MIN is the largest a signed 32-bit value can take.
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+int32_t Random(int32_t n) {
+  if (n <= 0) return 0;
+  // Draws below the threshold would favour the low remainders; skip them.
+  const uint32_t range = static_cast<uint32_t>(n);
+  const uint32_t threshold = static_cast<uint32_t>(-range) % range;
+  uint32_t r;
+  do {
+    r = static_cast<uint32_t>(Generator()());
+  } while (r < threshold);
+  return static_cast<int32_t>(r % range);
+}
+
+void Randomize() {
+  const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  std::random_device device;
+  std::seed_seq seq{static_cast<uint32_t>(ticks), static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32),
+                    device(), static_cast<uint32_t>(getpid())};
+  Generator().seed(seq);
+}
+
+void SetRandSeed(uint32_t seed) { Generator().seed(seed); }
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  SetCommandLine(argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : std::string(), args);
+}
+
+void SetCommandLine(const std::string& programFile, const std::vector<std::string>& args) {
+  g_programFile = ResolveProgramFile(programFile);
+  g_args = args;
+}
+
+int ParamCount() { return static_cast<int>(g_args.size()); }
+
+std::string ParamStr(int i) {
+  if (i == 0) return g_programFile;
+  if (i < 0 || i > ParamCount()) return std::string();
+  return g_args[static_cast<size_t>(i - 1)];
+}
+
+std::string ExtractFilePath(const std::string& fileName) {
+  size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
+  size_t slash = fileName.rfind('/');
+  size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + ext;
+  return fileName.substr(0, dot) + ext;
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat st {};
+  return !fileName.empty() && stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int32_t StrToInt(const std::string& text) {
+  int32_t value = 0;
+  if (!ParseInteger(text, value)) throw EKorvani("'" + text + "' is not a valid integer value");
+  return value;
+}
+
+std::string IntToStr(int64_t v) { return std::to_string(v); }
+
+std::string LowerCase(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+std::string UpperCase(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+int MilliSecondOfNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_nsec / 1000000);
+}

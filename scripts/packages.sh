@@ -1,0 +1,21 @@
+# The Debian packages Korvani needs to build, test and run; sourced by the
+# other scripts, which install whatever is missing.
+KORVANI_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libjpeg62-turbo-dev libsodium-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang
+  xvfb xdotool imagemagick x11-utils fonts-dejavu-core
+)
+
+korvani_install_packages() {
+  local missing=()
+  for p in "${KORVANI_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

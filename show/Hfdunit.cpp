@@ -1,0 +1,405 @@
+// The show window's life: creation, settings, activation, the screen-saver
+// input filter and the close with its optional exit password. Navigation,
+// commands and picture loading follow in the later sections of this file.
+#include "show/Hfdunit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/os/Cursor.h"
+#include "platform/os/Errors.h"
+#include "platform/os/FileList.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Runtime.h"
+#include "platform/os/ScreenSaverFlags.h"
+#include "platform/ui/JPEGImage.h"
+#include "settings/Password.h"
+#include "settings/RunMode.h"
+#include "settings/Unit2.h"
+#include "show/Unit3.h"
+#include "show/uPassword.h"
+#include "transition/Overloop.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr const char* kConfiguration = "Configuration";
+constexpr const char* kSoortOverloop = "SoortOverloop";
+constexpr const char* kTimers = "Timers";
+constexpr const char* kFotos = "Fotos";
+constexpr const char* kBackground = "Background";
+
+constexpr int kMaxCycleSeconds = 99;
+// PictureNumber is 16 bits: larger lists are reachable up to this number.
+constexpr int kMaxPictureNumber = 65535;
+
+// The pointer may move this far from where it was at activation without
+// ending a screen-saver show.
+constexpr int kMouseSlack = 5;
+
+// Runs a step that must follow its predecessors whether or not they failed.
+template <class Body, class Finally>
+void RunThen(Body&& body, Finally&& finally) {
+  try {
+    body();
+  } catch (...) {
+    finally();
+    throw;
+  }
+  finally();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+TForm1::TForm1()
+    : pnlFotoBlijftimer(*this),
+      edtFotoBlijfTimer(*this, &pnlFotoBlijftimer),
+      udnFotoBlijfTimer(*this, &pnlFotoBlijftimer),
+      pnlAutomatisch(*this) {
+  BorderStyle = TBorderStyle::bsNone;
+  Color = clBlack;
+  KeyPreview = true;
+  PopupMenu = &PopupMenu1;
+
+  HoofdImage.SetAutoSize(true);
+  HoofdImage.Visible = false;
+  SplashImage.Visible = false;
+  SplashImage.Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(8, 8, ColorToPixel(clBlack))));
+  SplashImage.SetSize(8, 8);
+
+  pnlFotoBlijftimer.SetBounds(0, 0, 35, 22);
+  pnlFotoBlijftimer.SetColor(Color);
+  pnlFotoBlijftimer.Hide();
+  edtFotoBlijfTimer.SetBounds(0, 0, 20, 21);
+  edtFotoBlijfTimer.SetReadOnly(true);
+  edtFotoBlijfTimer.SetMaxLength(2);
+  edtFotoBlijfTimer.SetText("0");
+  udnFotoBlijfTimer.SetBounds(20, 0, 15, 21);
+  udnFotoBlijfTimer.Min = 0;
+  udnFotoBlijfTimer.Max = kMaxCycleSeconds;
+  udnFotoBlijfTimer.Wrap = false;
+  udnFotoBlijfTimer.Associate = &edtFotoBlijfTimer;
+  udnFotoBlijfTimer.SetPosition(0);
+  edtFotoBlijfTimer.OnChange = [this] { edtFotoBlijfTimerChange(); };
+
+  pnlAutomatisch.SetBounds(0, 0, 155, 17);
+  pnlAutomatisch.SetColor(Color);
+  pnlAutomatisch.SetCaption("Automatic ON");
+  TFont font;
+  font.Name = "Courier New";
+  font.Bold = true;
+  font.Height = 16;
+  font.Color = clRed;
+  pnlAutomatisch.SetFont(font);
+  pnlAutomatisch.Hide();
+
+  FotoBlijfTimer.SetEnabled(false);
+  FotoBlijfTimer.SetInterval(5000);
+  FotoBlijfTimer.OnTimer = [this] { FotoBlijfTimerTimer(); };
+  PanelTimer.SetEnabled(false);
+  PanelTimer.SetInterval(5000);
+  PanelTimer.OnTimer = [this] { PanelTimerTimer(); };
+
+  BuildMenu();
+  PopupMenu1.OnPopup = [this] { PopupMenu1Popup(); };
+
+  OnCreate = [this] { FormCreate(); };
+  OnActivate = [this] { FormActivate(); };
+  OnDeactivate = [this] { FormDeactivate(); };
+  OnPaint = [this] { FormPaint(); };
+  OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+  OnClose = [this](TCloseAction& action) { FormClose(action); };
+  OnKeyDown = [this](uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
+  OnMouseMove = [this](TShiftState shift, int32_t x, int32_t y) { FormMouseMove(shift, x, y); };
+  OnMouseUp = [this](TMouseButton b, TShiftState shift, int32_t x, int32_t y) { FormMouseUp(b, shift, x, y); };
+}
+
+TForm1::~TForm1() {
+  // The application outlives the window; its handlers must not call into it.
+  if (Application) {
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    Application->OnMessage = nullptr;
+  }
+  if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->OnGoToPictureNumber = nullptr;
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildMenu() {
+  auto add = [](TMenuItem& parent, const char* caption, void (TForm1::*handler)(TMenuItem*), TForm1* self) {
+    TMenuItem* item = parent.Add(std::make_unique<TMenuItem>(caption));
+    if (handler) item->OnClick = [self, handler](TMenuItem* sender) { (self->*handler)(sender); };
+    return item;
+  };
+  TMenuItem& root = PopupMenu1.Items;
+  pumAutomatisch = add(root, "Automatic", &TForm1::pumAutomatischClick, this);
+  pumFotocyclustijd = add(root, "Picture cycle time ...", &TForm1::pumFotocyclustijdClick, this);
+  root.AddSeparator();
+  pumWillekeurigevolgorde = add(root, "Random order", &TForm1::pumWillekeurigevolgordeClick, this);
+  root.AddSeparator();
+  pumOverloopeffect = add(root, "Transformations", nullptr, this);
+  // The submenu follows the kind table; Sequential has no item.
+  for (size_t i = 0; i < kTransitionKinds.size(); ++i) {
+    const TTransitionKindInfo& info = kTransitionKinds[i];
+    if (info.Caption.empty()) continue;
+    TMenuItem* item = add(*pumOverloopeffect, std::string(info.Caption).c_str(),
+                          &TForm1::pumOverloopEffectClick, this);
+    item->RadioItem = true;
+    item->GroupIndex = 1;
+    kindItems_[i] = item;
+  }
+  pumOERandom = KindItem(TTransitionKind::Random);
+  pumOEFullscreen = KindItem(TTransitionKind::None);
+  pumOECrumble = KindItem(TTransitionKind::Crumbly);
+  pumOEDiashow = KindItem(TTransitionKind::SlideShow);
+  pumOEZooming = KindItem(TTransitionKind::Zooming);
+  pumOEIRishCross = KindItem(TTransitionKind::IrishCrosses);
+  root.AddSeparator();
+  pumStretchToScreen = add(root, "Fit to screen", &TForm1::pumStretchToScreenClick, this);
+  pumStretchToScreen->SetChecked(true);
+  pumSpiegelen = add(root, "Mirror", &TForm1::pumSpiegelenClick, this);
+  root.AddSeparator();
+  pumEerstefoto = add(root, "First picture", &TForm1::pumEerstefotoClick, this);
+  pumVolgendefoto = add(root, "Next picture", &TForm1::pumVolgendefotoClick, this);
+  pumVorigefoto = add(root, "Previous picture", &TForm1::pumVorigefotoClick, this);
+  pumGaNaarFotoNummer = add(root, "Go to picture number ...", &TForm1::pumGaNaarFotoNummerClick, this);
+  root.AddSeparator();
+  pumFotonaam = add(root, "Show file name", &TForm1::pumFotonaamClick, this);
+  root.AddSeparator();
+  pumConfiguratieScherm = add(root, "Settings ...", &TForm1::pumConfiguratieSchermClick, this);
+  pumAfsluiten = add(root, "Exit", &TForm1::pumAfsluitenClick, this);
+}
+
+TMenuItem* TForm1::KindItem(TTransitionKind kind) const {
+  for (size_t i = 0; i < kTransitionKinds.size(); ++i)
+    if (kTransitionKinds[i].Kind == kind) return kindItems_[i];
+  return nullptr;
+}
+
+int TForm1::PictureCount() const { return PictureList ? PictureList->Count() : 0; }
+
+// ---------------------------------------------------------------- creation and settings
+
+void TForm1::FormCreate() {
+  SetCaption("Korvani");
+  Application->OnActivate = [this] { AppActivate(); };
+  Application->OnDeactivate = [this] { FormDeactivate(); };
+  SetBounds(0, 0, ScreenWidthPixels(), ScreenHeightPixels());
+  Randomize();
+  MirrorState = true;
+  if (ParamCount() >= 1 && !ScreenSaverMode) {
+    std::string joined;
+    for (int i = 1; i <= ParamCount(); ++i) joined += ParamStr(i) + " ";
+    joined.pop_back();
+    IniFileName = joined;
+  } else {
+    IniFileName = ProgramIniFileName();
+  }
+  ReadSettings();
+  ExitAllowed = !(ScreenSaverMode && !WayOut.empty());
+  if (pumWillekeurigevolgorde->Checked())
+    PictureNumber = RandomPictureNumber();
+  else
+    PictureNumber = 1;
+  SequentialEffect = 0;
+  if (ScreenSaverMode) HideMouseCursor();
+  ZoomAlternate = true;
+  CrossAlternate = true;
+  LoadCurrentPicture();
+  FirstActivation = true;
+}
+
+void TForm1::ReadSettings() {
+  TIniFile ini(IniFileName);
+  // Setting the up-down's position rewrites the edit; that is not the user
+  // changing the cycle time, so the panel stays hidden meanwhile.
+  readingSettings_ = true;
+  RunThen(
+      [&] {
+        WayOut = ini.ReadString(kConfiguration, "WayOut", "");
+        FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
+        PictureList = std::make_unique<TStringList>();
+        ReadPictureList();
+
+        // Values the show never writes are kept within what the up-down holds.
+        CycleSeconds = std::clamp(ini.ReadInteger(kTimers, "FotoBlijfTimer", 5), 0, kMaxCycleSeconds);
+        FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
+        udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds));
+        Application->ProcessMessages();
+        pumAutomatisch->SetEnabled(CycleSeconds > 0);
+
+        const bool automatic = ini.ReadBool(kSoortOverloop, "Automatisch", false);
+        pumAutomatisch->SetChecked(!automatic);
+        pumAutomatischClick(pumAutomatisch);
+
+        const std::string word = ini.ReadString(kSoortOverloop, "Overloop", "fullscreen");
+
+        const bool mirror = ini.ReadBool(kSoortOverloop, "Spiegelen", false);
+        pumSpiegelen->SetChecked(!mirror);
+        pumSpiegelenClick(pumSpiegelen);
+
+        const bool randomOrder = ini.ReadBool(kSoortOverloop, "WillekeurigeVolgorde", false);
+        pumWillekeurigevolgorde->SetChecked(!randomOrder);
+        pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
+
+        pumStretchToScreen->SetChecked(ini.ReadBool(kSoortOverloop, "FotoPassendMaken", false));
+        pumFotonaam->SetChecked(ini.ReadBool(kSoortOverloop, "FotonaamTonen", false));
+
+        const TTransitionKind kind = KindFromWord(LowerCase(word)).value_or(TTransitionKind::None);
+        if (TMenuItem* item = KindItem(kind))
+          pumOverloopEffectClick(item);
+        else
+          TransitionChoice = kind;  // Sequential: the ticked item stays as it was
+
+        EffectCount = LowerCase(ini.ReadString(kSoortOverloop, "Soorten", "alles")) == "alles" ? 32 : 24;
+
+        std::string image = ini.ReadString(kBackground, "Image", "");
+        if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
+        if (!FileExists(image)) image.clear();
+        BackgroundImageFile = image;
+        BackgroundPosition = ini.ReadInteger(kBackground, "ImagePosition", 0);
+        BackgroundColor = static_cast<TColor>(ini.ReadInteger(kBackground, "Color", 0));
+      },
+      [&] { readingSettings_ = false; });
+}
+
+void TForm1::WriteSettings() {
+  TIniFile ini(IniFileName);
+  ini.WriteInteger(kTimers, "FotoBlijfTimer", CycleSeconds);
+  ini.WriteBool(kSoortOverloop, "Automatisch", pumAutomatisch->Checked());
+  ini.WriteBool(kSoortOverloop, "Spiegelen", pumSpiegelen->Checked());
+  ini.WriteBool(kSoortOverloop, "WillekeurigeVolgorde", pumWillekeurigevolgorde->Checked());
+  ini.WriteBool(kSoortOverloop, "FotoPassendMaken", pumStretchToScreen->Checked());
+  ini.WriteBool(kSoortOverloop, "FotonaamTonen", pumFotonaam->Checked());
+  ini.WriteString(kSoortOverloop, "Overloop", std::string(KindInfo(TransitionChoice).Word));
+}
+
+// ---------------------------------------------------------------- activation
+
+void TForm1::InstallMessageFilter() {
+  Application->OnMessage = [this](TMsg& msg, bool& handled) { ScreenSaverMessage(msg, handled); };
+}
+
+void TForm1::RemoveMessageFilter() { Application->OnMessage = nullptr; }
+
+void TForm1::ShowCurrent(uint16_t effect) {
+  if (!FotoOverloopForm) return;
+  FotoOverloopForm->ShowPicture(*this, HoofdImage, effect, false, pumStretchToScreen->Checked());
+}
+
+void TForm1::FormActivate() {
+  if (closeDone_) return;
+  StartCursorPos = CursorPos();
+  if (ScreenSaverMode) {
+    int32_t zero = 0;
+    SystemParametersInfo(SPI_SETFASTTASKSWITCH, 1, &zero, 0);
+    SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 1, &zero, 0);
+    InstallMessageFilter();
+  }
+  if (FirstActivation) ShowCurrent(11);
+  FirstActivation = false;
+  FotoBlijfTimer.SetEnabled(true);
+  const int32_t sw = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
+  const int32_t sh = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
+  pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2, (sh - pnlAutomatisch.Height()) / 2,
+                           pnlAutomatisch.Width(), pnlAutomatisch.Height());
+}
+
+void TForm1::AppActivate() {
+  if (closeDone_) return;
+  HideMouseCursor();
+  FormActivate();
+}
+
+void TForm1::FormDeactivate() {
+  if (closeDone_) return;
+  RemoveMessageFilter();
+  ShowMouseCursor();
+}
+
+void TForm1::FormPaint() {
+  if (closeDone_) return;
+  ShowCurrent(0);
+}
+
+void TForm1::ScreenSaverMessage(TMsg& Msg, bool& /*Handled*/) {
+  // The message is never marked handled: it still reaches its window.
+  if (closeDone_) return;
+  bool wake = false;
+  switch (Msg.message) {
+    case WM_MOUSEMOVE: {
+      const auto packed = static_cast<uint32_t>(Msg.lParam);
+      const int32_t x = static_cast<int32_t>(packed & 0xFFFFu);
+      const int32_t y = static_cast<int32_t>((packed >> 16) & 0xFFFFu);
+      wake = std::abs(x - StartCursorPos.X) > kMouseSlack || std::abs(y - StartCursorPos.Y) > kMouseSlack;
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+      wake = true;
+      break;
+    default:
+      break;
+  }
+  if (wake) Close();
+}
+
+// ---------------------------------------------------------------- leaving
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+  CanClose = ExitAllowed;
+  if (!ExitAllowed) {
+    AskPassword();
+    // A right password lets this very close request go through.
+    CanClose = ExitAllowed;
+  }
+}
+
+void TForm1::AskPassword() {
+  // A wrong password brings the prompt back empty, as often as it takes; a
+  // loop rather than a nested close request, so no attempt count can exhaust
+  // the stack.
+  for (;;) {
+    RemoveMessageFilter();
+    ShowMouseCursor();
+    if (!frmPassword) break;
+    frmPassword->ClearPassword();
+    const int result = frmPassword->ShowModal();
+    if (result != mrOk) break;
+    const std::string typed = LowerCase(frmPassword->PasswordText());
+    frmPassword->ClearPassword();
+    if (CheckPassword(typed, WayOut)) {
+      ExitAllowed = true;
+      return;
+    }
+  }
+  if (!closeDone_) {
+    HideMouseCursor();
+    StartCursorPos = CursorPos();
+    InstallMessageFilter();
+  }
+}
+
+void TForm1::FormClose(TCloseAction& /*Action*/) {
+  if (closeDone_) return;
+  closeDone_ = true;
+  if (ScreenSaverMode) {
+    int32_t zero = 0;
+    SystemParametersInfo(SPI_SETFASTTASKSWITCH, 0, &zero, 0);
+    SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 0, &zero, 0);
+  }
+  PictureList.reset();
+  RemoveMessageFilter();
+  ShowMouseCursor();
+  FotoBlijfTimer.SetEnabled(false);
+  WriteSettings();
+}

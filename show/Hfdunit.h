@@ -1,0 +1,148 @@
+// The show window TForm1: the full-screen black window the pictures land on,
+// with its hidden picture surfaces, the two feedback panels, the cycle and
+// panel timers and the popup menu whose check marks are the show's settings.
+// It reads and writes the settings file, builds the picture list, steps
+// through the pictures and hands each one to the transition window.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Timer.h"
+#include "settings/TransitionKinds.h"
+#include "transition/ShowTarget.h"
+
+class TForm1 : public TForm, public TShowTarget {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  // Components.
+  TImage HoofdImage;
+  TImage SplashImage;
+  TPanel pnlFotoBlijftimer;
+  TEdit edtFotoBlijfTimer;
+  TUpDown udnFotoBlijfTimer;
+  TPanel pnlAutomatisch;
+  TTimer FotoBlijfTimer;
+  TTimer PanelTimer;
+  TPopupMenu PopupMenu1;
+
+  // The items of PopupMenu1, owned by the menu.
+  TMenuItem* pumAutomatisch = nullptr;
+  TMenuItem* pumFotocyclustijd = nullptr;
+  TMenuItem* pumWillekeurigevolgorde = nullptr;
+  TMenuItem* pumOverloopeffect = nullptr;
+  TMenuItem* pumOERandom = nullptr;
+  TMenuItem* pumOEFullscreen = nullptr;
+  TMenuItem* pumOECrumble = nullptr;
+  TMenuItem* pumOEDiashow = nullptr;
+  TMenuItem* pumOEZooming = nullptr;
+  TMenuItem* pumOEIRishCross = nullptr;
+  TMenuItem* pumStretchToScreen = nullptr;
+  TMenuItem* pumSpiegelen = nullptr;
+  TMenuItem* pumEerstefoto = nullptr;
+  TMenuItem* pumVolgendefoto = nullptr;
+  TMenuItem* pumVorigefoto = nullptr;
+  TMenuItem* pumGaNaarFotoNummer = nullptr;
+  TMenuItem* pumFotonaam = nullptr;
+  TMenuItem* pumConfiguratieScherm = nullptr;
+  TMenuItem* pumAfsluiten = nullptr;
+
+  // State (PictureList, PictureNumber, TransitionRunning and the background
+  // come with TShowTarget).
+  int32_t CycleSeconds = 0;
+  TTransitionKind TransitionChoice = TTransitionKind::None;
+  uint16_t EffectCount = 0;
+  uint16_t SequentialEffect = 0;
+  bool ZoomAlternate = false;
+  bool CrossAlternate = false;
+  bool MirrorState = false;
+  bool FirstActivation = false;
+  TPoint StartCursorPos{};
+  int32_t MouseX = 0;
+  int32_t MouseY = 0;
+  std::string FileFilter;
+  std::string WayOut;
+  bool ExitAllowed = false;
+
+  // TShowTarget.
+  TCanvas& FrameCanvas() override { return Canvas(); }
+  bool FileNameChecked() const override { return pumFotonaam->Checked(); }
+
+  // Life of the window.
+  void FormCreate();
+  void ReadSettings();
+  void FormActivate();
+  void AppActivate();
+  void FormDeactivate();
+  void FormPaint();
+  void ScreenSaverMessage(TMsg& Msg, bool& Handled);
+  void FormCloseQuery(bool& CanClose);
+  void AskPassword();
+  void FormClose(TCloseAction& Action);
+  void WriteSettings();
+
+  // Picture list and loading.
+  void ReadPictureList();
+  void ExpandPictureFolder();
+  void LoadCurrentPicture();
+  void MirrorPicture();
+
+  // Navigation and cycling.
+  void ChangePicture();
+  void NextPicture();
+  void PreviousPicture();
+  void FotoBlijfTimerTimer();
+  void UpdateNavigationItems();
+  void ShowCycleTimePanel();
+  void ShowAutomaticPanel();
+  void PanelTimerTimer();
+  void edtFotoBlijfTimerChange();
+  void edtFotoBlijfTimerKeyPress(char& Key);
+  void GoToPictureNumber();
+  // The effect number the chosen transition passes next (advances the
+  // sequential and alternating kinds).
+  uint16_t NextEffectNumber();
+
+  // Commands.
+  void FormKeyDown(uint16_t& Key, TShiftState Shift);
+  void FormMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void PopupMenu1Popup();
+  void pumAutomatischClick(TMenuItem* Sender);
+  void pumFotocyclustijdClick(TMenuItem* Sender);
+  void pumWillekeurigevolgordeClick(TMenuItem* Sender);
+  void pumOverloopEffectClick(TMenuItem* Sender);
+  void pumStretchToScreenClick(TMenuItem* Sender);
+  void pumSpiegelenClick(TMenuItem* Sender);
+  void pumEerstefotoClick(TMenuItem* Sender);
+  void pumVolgendefotoClick(TMenuItem* Sender);
+  void pumVorigefotoClick(TMenuItem* Sender);
+  void pumGaNaarFotoNummerClick(TMenuItem* Sender);
+  void pumFotonaamClick(TMenuItem* Sender);
+  void pumConfiguratieSchermClick(TMenuItem* Sender);
+  void pumAfsluitenClick(TMenuItem* Sender);
+
+  // The submenu item of a kind (nullptr for Sequential) and the reverse.
+  TMenuItem* KindItem(TTransitionKind kind) const;
+  // The count of PictureList (0 once it is released).
+  int PictureCount() const;
+  // FormClose has run: late input and timer ticks do nothing.
+  bool ShowClosed() const { return closeDone_; }
+
+ private:
+  void BuildMenu();
+  void InstallMessageFilter();
+  void RemoveMessageFilter();
+  void ShowCurrent(uint16_t effect);
+  uint16_t RandomPictureNumber() const;
+
+  std::array<TMenuItem*, kTransitionKinds.size()> kindItems_{};
+  bool closeDone_ = false;
+  bool readingSettings_ = false;
+};
+
+extern TForm1* Form1;

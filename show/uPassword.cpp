@@ -1,0 +1,78 @@
+// The exit-password prompt: fixed border, always on top, centred on the
+// screen. Enter presses OK, Escape and the title bar's close give Cancel.
+#include "show/uPassword.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmPassword* frmPassword = nullptr;
+
+namespace {
+
+// Escape reaches QDialog::reject; it goes through the Cancel button so the
+// prompt's result is set in one place.
+class TPasswordDialog : public QDialog {
+ public:
+  explicit TPasswordDialog(TfrmPassword& form) : form_(form) {}
+  void reject() override { form_.CancelBtn->click(); }
+
+ private:
+  TfrmPassword& form_;
+};
+
+}  // namespace
+
+TfrmPassword::TfrmPassword() {
+  dialog_ = new TPasswordDialog(*this);
+  dialog_->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dialog_->setFixedSize(kClientWidth, kClientHeight);
+
+  Label1 = new QLabel(QStringLiteral("Enter password:"), dialog_);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(8, 9);
+  Label1->adjustSize();
+
+  Password = new QLineEdit(dialog_);
+  Password->setObjectName(QStringLiteral("Password"));
+  Password->setGeometry(8, 27, 217, 21);
+  Password->setEchoMode(QLineEdit::Password);
+
+  OKBtn = new QPushButton(QStringLiteral("OK"), dialog_);
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  OKBtn->setGeometry(70, 59, 75, 25);
+  OKBtn->setDefault(true);
+
+  CancelBtn = new QPushButton(QStringLiteral("Cancel"), dialog_);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  CancelBtn->setGeometry(150, 59, 75, 25);
+  CancelBtn->setAutoDefault(false);
+
+  QWidget::setTabOrder(Password, OKBtn);
+  QWidget::setTabOrder(OKBtn, CancelBtn);
+
+  QObject::connect(OKBtn, &QPushButton::clicked, dialog_,
+                   [this] { Application->Guard([this] { OKBtnClick(); }); });
+  QObject::connect(CancelBtn, &QPushButton::clicked, dialog_,
+                   [this] { Application->Guard([this] { CancelBtnClick(); }); });
+
+  BorderStyle = TBorderStyle::bsDialog;
+  StayOnTop = true;
+  SetWidget(dialog_);
+  SetCaption("Password Dialog");
+  dialog_->setWindowTitle(QStringLiteral("Password Dialog"));
+  SetBounds((ScreenWidthPixels() - kClientWidth) / 2, (ScreenHeightPixels() - kClientHeight) / 2,
+            kClientWidth, kClientHeight);
+}
+
+TfrmPassword::~TfrmPassword() = default;
+
+void TfrmPassword::OKBtnClick() { SetModalResult(mrOk); }
+
+void TfrmPassword::CancelBtnClick() { SetModalResult(mrCancel); }
+
+std::string TfrmPassword::PasswordText() const { return Password->text().toStdString(); }
+
+void TfrmPassword::ClearPassword() { Password->clear(); }

@@ -1,0 +1,184 @@
+// The application and form behaviours the show relies on: creation order and
+// main window, close query and close, modal results, menus' radio groups and
+// enabled state, the up-down, timers, the message filter and activation, and
+// that only a system repaint runs OnPaint.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/os/Errors.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Timer.h"
+
+namespace {
+
+struct Recorder {
+  std::vector<std::string> messages;
+  Recorder() {
+    Application->MessageBoxHook = [this](const std::string& m) { messages.push_back(m); };
+  }
+  ~Recorder() { Application->MessageBoxHook = nullptr; }
+};
+
+TEST(Forms, FirstFormCreatedIsTheMainWindowAndOnCreateErrorsAreReported) {
+  Recorder rec;
+  struct Failing : TForm {
+    Failing() {
+      OnCreate = [] { throw EKorvani("broken picture"); };
+    }
+  };
+  TForm* saved = Application->MainForm();
+  Failing* f = nullptr;
+  Application->CreateForm(f);
+  ASSERT_NE(f, nullptr);
+  if (!saved) EXPECT_EQ(Application->MainForm(), f);
+  EXPECT_EQ(rec.messages, std::vector<std::string>{"broken picture"});
+  delete f;
+  EXPECT_EQ(Application->MainForm() == f, false);
+}
+
+TEST(Forms, CloseQueryCanRefuseAndCloseRunsOnce) {
+  TForm f;
+  int queries = 0, closes = 0;
+  bool allow = false;
+  f.OnCloseQuery = [&](bool& can) {
+    ++queries;
+    can = allow;
+  };
+  f.OnClose = [&](TCloseAction&) { ++closes; };
+  f.Show();
+  f.Close();
+  EXPECT_EQ(queries, 1);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(f.Visible());
+  allow = true;
+  f.Close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(f.Visible());
+}
+
+TEST(Forms, ShowModalEndsWithTheResultAButtonSets) {
+  TForm dlg;
+  QTimer::singleShot(0, [&] { dlg.SetModalResult(mrOk); });
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_FALSE(dlg.Visible());
+
+  QTimer::singleShot(0, [&] { dlg.Close(); });
+  EXPECT_EQ(dlg.ShowModal(), mrCancel);
+
+  TForm::ModalHook = [](TForm& form) {
+    form.SetModalResult(mrOk);
+    return mrOk;
+  };
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  TForm::ModalHook = nullptr;
+}
+
+TEST(Forms, RadioItemsOfOneGroupExcludeEachOtherAndClickNeverFlips) {
+  TMenuItem root;
+  auto make = [&](const char* c, int group) {
+    auto* i = root.Add(std::make_unique<TMenuItem>(c));
+    i->RadioItem = true;
+    i->GroupIndex = group;
+    return i;
+  };
+  TMenuItem* a = make("A", 1);
+  TMenuItem* b = make("B", 1);
+  TMenuItem* c = make("C", 2);
+  c->SetChecked(true);
+  a->SetChecked(true);
+  b->SetChecked(true);
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+  EXPECT_TRUE(c->Checked());
+
+  int clicks = 0;
+  a->OnClick = [&](TMenuItem*) { ++clicks; };
+  a->Click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(a->Checked());
+}
+
+TEST(Forms, UpDownClampsWithoutWrapAndDrivesItsEdit) {
+  TForm f;
+  TEdit edit(f);
+  TUpDown ud(f);
+  ud.Min = 0;
+  ud.Max = 99;
+  ud.Associate = &edit;
+  int changes = 0;
+  edit.OnChange = [&] { ++changes; };
+  ud.SetPosition(98);
+  EXPECT_EQ(edit.Text(), "98");
+  ud.Step(+1);
+  ud.Step(+1);
+  EXPECT_EQ(ud.Position(), 99);
+  EXPECT_EQ(changes, 2);  // 98, 99; the step past the top changes nothing
+  ud.SetPosition(0);
+  ud.Step(-1);
+  EXPECT_EQ(ud.Position(), 0);
+  EXPECT_EQ(edit.Text(), "0");
+}
+
+TEST(Forms, TimerWithIntervalZeroNeverTicksAndTickErrorsAreReported) {
+  Recorder rec;
+  TTimer t;
+  int ticks = 0;
+  t.OnTimer = [&] {
+    ++ticks;
+    throw EKorvani("Unable to write to /x.ini");
+  };
+  t.SetInterval(0);
+  t.SetEnabled(true);
+  QApplication::processEvents();
+  EXPECT_EQ(ticks, 0);
+  t.Tick();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(rec.messages, std::vector<std::string>{"Unable to write to /x.ini"});
+}
+
+TEST(Forms, ActivationChangesReachTheFilterBeforeTheHandlers) {
+  std::vector<std::string> seen;
+  Application->OnMessage = [&](TMsg& m, bool&) {
+    if (m.message == WM_ACTIVATEAPP) seen.push_back(m.wParam ? "msg-on" : "msg-off");
+  };
+  Application->OnDeactivate = [&] { seen.push_back("deactivate"); };
+  Application->OnActivate = [&] { seen.push_back("activate"); };
+  const bool was = Application->Active();
+  Application->SetActive(!was);
+  Application->SetActive(!was);  // no change, nothing heard
+  Application->SetActive(was);
+  Application->OnMessage = nullptr;
+  Application->OnActivate = nullptr;
+  Application->OnDeactivate = nullptr;
+  if (was)
+    EXPECT_EQ(seen, (std::vector<std::string>{"msg-off", "deactivate", "msg-on", "activate"}));
+  else
+    EXPECT_EQ(seen, (std::vector<std::string>{"msg-on", "activate", "msg-off", "deactivate"}));
+}
+
+TEST(Forms, OwnFramesDoNotRunOnPaintButASystemRepaintDoes) {
+  TForm f;
+  f.SetBounds(0, 0, 64, 48);
+  int paints = 0;
+  f.OnPaint = [&] { ++paints; };
+  f.Show();
+  QApplication::processEvents();
+  paints = 0;
+  f.Canvas().Brush.Color = clRed;
+  f.Canvas().FillRect(TRect{0, 0, 10, 10});
+  Application->FlushFrames();
+  QApplication::processEvents();
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(f.CanvasBitmap().Pixel(5, 5), ColorToPixel(clRed));
+  f.Widget()->update();
+  QApplication::processEvents();
+  EXPECT_EQ(paints, 1);
+  f.Hide();
+}
+
+}  // namespace

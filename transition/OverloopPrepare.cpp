@@ -1,0 +1,132 @@
+// Picture preparation on the transition window: the background surface
+// imgBackGround (built once per settings change, its Tag tells whether it is
+// ready) and the surface operations under it, LoadPictureFile, TileFromFile,
+// CentreFromFile, TileImage and CentreImage. The last three of these, and
+// LoadPictureFile, also draw the preferences dialog's preview, so they use
+// nothing of the show window.
+//
+// Relies on TImage: clearing its picture gives a fresh white bitmap of the
+// component's size at the next canvas use, and a surface whose picture holds
+// no bitmap raises "Can only modify an image if it contains a bitmap" when it
+// is drawn on or copied from.
+#include <memory>
+#include <string>
+
+#include "platform/os/Errors.h"
+#include "platform/os/Runtime.h"
+#include "platform/ui/JPEGImage.h"
+#include "transition/Overloop.h"
+
+void TFotoOverloopForm::PrepareBackground() {
+  if (imgBackGround.Tag == 1) return;
+  imgBackGround.Tag = 1;
+  imgBackGround.SetAutoSize(false);
+  imgBackGround.SetSize(ScreenWidth, ScreenHeight);
+  const TRect screen{0, 0, ScreenWidth, ScreenHeight};
+  // Each fill starts from a fresh screen-sized bitmap: the one a former "Fit
+  // to screen" left has the old picture's size (or no bitmap at all), and
+  // filling that would leave part of the screen uncovered.
+  const auto fillWithColour = [&] {
+    imgBackGround.SetAutoSize(false);
+    imgBackGround.SetSize(ScreenWidth, ScreenHeight);
+    imgBackGround.Picture.Clear();
+    TCanvas& c = imgBackGround.Canvas();
+    c.Brush.Color = TargetForm->BackgroundColor;
+    c.FillRect(screen);
+  };
+  fillWithColour();
+
+  const std::string& file = TargetForm->BackgroundImageFile;
+  if (file.empty()) {
+    fillWithColour();
+    return;
+  }
+  try {
+    switch (TargetForm->BackgroundPosition) {
+      case -1:
+        TileFromFile(imgBackGround, file);
+        break;
+      case 0:
+        CentreFromFile(imgBackGround, file);
+        break;
+      case 1:
+        imgBackGround.SetAutoSize(true);
+        LoadPictureFile(imgBackGround, file);
+        // Found now rather than at every picture's first copy.
+        if (!imgBackGround.Picture.Empty() && imgBackGround.Picture.Bitmap() == nullptr) {
+          throw EKorvani(kNoBitmapMessage);
+        }
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // The background stays prepared: leave it the plain colour, so only this
+    // picture's composing fails and the show goes on over the colour.
+    fillWithColour();
+    throw;
+  }
+}
+
+void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileName) {
+  if (!FileExists(FileName)) return;
+  if (LowerCase(FileName).find(".jpg") != std::string::npos) {
+    // Decoded into a bitmap of its own first: a file that fails leaves the
+    // target as it was.
+    TBitmap decoded;
+    {
+      auto jpegImage = std::make_unique<TJPEGImage>();
+      jpegImage->LoadFromFile(FileName);
+      jpegImage->DecodeInto(decoded);
+    }
+    Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
+  } else {
+    Target.Picture.LoadFromFile(FileName);
+  }
+}
+
+void TFotoOverloopForm::TileFromFile(TImage& Target, const std::string& FileName) {
+  TImage tile;
+  tile.SetAutoSize(true);
+  LoadPictureFile(tile, FileName);
+  TileImage(Target, tile);
+}
+
+void TFotoOverloopForm::CentreFromFile(TImage& Target, const std::string& FileName) {
+  TImage picture;
+  picture.SetAutoSize(true);
+  LoadPictureFile(picture, FileName);
+  CentreImage(Target, picture);
+}
+
+void TFotoOverloopForm::TileImage(TImage& Target, TImage& Source) {
+  Target.Picture.Clear();
+  const int32_t sw = Source.Width();
+  const int32_t sh = Source.Height();
+  const int32_t tw = Target.Width();
+  const int32_t th = Target.Height();
+  TCanvas& target = Target.Canvas();
+  // A tile without area covers nothing; the target stays white.
+  if (sw <= 0 || sh <= 0) return;
+  const TTileCounts n = TileCounts(tw, th, sw, sh);
+  TCanvas& source = Source.Canvas();
+  const TRect whole = Source.ClientRect();
+  // The top band tile by tile, then the rest in whole bands: Columns + 2
+  // tiles and Rows + 2 bands always reach past the edges.
+  for (int32_t i = 0; i <= n.Columns + 1; ++i) {
+    target.CopyRect(TRect{i * sw, 0, (i + 1) * sw, sh}, source, whole);
+  }
+  const TRect band{0, 0, tw, sh};
+  for (int32_t j = 0; j <= n.Rows + 1; ++j) {
+    target.CopyRect(TRect{0, j * sh, tw, (j + 1) * sh}, target, band);
+  }
+}
+
+void TFotoOverloopForm::CentreImage(TImage& Target, TImage& Source) {
+  Target.Picture.Clear();
+  const int32_t sw = Source.Width();
+  const int32_t sh = Source.Height();
+  const TPoint at = CentreOrigin(Target.Width(), Target.Height(), sw, sh);
+  Target.Canvas().CopyRect(TRect{at.X, at.Y, at.X + sw, at.Y + sh}, Source.Canvas(),
+                           Source.ClientRect());
+}
