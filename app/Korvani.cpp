@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/os/InstanceLock.h"
 #include "platform/os/Runtime.h"
@@ -21,22 +22,6 @@
 #include "transition/Overloop.h"
 
 namespace {
-
-enum class TRunMode { Show, Configure, None };
-
-bool EndsWithSCR(const std::string& name) {
-  return name.size() >= 3 && name.compare(name.size() - 3, 3, "SCR") == 0;
-}
-
-TRunMode ChooseRunMode() {
-  if (!ScreenSaverMode) return TRunMode::Show;
-  if (ParamCount() < 1) return TRunMode::None;
-  const std::string a = UpperCase(ParamStr(1));
-  if (a == "/S") return TRunMode::Show;
-  if (a == "/P") return TRunMode::None;
-  if (a.compare(0, 2, "/C") == 0) return TRunMode::Configure;
-  return TRunMode::None;
-}
 
 void CreateShowWindows() {
   Application->CreateForm(Form1);
@@ -59,8 +44,10 @@ int main(int argc, char** argv) {
   // A running copy's show window holds the lock: end silently.
   if (ShowLockHeldByOther()) return 0;
 
-  ScreenSaverMode = EndsWithSCR(ParamStr(0));
-  const TRunMode mode = ChooseRunMode();
+  ScreenSaverMode = IsScreenSaverFile(ParamStr(0));
+  std::vector<std::string> args;
+  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
   if (mode == TRunMode::None) return 0;
 
   TApplication app;

@@ -1,6 +1,8 @@
-// Process-wide state shared by the show window and the preferences dialog.
+// Process-wide run state, the run-mode decision and the paths derived from
+// the program file.
 #pragma once
 #include <string>
+#include <vector>
 
 // The program file's name ends in "SCR": the program runs as a screen saver.
 extern bool ScreenSaverMode;
@@ -11,3 +13,15 @@ extern std::string IniFileName;
 std::string ProgramIniFileName();
 // The program file's folder, ending in "/".
 std::string ProgramFolder();
+
+// A program file whose name ends in "SCR" (letter case counts) is a screen saver.
+bool IsScreenSaverFile(const std::string& programFile);
+
+enum class TRunMode {
+  Show,       // the show window and its companions (normal run, or "/S")
+  Configure,  // the preferences dialog alone ("/C...")
+  None,       // nothing to do: "/P", no argument or another one
+};
+// The mode of a start: in screen-saver mode the first argument, in any letter
+// case, decides; otherwise it is always the show.
+TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& args);

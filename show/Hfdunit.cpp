@@ -1,6 +1,7 @@
-// The show window's life: creation, settings, activation, the screen-saver
-// input filter and the close with its optional exit password. Navigation,
-// commands and picture loading follow in the later sections of this file.
+// The show window: creation and the settings batches, activation and the
+// screen-saver input filter, the close with its optional exit password, the
+// picture list and picture loading, navigation and cycling, and the commands
+// of keys, mouse and popup menu.
 #include "show/Hfdunit.h"
 
 #include <algorithm>
@@ -300,6 +301,7 @@ void TForm1::FormActivate() {
     SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 1, &zero, 0);
     InstallMessageFilter();
   }
+  if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
   if (FirstActivation) ShowCurrent(11);
   FirstActivation = false;
   FotoBlijfTimer.SetEnabled(true);
@@ -403,3 +405,369 @@ void TForm1::FormClose(TCloseAction& /*Action*/) {
   FotoBlijfTimer.SetEnabled(false);
   WriteSettings();
 }
+
+// ---------------------------------------------------------------- picture list
+
+void TForm1::ReadPictureList() {
+  {
+    TIniFile ini(IniFileName);
+    if (!PictureList) PictureList = std::make_unique<TStringList>();
+    PictureList->Clear();
+    ini.ReadSectionValues(kFotos, *PictureList);
+    if (PictureList->Count() == 0) PictureList->Add("f0=" + ProgramFolder() + "images");
+    // A folder always wins over hand-made entries.
+    const int f0 = PictureList->IndexOfName("f0");
+    if (f0 >= 0 && !PictureList->ValueFromIndex(f0).empty()) ExpandPictureFolder();
+    if (PictureList->Count() == 0) HoofdImage.Picture.Assign(SplashImage.Picture);
+  }
+  Application->ProcessMessages();
+}
+
+void TForm1::ExpandPictureFolder() {
+  TFileListBox lister;
+  lister.Mask = FileFilter;
+  try {
+    lister.ApplyFilePath(PictureList->Values("f0"));
+  } catch (const std::exception&) {
+    // A folder that is gone leaves the lister on the working folder.
+  }
+  const std::vector<std::string> names = lister.Items();
+  std::string folder = lister.Directory();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  PictureList->Clear();
+  int i = 0;
+  for (const std::string& name : names) PictureList->Add("f" + IntToStr(++i) + "=" + folder + name);
+}
+
+// ---------------------------------------------------------------- picture loading
+
+namespace {
+// Bitmap files by their extension; every other name is decoded as JPEG.
+bool IsBitmapName(const std::string& path) {
+  const std::string lower = LowerCase(path);
+  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0;
+}
+}  // namespace
+
+void TForm1::LoadCurrentPicture() {
+  const std::string path = PictureList ? PictureList->Values("f" + IntToStr(PictureNumber)) : std::string();
+  if (path.empty() || !FileExists(path)) {
+    // The folder changed under the show: list it again for the next step.
+    if (Visible()) ReadPictureList();
+    return;
+  }
+  if (IsBitmapName(path)) {
+    HoofdImage.Picture.LoadFromFile(path);
+  } else {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    HoofdImage.Picture.Clear();
+    HoofdImage.SetSize(jpeg.Width(), jpeg.Height());
+    HoofdImage.Canvas().Draw(0, 0, jpeg);
+  }
+  MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
+  if (MirrorState) MirrorPicture();
+}
+
+void TForm1::MirrorPicture() {
+  TRect swapped = HoofdImage.ClientRect();
+  std::swap(swapped.Left, swapped.Right);
+  // The copy reads from a picture of its own, so source and target never
+  // share pixels; the temporary goes when this returns, failure or not.
+  TImage copy;
+  copy.SetAutoSize(true);
+  copy.Picture.Assign(HoofdImage.Picture);
+  HoofdImage.Canvas().CopyRect(HoofdImage.ClientRect(), copy.Canvas(), swapped);
+}
+
+// ---------------------------------------------------------------- navigation
+
+uint16_t TForm1::RandomPictureNumber() const {
+  const int count = std::min(PictureCount(), kMaxPictureNumber);
+  return static_cast<uint16_t>(Random(count) + 1);
+}
+
+uint16_t TForm1::NextEffectNumber() {
+  switch (TransitionChoice) {
+    case TTransitionKind::Random:
+      return static_cast<uint16_t>(Random(EffectCount) + 1);
+    case TTransitionKind::Sequential:
+      SequentialEffect = SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
+      return SequentialEffect;
+    case TTransitionKind::None:
+      return 0;
+    case TTransitionKind::Crumbly:
+      return 24;
+    case TTransitionKind::SlideShow:
+      return 29;
+    case TTransitionKind::Zooming: {
+      const uint16_t e = ZoomAlternate ? 34 : 33;
+      ZoomAlternate = !ZoomAlternate;
+      return e;
+    }
+    case TTransitionKind::IrishCrosses: {
+      const uint16_t e = CrossAlternate ? 5 : 6;
+      CrossAlternate = !CrossAlternate;
+      return e;
+    }
+  }
+  return 0;
+}
+
+void TForm1::ChangePicture() {
+  if (TransitionRunning) return;
+  FotoBlijfTimer.SetEnabled(false);
+  // The cycle goes on after a picture that fails to load; a closed show
+  // stays still.
+  RunThen(
+      [&] {
+        if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
+        LoadCurrentPicture();
+        ShowCurrent(NextEffectNumber());
+      },
+      [&] {
+        if (!closeDone_) FotoBlijfTimer.SetEnabled(true);
+      });
+}
+
+void TForm1::NextPicture() {
+  if (TransitionRunning) return;
+  const int next = PictureNumber + 1;
+  if (next > PictureCount() || next > kMaxPictureNumber) {
+    PictureNumber = 1;
+    ReadPictureList();
+  } else {
+    PictureNumber = static_cast<uint16_t>(next);
+  }
+  ChangePicture();
+}
+
+void TForm1::PreviousPicture() {
+  if (TransitionRunning) return;
+  int previous = PictureNumber - 1;
+  if (previous < 1) previous = std::clamp(PictureCount(), 1, kMaxPictureNumber);
+  PictureNumber = static_cast<uint16_t>(previous);
+  ChangePicture();
+}
+
+void TForm1::FotoBlijfTimerTimer() {
+  if (closeDone_) return;
+  if (pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked()) {
+    // Drawn from the count before the folder is listed again.
+    PictureNumber = RandomPictureNumber();
+    ReadPictureList();
+    ChangePicture();
+  } else {
+    NextPicture();
+  }
+}
+
+void TForm1::pumAutomatischClick(TMenuItem* /*Sender*/) {
+  pumAutomatisch->SetChecked(!pumAutomatisch->Checked());
+  pumWillekeurigevolgorde->SetEnabled(pumAutomatisch->Checked());
+  UpdateNavigationItems();
+  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u : 0u);
+  HideMouseCursor();
+}
+
+void TForm1::pumWillekeurigevolgordeClick(TMenuItem* /*Sender*/) {
+  pumWillekeurigevolgorde->SetChecked(!pumWillekeurigevolgorde->Checked());
+  UpdateNavigationItems();
+  HideMouseCursor();
+}
+
+void TForm1::UpdateNavigationItems() {
+  const bool randomInForce = pumWillekeurigevolgorde->Checked() && pumWillekeurigevolgorde->Enabled();
+  pumVolgendefoto->SetEnabled(!randomInForce);
+  pumVorigefoto->SetEnabled(!randomInForce);
+}
+
+void TForm1::edtFotoBlijfTimerChange() {
+  if (readingSettings_) return;
+  ShowCycleTimePanel();
+  udnFotoBlijfTimer.SyncFromAssociate();
+  CycleSeconds = udnFotoBlijfTimer.Position();
+  pumAutomatisch->SetEnabled(CycleSeconds > 0);
+  if (pumAutomatisch->Checked()) FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
+  Application->ProcessMessages();
+}
+
+void TForm1::edtFotoBlijfTimerKeyPress(char& /*Key*/) {}
+
+void TForm1::pumFotocyclustijdClick(TMenuItem* /*Sender*/) {
+  udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds));
+  ShowCycleTimePanel();
+}
+
+void TForm1::ShowCycleTimePanel() {
+  ShowMouseCursor();
+  if (!pnlFotoBlijftimer.Showing()) {
+    // The arrows come under the place where the menu was opened.
+    pnlFotoBlijftimer.SetBounds(MouseX - udnFotoBlijfTimer.Left(), MouseY, pnlFotoBlijftimer.Width(),
+                                pnlFotoBlijftimer.Height());
+  }
+  PanelTimer.SetEnabled(false);
+  PanelTimer.SetInterval(5000);
+  pnlFotoBlijftimer.Show();
+  PanelTimer.SetEnabled(true);
+}
+
+void TForm1::ShowAutomaticPanel() {
+  PanelTimer.SetEnabled(false);
+  PanelTimer.SetInterval(1500);
+  pnlAutomatisch.Show();
+  PanelTimer.SetEnabled(true);
+}
+
+void TForm1::PanelTimerTimer() {
+  PanelTimer.SetEnabled(false);
+  pnlAutomatisch.Hide();
+  pnlFotoBlijftimer.Hide();
+  if (!closeDone_) HideMouseCursor();
+}
+
+void TForm1::GoToPictureNumber() {
+  if (TransitionRunning || !frmGaNaarFotoNummer) return;
+  try {
+    const int32_t typed = StrToInt(frmGaNaarFotoNummer->FotoNummerText());
+    // Below 1 counts as 0 (the first picture), beyond 16 bits as the last.
+    PictureNumber = static_cast<uint16_t>(std::clamp(typed, 0, kMaxPictureNumber));
+  } catch (const EKorvani&) {
+    // Not a number: the current picture comes again.
+  }
+  const int count = std::min(PictureCount(), kMaxPictureNumber);
+  if (PictureNumber > count) PictureNumber = static_cast<uint16_t>(count);
+  if (PictureNumber == 0) {
+    PictureNumber = 1;
+    ReadPictureList();
+  }
+  frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
+  ChangePicture();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
+  // The tests run one after the other; once the window has closed (Escape,
+  // or the screen-saver filter on this same key) nothing more happens.
+  if (closeDone_) return;
+  if (Key == VK_ESCAPE) Close();
+  if (closeDone_) return;
+  if (Key == VK_RETURN) {
+    PictureNumber = RandomPictureNumber();
+    ChangePicture();
+  }
+  if (closeDone_) return;
+  if (Key == VK_INSERT) pumGaNaarFotoNummerClick(pumGaNaarFotoNummer);
+  if (Key == VK_LEFT || Key == VK_PRIOR) PreviousPicture();
+  if (closeDone_) return;
+  if (Key == VK_RIGHT || Key == VK_NEXT) NextPicture();
+  if (closeDone_) return;
+  if (Key == VK_DOWN || Key == VK_UP) {
+    CycleSeconds = std::clamp(CycleSeconds + (Key == VK_UP ? 1 : -1), 0, kMaxCycleSeconds);
+    edtFotoBlijfTimer.SetText(IntToStr(CycleSeconds));
+  }
+  if (closeDone_) return;
+  Application->ProcessMessages();
+  if (closeDone_) return;
+  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u : 0u);
+  pumAutomatisch->SetEnabled(CycleSeconds > 0);
+  if (Key == VK_SPACE && pumAutomatisch->Enabled()) {
+    pumAutomatischClick(pumAutomatisch);
+    pnlAutomatisch.SetCaption(pumAutomatisch->Checked() ? "Automatic ON" : "Automatic OFF");
+    ShowAutomaticPanel();
+  }
+  if (Key == VK_HOME) pumEerstefotoClick(pumEerstefoto);
+}
+
+void TForm1::FormMouseMove(TShiftState /*Shift*/, int32_t X, int32_t Y) {
+  MouseX = X;
+  MouseY = Y;
+}
+
+void TForm1::FormMouseUp(TMouseButton Button, TShiftState /*Shift*/, int32_t X, int32_t Y) {
+  if (closeDone_) return;
+  if (Button == TMouseButton::mbLeft && !pnlFotoBlijftimer.Showing()) HideMouseCursor();
+  if (Button == TMouseButton::mbRight) PopupMenu1.Popup(Left() + X, Top() + Y);
+}
+
+void TForm1::PopupMenu1Popup() { ShowMouseCursor(); }
+
+void TForm1::pumOverloopEffectClick(TMenuItem* Sender) {
+  for (size_t i = 0; i < kTransitionKinds.size(); ++i) {
+    if (kindItems_[i] != Sender || !Sender) continue;
+    Sender->SetChecked(true);
+    TransitionChoice = kTransitionKinds[i].Kind;
+  }
+  HideMouseCursor();
+}
+
+void TForm1::pumStretchToScreenClick(TMenuItem* /*Sender*/) {
+  pumStretchToScreen->SetChecked(!pumStretchToScreen->Checked());
+  HideMouseCursor();
+  ChangePicture();
+}
+
+void TForm1::pumSpiegelenClick(TMenuItem* /*Sender*/) {
+  pumSpiegelen->SetChecked(!pumSpiegelen->Checked());
+  HideMouseCursor();
+}
+
+void TForm1::pumEerstefotoClick(TMenuItem* /*Sender*/) {
+  // Through the item's own handler, which clears the mark again: random
+  // order is off afterwards, whatever it was.
+  pumWillekeurigevolgorde->SetChecked(true);
+  pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
+  PictureNumber = static_cast<uint16_t>(std::min(PictureCount(), kMaxPictureNumber));
+  NextPicture();
+}
+
+void TForm1::pumVolgendefotoClick(TMenuItem* /*Sender*/) {
+  NextPicture();
+  HideMouseCursor();
+}
+
+void TForm1::pumVorigefotoClick(TMenuItem* /*Sender*/) {
+  PreviousPicture();
+  HideMouseCursor();
+}
+
+void TForm1::pumGaNaarFotoNummerClick(TMenuItem* /*Sender*/) {
+  if (!frmGaNaarFotoNummer) return;
+  frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
+  frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
+  frmGaNaarFotoNummer->Show();
+}
+
+void TForm1::pumFotonaamClick(TMenuItem* /*Sender*/) {
+  pumFotonaam->SetChecked(!pumFotonaam->Checked());
+  LoadCurrentPicture();
+  ShowCurrent(0);
+  HideMouseCursor();
+}
+
+void TForm1::pumConfiguratieSchermClick(TMenuItem* /*Sender*/) {
+  WriteSettings();
+  const bool wasEnabled = FotoBlijfTimer.Enabled();
+  FotoBlijfTimer.SetEnabled(false);
+  // The cycle timer gets its state back even when a step in between fails.
+  RunThen(
+      [&] {
+        {
+          auto dialog = std::make_unique<TForm2>();
+          dialog->SetBounds((ScreenWidthPixels() - dialog->Width()) / 2,
+                            (ScreenHeightPixels() - dialog->Height()) / 2, dialog->Width(), dialog->Height());
+          ShowMouseCursor();
+          dialog->ShowModal();
+          HideMouseCursor();
+        }
+        ReadSettings();
+        if (FotoOverloopForm) FotoOverloopForm->imgBackGround.Tag = 0;
+      },
+      [&] {
+        if (!closeDone_) FotoBlijfTimer.SetEnabled(wasEnabled);
+      });
+  FotoBlijfTimerTimer();
+}
+
+void TForm1::pumAfsluitenClick(TMenuItem* /*Sender*/) { Close(); }

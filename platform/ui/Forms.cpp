@@ -30,7 +30,26 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/os/Cursor.h"
+#include "platform/os/ScreenSaverFlags.h"
 #include "platform/raster/Copy.h"
+
+#ifdef KORVANI_HAVE_XSS
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <QtGui/qguiapplication_platform.h>
+// Xlib's macros collide with Qt and our names.
+#undef None
+#undef Bool
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef CursorShape
+#undef Expose
+#endif
 
 TApplication* Application = nullptr;
 
@@ -326,6 +345,35 @@ class ActivationWatch : public QObject {
 };
 
 ActivationWatch* g_watch = nullptr;
+
+// The pointer is blanked over every window of the program while the
+// display counter is below 0.
+bool g_cursorBlank = false;
+void ApplyCursorVisibility(bool visible) {
+  if (!qApp) return;
+  if (!visible && !g_cursorBlank) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    g_cursorBlank = true;
+  } else if (visible && g_cursorBlank) {
+    QGuiApplication::restoreOverrideCursor();
+    g_cursorBlank = false;
+  }
+}
+
+// While a screen-saver show runs, the X server's own screen saver waits.
+void SuspendXScreenSaver(bool running) {
+#ifdef KORVANI_HAVE_XSS
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  Display* dpy = x11 ? x11->display() : nullptr;
+  if (!dpy) return;
+  int ev = 0, err = 0;
+  if (!XScreenSaverQueryExtension(dpy, &ev, &err)) return;
+  XScreenSaverSuspend(dpy, running ? 1 : 0);
+  XFlush(dpy);
+#else
+  (void)running;
+#endif
+}
 bool g_flushQueued = false;
 
 void QueueFlush() {
@@ -351,6 +399,8 @@ TApplication::TApplication() {
   g_hub = new EventHub();
   qApp->installEventFilter(g_hub);
   g_watch = new ActivationWatch();
+  SetCursorVisibilityHook(ApplyCursorVisibility);
+  SetScreenSaverRunningHook(SuspendXScreenSaver);
 }
 
 TApplication::~TApplication() {
@@ -361,6 +411,9 @@ TApplication::~TApplication() {
   g_hub = nullptr;
   delete g_watch;
   g_watch = nullptr;
+  SetCursorVisibilityHook(nullptr);
+  SetScreenSaverRunningHook(nullptr);
+  ApplyCursorVisibility(true);
   if (Application == this) Application = nullptr;
   delete g_ownQApp;
   g_ownQApp = nullptr;

@@ -47,6 +47,17 @@ class TGraphic {
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
 };
 
+// A picture of a kind the show cannot draw (icon, metafile): it holds no
+// bitmap, so it can neither be drawn on nor copied from.
+class TNoBitmapGraphic : public TGraphic {
+ public:
+  TNoBitmapGraphic() = default;
+  int32_t Width() const override { return 0; }
+  int32_t Height() const override { return 0; }
+  void DrawOn(TBitmap&, int32_t, int32_t) override {}
+  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TNoBitmapGraphic>(); }
+};
+
 class TBitmapGraphic : public TGraphic {
  public:
   TBitmapGraphic() = default;
@@ -147,6 +158,10 @@ class TImage : public TCanvasOwner {
   TBitmap& CanvasBitmap() override;
 
  private:
+  // A new graphic brings a fresh drawing surface: the canvas's brush and font
+  // return to their defaults, and AutoSize takes the picture's size.
+  void PictureChanged();
+  void FitToPicture();
   int32_t width_ = 105;
   int32_t height_ = 105;
   bool autoSize_ = false;

@@ -1,0 +1,194 @@
+// The canvas, the bitmap graphic, TPicture and TImage. Pixels go through the
+// raster copy and fill of platform/raster/Copy.h; Qt is used for one thing
+// only, drawing text into a bitmap's own memory.
+#include "Graphics.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+
+#include "JPEGImage.h"
+#include "platform/os/Errors.h"
+#include "platform/raster/BmpReader.h"
+#include "platform/raster/Copy.h"
+
+namespace {
+
+// (x, y, x + w, y + h) clipped to the bitmap, computed without overflow.
+TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
+  auto clampEdge = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return ClipRect(TRect{x, y, clampEdge(int64_t{x} + w), clampEdge(int64_t{y} + h)}, b.Width(), b.Height());
+}
+
+bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+
+QFont MakeFont(const TFont& f) {
+  const QString family = QString::fromStdString(f.Name);
+  QFont font;
+  // A face that is not installed gives way to the plain sans-serif face.
+  if (QFontDatabase::hasFamily(family)) {
+    font.setFamily(family);
+  } else {
+    font.setFamily(QStringLiteral("sans-serif"));
+  }
+  font.setStyleHint(QFont::SansSerif);
+  // Point sizes are taken at 96 dots per inch, rounded as the system does:
+  // 8 points are 11 pixels.
+  int pixels = f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72;
+  font.setPixelSize(std::max(pixels, 1));
+  font.setBold(f.Bold);
+  return font;
+}
+
+std::string ExtensionOf(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void TBitmapGraphic::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
+  // Beyond the far edges nothing shows; short of them x + Width cannot overflow.
+  if (x >= dst.Width() || y >= dst.Height()) return;
+  ::CopyRect(dst, TRect{x, y, x + bitmap_.Width(), y + bitmap_.Height()}, bitmap_,
+             TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
+}
+
+std::unique_ptr<TGraphic> TBitmapGraphic::Clone() const { return std::make_unique<TBitmapGraphic>(bitmap_); }
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
+  TBitmap& d = Bitmap();
+  const TBitmap& s = source.Bitmap();
+  const TRect written = ::CopyRect(d, dest, s, src);
+  if (!IsEmpty(written)) owner_.CanvasChanged(written);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  const TRect filled = ::FillRect(Bitmap(), r, ColorToPixel(Brush.Color));
+  if (!IsEmpty(filled)) owner_.CanvasChanged(filled);
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
+  TBitmap& b = Bitmap();
+  const TRect area = ClippedBox(x, y, graphic.Width(), graphic.Height(), b);
+  try {
+    graphic.DrawOn(b, x, y);
+  } catch (...) {
+    // A decoder that fails half way may have written part of the area.
+    if (!IsEmpty(area)) owner_.CanvasChanged(area);
+    throw;
+  }
+  if (!IsEmpty(area)) owner_.CanvasChanged(area);
+}
+
+void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
+  TBitmap& b = Bitmap();
+  if (text.empty() || b.Empty()) return;
+  const QString qtext = QString::fromStdString(text);
+  // The image works on the bitmap's own pixels; nothing is copied.
+  QImage image(reinterpret_cast<uchar*>(b.Bits()), b.Width(), b.Height(),
+               static_cast<qsizetype>(b.Width()) * static_cast<qsizetype>(sizeof(TPixel)),
+               QImage::Format_RGB32);
+  const QFont font = MakeFont(Font);
+  const QFontMetrics metrics(font, &image);
+  const TRect box = ClippedBox(x, y, metrics.horizontalAdvance(qtext), metrics.height(), b);
+  if (IsEmpty(box)) return;
+  ::FillRect(b, box, ColorToPixel(Brush.Color));
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(ColorToPixel(Font.Color)));
+    painter.setClipRect(QRect(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top));
+    painter.drawText(QPointF(double(x), double(y) + metrics.ascent()), qtext);
+  }
+  owner_.CanvasChanged(box);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  const std::string ext = ExtensionOf(fileName);
+  const std::string kind = Lower(ext);
+  // Each loader works on a graphic of its own, so a failure leaves this
+  // picture as it was.
+  std::unique_ptr<TGraphic> loaded;
+  if (kind == "bmp") {
+    TBitmap b;
+    ReadBmpFile(fileName, b);
+    loaded = std::make_unique<TBitmapGraphic>(std::move(b));
+  } else if (kind == "jpg" || kind == "jpeg") {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromFile(fileName);
+    loaded = std::move(jpeg);
+  } else if (kind == "ico" || kind == "emf" || kind == "wmf") {
+    loaded = std::make_unique<TNoBitmapGraphic>();
+  } else {
+    throw EKorvani("Unknown picture file extension (." + ext + ")");
+  }
+  Assign(std::move(loaded));
+}
+
+void TPicture::Assign(const TPicture& other) {
+  Assign(other.graphic_ ? other.graphic_->Clone() : nullptr);
+}
+
+void TPicture::Assign(std::unique_ptr<TGraphic> graphic) {
+  graphic_ = std::move(graphic);
+  Changed();
+}
+
+void TPicture::Clear() {
+  graphic_.reset();
+  Changed();
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange();
+}
+
+TImage::TImage() {
+  Picture.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::SetAutoSize(bool on) {
+  autoSize_ = on;
+  FitToPicture();
+}
+
+void TImage::FitToPicture() {
+  // An empty picture, or one of unknown size, leaves the size alone.
+  if (autoSize_ && Picture.Width() > 0 && Picture.Height() > 0) {
+    width_ = Picture.Width();
+    height_ = Picture.Height();
+  }
+}
+
+void TImage::PictureChanged() {
+  canvas_.Brush = TBrush{};
+  canvas_.Font = TFont{};
+  FitToPicture();
+}
+
+TCanvas& TImage::Canvas() {
+  CanvasBitmap();
+  return canvas_;
+}
+
+TBitmap& TImage::CanvasBitmap() {
+  if (Picture.Empty()) Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(width_, height_)));
+  TBitmap* b = Picture.Bitmap();
+  if (!b) throw EKorvani(kNoBitmapMessage);
+  return *b;
+}

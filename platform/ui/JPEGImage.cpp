@@ -1,0 +1,219 @@
+// TJPEGImage over libjpeg-turbo. libjpeg reports fatal errors by calling an
+// exit routine that must not return; ours jumps back with longjmp into the
+// one function that created the decompressor, which destroys it (freeing all
+// of libjpeg's memory) and returns the message code. Those functions hold no
+// C++ objects with destructors, so the jump skips nothing; the C++ callers
+// turn the code into an exception.
+#include "JPEGImage.h"
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
+#include <utility>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/os/Errors.h"
+#include "platform/raster/BmpReader.h"
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void OnErrorExit(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void OnEmitMessage(j_common_ptr, int) {}  // warnings: what decodes is shown
+void OnOutputMessage(j_common_ptr) {}
+
+// Called by libjpeg between units of input; a file of endless scans ends here.
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > TJPEGImage::MaxScans) {
+    cinfo->err->msg_code = TJPEGImage::TooManyScansError;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+void InitErrors(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnErrorExit;
+  err.pub.emit_message = OnEmitMessage;
+  err.pub.output_message = OnOutputMessage;
+}
+
+[[noreturn]] void Fail(int code) { throw EKorvani("JPEG error #" + std::to_string(code)); }
+
+// Reads the header. Returns 0 or libjpeg's message code.
+int ReadHeader(const uint8_t* data, size_t size, JDIMENSION* width, JDIMENSION* height) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return err.pub.msg_code;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = TJPEGImage::MaxDecoderMemory;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  *width = cinfo.image_width;
+  *height = cinfo.image_height;
+  jpeg_destroy_decompress(&cinfo);
+  return 0;
+}
+
+// Adobe files store CMYK inverted (255 = no ink); others store ink.
+void CmykRowToPixels(const JSAMPLE* src, TPixel* dst, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4) {
+    uint32_t c = src[0], m = src[1], y = src[2], k = src[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    const uint32_t r = (c * k + 127) / 255;
+    const uint32_t g = (m * k + 127) / 255;
+    const uint32_t b = (y * k + 127) / 255;
+    dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Decodes the whole picture into rows of `stride` pixels starting at `bits`,
+// which must hold width x height pixels. Returns 0 or the message code.
+int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
+               JDIMENSION height) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return err.pub.msg_code;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = TJPEGImage::MaxDecoderMemory;
+  std::memset(&progress, 0, sizeof progress);
+  progress.progress_monitor = OnProgress;
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width != width || cinfo.image_height != height) {
+    cinfo.err->msg_code = JERR_IMAGE_TOO_BIG;  // cannot happen: the bytes are immutable
+    cinfo.err->error_exit(reinterpret_cast<j_common_ptr>(&cinfo));
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  // BGRA rather than BGRX: libjpeg-turbo promises 0xFF in the fourth byte only
+  // for the alpha forms; the bytes B, G, R, A are 0xAARRGGBB in memory.
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  if (cmyk) {
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                width * 4, 1);
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < height) {
+      const JDIMENSION y = cinfo.output_scanline;
+      if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+      CmykRowToPixels(row[0], bits + stride * y, width, inverted);
+    }
+  } else {
+    constexpr JDIMENSION kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.output_scanline < height) {
+      const JDIMENSION y = cinfo.output_scanline;
+      const JDIMENSION n = height - y < kBatch ? height - y : kBatch;
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bits + stride * (y + i));
+      if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
+    }
+  }
+  // No jpeg_finish_decompress: whatever follows the last row cannot change the
+  // picture, and a fault there must not throw away a picture fully decoded.
+  jpeg_destroy_decompress(&cinfo);
+  return 0;
+}
+
+constexpr TPixel kWhite = ColorToPixel(clWhite);
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  // A file that cannot be read counts as empty input (libjpeg's JERR_INPUT_EMPTY).
+  if (!ReadRegularFile(fileName, *bytes)) bytes->clear();
+  JDIMENSION w = 0, h = 0;
+  if (const int code = ReadHeader(bytes->data(), bytes->size(), &w, &h); code != 0) Fail(code);
+  if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels)) Fail(JERR_IMAGE_TOO_BIG);
+  data_ = std::move(bytes);
+  width_ = static_cast<int32_t>(w);
+  height_ = static_cast<int32_t>(h);
+}
+
+void TJPEGImage::DecodeInto(TBitmap& dst) {
+  if (!data_) {
+    dst.SetSize(0, 0);
+    return;
+  }
+  dst.SetSizeUninitialized(width_, height_);
+  const int code = DecodeRows(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
+                              static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_));
+  if (code != 0) {
+    dst.Fill(kWhite);
+    Fail(code);
+  }
+}
+
+void TJPEGImage::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
+  if (!data_) return;
+  const int64_t left = x, top = y, right = left + width_, bottom = top + height_;
+  const int64_t cl = left < 0 ? 0 : left, ct = top < 0 ? 0 : top;
+  const int64_t cr = right > dst.Width() ? dst.Width() : right;
+  const int64_t cb = bottom > dst.Height() ? dst.Height() : bottom;
+  if (cl >= cr || ct >= cb) return;  // nothing of it would show
+  auto whiten = [&] {
+    for (int64_t r = ct; r < cb; ++r) {
+      TPixel* row = dst.Scanline(static_cast<int32_t>(r));
+      for (int64_t c = cl; c < cr; ++c) row[c] = kWhite;
+    }
+  };
+  if (cl == left && ct == top && cr == right && cb == bottom) {
+    // The whole picture lies inside dst: decode straight into its rows.
+    const int code = DecodeRows(data_->data(), data_->size(), dst.Scanline(y) + x,
+                                static_cast<size_t>(dst.Width()), static_cast<JDIMENSION>(width_),
+                                static_cast<JDIMENSION>(height_));
+    if (code != 0) {
+      whiten();
+      Fail(code);
+    }
+    return;
+  }
+  TBitmap picture;
+  try {
+    DecodeInto(picture);
+  } catch (...) {
+    whiten();
+    throw;
+  }
+  for (int64_t r = ct; r < cb; ++r) {
+    std::memcpy(dst.Scanline(static_cast<int32_t>(r)) + cl,
+                picture.Scanline(static_cast<int32_t>(r - top)) + (cl - left),
+                static_cast<size_t>(cr - cl) * sizeof(TPixel));
+  }
+}
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
+  auto copy = std::make_unique<TJPEGImage>();
+  copy->data_ = data_;  // the bytes never change once loaded, so copies share them
+  copy->width_ = width_;
+  copy->height_ = height_;
+  return copy;
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# One end-to-end case of the real program in its own Xvfb server:
+#   e2e.sh CASE PATH-TO-KORVANI
+# Xvfb has no window manager, so the test gives each new window the keyboard
+# focus itself, as a window manager would. Every wait is bounded.
+set -euo pipefail
+case_name="$1"
+program="$2"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+show_pid=""
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A free display number of our own.
+for n in $(seq 70 120); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+# The program beside its pictures, as an installed copy would be.
+mkdir "$work/bin" "$work/pics"
+cp "$program" "$work/bin/korvani"
+convert -size 640x480 xc:'#ff0000' "$work/pics/a.jpg"
+convert -size 640x480 xc:'#0000ff' "$work/pics/b.jpg"
+convert -size 640x480 xc:'#00ff00' BMP3:"$work/pics/c.bmp"
+ini="$work/show settings.ini"
+cat > "$ini" <<INI
+[Fotos]
+f0=$work/pics
+[SoortOverloop]
+FotoPassendMaken=1
+INI
+
+window_id() { xdotool search --name '^Korvani$' 2>/dev/null | head -1; }
+
+wait_window() {
+  for _ in $(seq 100); do
+    id="$(window_id)"
+    if [ -n "$id" ]; then xdotool windowfocus "$id" 2>/dev/null || true; echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_exit() {  # pid, tenths of a second
+  for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# The colour at the centre of the screen as rrggbb.
+centre_colour() {
+  import -window root -crop 1x1+512+384 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#' | tr 'A-F' 'a-f'
+}
+
+wait_colour() {  # expected rrggbb, tenths of a second
+  local c=""
+  for _ in $(seq "$2"); do
+    c="$(centre_colour)"
+    [ "$c" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "centre is $c, expected $1" >&2
+  return 1
+}
+
+start_show() {
+  "$work/bin/korvani" $ini_args &
+  show_pid=$!
+  wait_window >/dev/null || fail "no show window"
+}
+
+ini_args="$ini"
+case "$case_name" in
+  startup)
+    # The settings path with a blank arrives as two arguments and is joined.
+    start_show
+    wait_colour ff0000 100 || fail "first picture not on screen"
+    ;;
+  next_picture)
+    start_show
+    wait_colour ff0000 100 || fail "first picture not on screen"
+    xdotool key Right
+    wait_colour 0000ff 100 || fail "Right did not show the second picture"
+    xdotool key Right
+    wait_colour 00ff00 100 || fail "the BMP picture did not come"
+    xdotool key Left
+    wait_colour 0000ff 100 || fail "Left did not go back"
+    ;;
+  exit_writes_settings)
+    start_show
+    wait_colour ff0000 100 || fail "first picture not on screen"
+    xdotool key Up
+    sleep 0.3
+    xdotool key Escape
+    wait_exit "$show_pid" 50 || fail "Escape did not end the show"
+    show_pid=""
+    grep -q '^FotoBlijfTimer=6' "$ini" || fail "cycle time not written: $(cat "$ini")"
+    grep -q '^Overloop=fullscreen' "$ini" || fail "transition word not written"
+    grep -q '^FotoPassendMaken=1' "$ini" || fail "fit to screen not written"
+    ;;
+  second_copy)
+    start_show
+    wait_colour ff0000 100 || fail "first picture not on screen"
+    "$work/bin/korvani" "$ini" &
+    second=$!
+    wait_exit "$second" 50 || { kill "$second"; fail "the second copy kept running"; }
+    [ "$(xdotool search --name '^Korvani$' | wc -l)" -eq 1 ] || fail "a second show window appeared"
+    ln -s korvani "$work/bin/korvani.SCR"
+    "$work/bin/korvani.SCR" /s &
+    second=$!
+    wait_exit "$second" 50 || { kill "$second"; fail "the second screen saver kept running"; }
+    ;;
+  screensaver_modes)
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    timeout 10 "$work/bin/korvani.SCR" /p || fail "/p did not end at once"
+    timeout 10 "$work/bin/korvani.SCR" || fail "no argument did not end at once"
+    [ -z "$(window_id)" ] || fail "a window stayed"
+    xdotool mousemove 100 100
+    "$work/bin/korvani.SCR" /S &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    wait_colour ff0000 100 || fail "first picture not on screen"
+    xdotool mousemove 104 104
+    sleep 1
+    kill -0 "$show_pid" 2>/dev/null || fail "a 4-pixel move ended the screen saver"
+    xdotool mousemove 120 100
+    wait_exit "$show_pid" 50 || fail "a 20-pixel move did not end the screen saver"
+    show_pid=""
+    grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
+    ;;
+  no_settings)
+    # No settings file and no pictures: a full-screen black window; Escape
+    # ends it and the settings file appears beside the program.
+    ini_args=""
+    start_show
+    id="$(window_id)"
+    geometry="$(xdotool getwindowgeometry "$id" | grep Geometry | awk '{print $2}')"
+    [ "$geometry" = "1024x768" ] || fail "window is $geometry, not the whole screen"
+    sleep 0.5
+    wait_colour 000000 50 || fail "the window is not black"
+    xdotool key Escape
+    wait_exit "$show_pid" 50 || fail "Escape did not end the show"
+    show_pid=""
+    [ -f "$work/bin/korvani.ini" ] || fail "no settings file written"
+    grep -q '^FotoBlijfTimer=5' "$work/bin/korvani.ini" || fail "cycle time missing: $(cat "$work/bin/korvani.ini")"
+    grep -q '^Overloop=fullscreen' "$work/bin/korvani.ini" || fail "transition word missing"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "ok $case_name"

@@ -1,0 +1,604 @@
+// TIniFile against the settings-file contract: what reads give for a table of
+// file texts, the value forms, the section listing and its name buffer, what a
+// write does to the bytes of the file, and how writes fail, follow links,
+// survive unwritable folders and run from several processes at once.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/Errors.h"
+#include "platform/os/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "ini-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/korvani.ini";
+  }
+  void TearDown() override {
+    // Make everything removable again, whatever a test did to the modes.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+      if (!it->is_symlink()) ::chmod(it->path().c_str(), 0755);
+    ::chmod(dir_.c_str(), 0755);
+    fs::remove_all(dir_, ec);
+  }
+
+  // Names in the folder, so that tests can see no temporary file stays behind.
+  std::vector<std::string> FolderEntries(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // When the tests run as root, permissions mean nothing; such cases run in a
+  // child that has become an ordinary user. The folder and the given files are
+  // handed to that user first.
+  void HandOver(const std::vector<std::string>& paths) const {
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    for (const std::string& p : paths) ASSERT_EQ(::lchown(p.c_str(), kNobody, kNobody), 0);
+  }
+
+  // Runs fn in a forked child (unprivileged when we are root) and returns its
+  // result text; gtest assertions stay in the parent.
+  static std::string InChild(const std::function<std::string()>& fn) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::string result;
+      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        result = "could not drop privileges";
+      } else {
+        try {
+          result = fn();
+        } catch (const std::exception& e) {
+          result = std::string("raised: ") + e.what();
+        }
+      }
+      [[maybe_unused]] const ssize_t n = ::write(fds[1], result.data(), result.size());
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+  }
+
+  static std::string WriteOutcome(const std::string& path, const std::string& section, const std::string& ident,
+                                  const std::string& value) {
+    try {
+      TIniFile(path).WriteString(section, ident, value);
+      return "ok";
+    } catch (const EKorvani& e) {
+      return std::string("raised: ") + e.what();
+    }
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+// ---------------------------------------------------------------- reading
+
+struct ReadCase {
+  const char* what;
+  std::string text;
+  std::string section, ident;
+  std::optional<std::string> value;  // nullopt: the default
+};
+
+TEST_F(IniFileTest, ReadStringFollowsThePrivateProfileRules) {
+  const ReadCase cases[] = {
+      {"CR LF lines", "[S]\r\nk=v\r\n", "S", "k", "v"},
+      {"LF lines", "[S]\nk=v\n", "S", "k", "v"},
+      {"CR alone ends a line", "[S]\rk=v\rj=w", "S", "j", "w"},
+      {"no final line end", "[S]\nk=v", "S", "k", "v"},
+      {"section and key ignore case", "[sEcTiOn]\nKeY=v\n", "SECTION", "kEy", "v"},
+      {"only A to Z fold", "[S]\nK\xC3\x89=v\n", "S", "K\xC3\xA9", std::nullopt},
+      {"blanks around names and value trimmed", " \t[ S ] \n \tk \t= \tv w \t\n", "S", "k", "v w"},
+      {"present but empty is empty", "[S]\nk=\n", "S", "k", ""},
+      {"present but blank is empty", "[S]\nk=   \n", "S", "k", ""},
+      {"absent key", "[S]\nk=v\n", "S", "j", std::nullopt},
+      {"absent section", "[S]\nk=v\n", "T", "k", std::nullopt},
+      {"key of another section", "[T]\nk=v\n[S]\nj=w\n", "S", "k", std::nullopt},
+      {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
+      {"first section only", "[S]\na=1\n[s]\nb=2\n", "S", "b", std::nullopt},
+      {"first section still read", "[S]\na=1\n[s]\nb=2\n", "s", "a", "1"},
+      {"comment line", "[S]\n;k=v\n", "S", "k", std::nullopt},
+      {"indented comment line", "[S]\n  ;k=v\n", "S", ";k", std::nullopt},
+      {"line without =", "[S]\nk\n", "S", "k", std::nullopt},
+      {"value holds =", "[S]\nk=a=b\n", "S", "k", "a=b"},
+      {"double quotes stripped", "[S]\nk=\" a b \"\n", "S", "k", " a b "},
+      {"single quotes stripped", "[S]\nk='x'\n", "S", "k", "x"},
+      {"unmatched quotes kept", "[S]\nk=\"x'\n", "S", "k", "\"x'"},
+      {"a lone quote kept", "[S]\nk=\"\n", "S", "k", "\""},
+      {"byte-order mark skipped", kBom + "[S]\r\nk=v\r\n", "S", "k", "v"},
+      {"section name runs to the last ]", "[a]b] ;note\nk=v\n", "a]b", "k", "v"},
+      {"header without ] opens no section", "[S]\nk=1\n[T\nj=2\n", "S", "j", "2"},
+      {"keys before any section belong to none", "k=v\n[S]\n", "S", "k", std::nullopt},
+      {"a NUL ends the line's text", std::string("[S]\nk=a\0b\nj=c\n", 15), "S", "k", "a"},
+      {"lines after a NUL still read", std::string("[S]\nk=a\0b\nj=c\n", 15), "S", "j", "c"},
+      {"empty section name", "[]\nk=v\n", "", "k", "v"},
+      {"binary junk", "\x01\x02[\xff\xfe]=\x80\n\x00\x00", "S", "k", std::nullopt},
+  };
+  for (const ReadCase& c : cases) {
+    Put(path_, c.text);
+    EXPECT_EQ(TIniFile(path_).ReadString(c.section, c.ident, "<default>"), c.value.value_or("<default>")) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, ValuesAreCutAt1023Characters) {
+  for (size_t length : {size_t{1022}, size_t{1023}, size_t{1024}, size_t{100000}}) {
+    Put(path_, "[S]\r\nk=" + std::string(length, 'x') + "\r\nj=after\r\n");
+    const TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), std::string(std::min<size_t>(length, 1023), 'x')) << length;
+    EXPECT_EQ(ini.ReadString("S", "j", ""), "after") << length;
+  }
+}
+
+TEST_F(IniFileTest, MissingOrUnusableFileGivesEveryDefault) {
+  const std::string missingFolder = dir_ + "/nowhere/korvani.ini";
+  const std::string fifo = dir_ + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A FIFO must not block the reader: opened without waiting, it is no file.
+  for (const std::string& p : {path_, missingFolder, dir_, fifo}) {
+    const TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def") << p;
+    EXPECT_EQ(ini.ReadInteger("S", "k", -3), -3) << p;
+    EXPECT_TRUE(ini.ReadBool("S", "k", true)) << p;
+    EXPECT_FALSE(ini.ReadBool("S", "k", false)) << p;
+    TStringList list;
+    list.Add("keep=1");
+    ini.ReadSectionValues("S", list);
+    EXPECT_EQ(list.Lines(), std::vector<std::string>{"keep=1"}) << p;
+  }
+  EXPECT_FALSE(fs::exists(path_)) << "a read created the file";
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"fifo.ini"});
+}
+
+TEST_F(IniFileTest, UnreadableFileGivesDefaults) {
+  Put(path_, "[S]\nk=v\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+  HandOver({path_});
+  EXPECT_EQ(InChild([&] { return TIniFile(path_).ReadString("S", "k", "def"); }), "def");
+}
+
+TEST_F(IniFileTest, ReadsLeaveTheFileAlone) {
+  const std::string text = "; c\r\n[S]\r\nk=v\r\n";
+  Put(path_, text);
+  struct stat before, after;
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  const TIniFile ini(path_);
+  ini.ReadString("S", "k", "");
+  ini.ReadInteger("S", "x", 0);
+  TStringList list;
+  ini.ReadSectionValues("S", list);
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(Slurp(path_), text);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+}
+
+// ---------------------------------------------------------------- value forms
+
+TEST(IniInteger, ParseTable) {
+  struct Case {
+    std::string text;
+    std::optional<int32_t> value;
+  } const cases[] = {
+      {"10", 10},
+      {"0", 0},
+      {"00012", 12},
+      {"+10", 10},
+      {"-10", -10},
+      {"  42", 42},
+      {"\t 42", 42},
+      {"0x0A", 10},
+      {"0X0a", 10},
+      {"$0A", 10},
+      {"$ff", 255},
+      {"-$A", -10},
+      {"0x7FFFFFFF", INT32_MAX},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-$80000000", INT32_MIN},
+      {"0x", std::nullopt},
+      {"0X", std::nullopt},
+      {"$", std::nullopt},
+      {"ten", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"10x", std::nullopt},
+      {"1 2", std::nullopt},
+      {"42 ", std::nullopt},
+      {"0x1G", std::nullopt},
+      {"x1A", std::nullopt},
+      {"0xx1", std::nullopt},
+      {"--1", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"0x80000000", std::nullopt},
+      {"$FFFFFFFF", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    int32_t v = 12345;
+    const bool ok = ParseIniInteger(c.text, v);
+    EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "'";
+    if (ok && c.value) EXPECT_EQ(v, *c.value) << "'" << c.text << "'";
+  }
+}
+
+TEST_F(IniFileTest, ReadIntegerAndReadBoolUseTheIntegerForm) {
+  struct Case {
+    std::string stored;
+    int32_t integer;   // ReadInteger with default 5
+    bool boolTrue;     // ReadBool with default true
+    bool boolFalse;    // ReadBool with default false
+  } const cases[] = {
+      {"0x0A", 10, true, true},  {"$0A", 10, true, true},    {"0x", 5, true, false},
+      {"ten", 5, true, false},   {"2", 2, true, true},       {"yes", 5, true, false},
+      {"0", 0, false, false},    {"1", 1, true, true},       {"-1", -1, true, true},
+      {"", 5, true, false},      {"\"  7\"", 7, true, true}, {"0x0", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Put(path_, "[Timers]\r\nFotoBlijfTimer=" + c.stored + "\r\n");
+    const TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger("Timers", "FotoBlijfTimer", 5), c.integer) << c.stored;
+    EXPECT_EQ(ini.ReadBool("Timers", "FotoBlijfTimer", true), c.boolTrue) << c.stored;
+    EXPECT_EQ(ini.ReadBool("Timers", "FotoBlijfTimer", false), c.boolFalse) << c.stored;
+  }
+}
+
+TEST_F(IniFileTest, IntegersAndBooleansAreWrittenAsDecimalText) {
+  TIniFile ini(path_);
+  ini.WriteInteger("S", "neg", -5);
+  ini.WriteInteger("S", "min", INT32_MIN);
+  ini.WriteInteger("S", "max", INT32_MAX);
+  ini.WriteBool("S", "t", true);
+  ini.WriteBool("S", "f", false);
+  EXPECT_EQ(Slurp(path_), "[S]\r\nneg=-5\r\nmin=-2147483648\r\nmax=2147483647\r\nt=1\r\nf=0\r\n");
+  EXPECT_EQ(ini.ReadInteger("S", "min", 0), INT32_MIN);
+  EXPECT_TRUE(ini.ReadBool("S", "t", false));
+  EXPECT_FALSE(ini.ReadBool("S", "f", true));
+}
+
+// ---------------------------------------------------------------- section listing
+
+TEST_F(IniFileTest, ReadSectionValuesSetsEachNameInFileOrder) {
+  Put(path_,
+      "[Fotos]\r\nf1=a\r\nF1=b\r\nf2=\r\n; f9=c\r\nnoequals\r\nf3 = c \r\n"
+      "[Other]\r\nf4=d\r\n[fotos]\r\nf5=e\r\n");
+  TStringList list;
+  list.Add("f2=old");
+  list.Add("x=keep");
+  TIniFile(path_).ReadSectionValues("FOTOS", list);
+  // F1 reads the first f1's value and takes over its line; the empty f2 drops
+  // the line it had; the second [fotos] is never reached.
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"x=keep", "F1=a", "f3=c"}));
+
+  TStringList absent;
+  absent.Add("x=keep");
+  TIniFile(path_).ReadSectionValues("Nothing", absent);
+  EXPECT_EQ(absent.Lines(), std::vector<std::string>{"x=keep"});
+}
+
+TEST_F(IniFileTest, ReadSectionValuesReadsOnlyTheNamesThatFitTheBuffer) {
+  // f1 .. f1549 with their zero bytes and the closing one take 8188 bytes of
+  // the 8192; f1550 no longer fits.
+  for (int last : {1549, 1550, 2000}) {
+    std::string text = "[Fotos]\r\n";
+    for (int n = 1; n <= last; ++n) text += "f" + std::to_string(n) + "=/p/" + std::to_string(n) + ".jpg\r\n";
+    Put(path_, text);
+    TStringList list;
+    TIniFile(path_).ReadSectionValues("Fotos", list);
+    EXPECT_EQ(list.Count(), 1549) << last;
+    EXPECT_EQ(list.Values("f1549"), "/p/1549.jpg") << last;
+    EXPECT_EQ(list.IndexOfName("f1550"), -1) << last;
+  }
+  // Longer names fill the buffer sooner: 8191 bytes hold 512 names of 15
+  // characters and their zero bytes, not 513.
+  std::string text = "[S]\n";
+  for (int n = 0; n < 600; ++n) text += "key" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n) + "pad=v\n";
+  Put(path_, text);
+  TStringList list;
+  TIniFile(path_).ReadSectionValues("S", list);
+  EXPECT_EQ(list.Count(), 512);
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(IniFileTest, WritesInTheDialogsOrderMakeTheExampleFile) {
+  TIniFile ini(path_);
+  ini.WriteInteger("Configuration", "ActiveTabsheet", 1);
+  ini.WriteString("Configuration", "WayOut", "");
+  ini.WriteBool("SoortOverloop", "Automatisch", false);
+  ini.WriteInteger("Timers", "FotoBlijfTimer", 5);
+  ini.WriteBool("SoortOverloop", "WillekeurigeVolgorde", true);
+  ini.WriteBool("SoortOverloop", "FotoPassendMaken", true);
+  ini.WriteBool("SoortOverloop", "Spiegelen", false);
+  ini.WriteBool("SoortOverloop", "FotonaamTonen", false);
+  ini.WriteString("SoortOverloop", "Overloop", "crumble");
+  ini.WriteString("Fotos", "f0", "C:\\Pictures");
+  ini.WriteString("SoortOverloop", "FileFilter", "*.jpg;*.bmp");
+  ini.WriteString("Background", "Image", "");
+  ini.WriteInteger("Background", "ImagePosition", 0);
+  ini.WriteInteger("Background", "Color", 0);
+  EXPECT_EQ(Slurp(path_),
+            "[Configuration]\r\nActiveTabsheet=1\r\nWayOut=\r\n"
+            "[SoortOverloop]\r\nAutomatisch=0\r\nWillekeurigeVolgorde=1\r\nFotoPassendMaken=1\r\n"
+            "Spiegelen=0\r\nFotonaamTonen=0\r\nOverloop=crumble\r\nFileFilter=*.jpg;*.bmp\r\n"
+            "[Timers]\r\nFotoBlijfTimer=5\r\n"
+            "[Fotos]\r\nf0=C:\\Pictures\r\n"
+            "[Background]\r\nImage=\r\nImagePosition=0\r\nColor=0\r\n");
+  // Writing the same batch again changes nothing.
+  const std::string once = Slurp(path_);
+  ini.WriteInteger("configuration", "activetabsheet", 1);
+  ini.WriteString("SOORTOVERLOOP", "overloop", "crumble");
+  EXPECT_EQ(Slurp(path_), once);
+}
+
+TEST_F(IniFileTest, AWriteChangesOnlyItsOwnLine) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string section, ident, value;
+    std::string after;
+  } const cases[] = {
+      {"rewritten in place, key keeps its spelling", "; c\r\n[S]\r\nA=1\r\n  k = old \r\nB=2\r\n", "s", "K", "new",
+       "; c\r\n[S]\r\nA=1\r\nk=new\r\nB=2\r\n"},
+      {"new key after the section's last line", "[S]\na=1\n\n[T]\nb=2\n", "S", "c", "3",
+       "[S]\na=1\nc=3\n\n[T]\nb=2\n"},
+      {"new key after a closing comment", "[S]\na=1\n; end\n[T]\n", "S", "b", "2", "[S]\na=1\n; end\nb=2\n[T]\n"},
+      {"new key under a bare header", "[S]\n[T]\n", "S", "a", "1", "[S]\na=1\n[T]\n"},
+      {"new key at a last line without line end", "[S]\na=1", "S", "b", "2", "[S]\na=1\nb=2"},
+      {"new section after a last line without line end", "[S]\na=1", "T", "b", "2", "[S]\na=1\n[T]\nb=2\n"},
+      {"new section keeps unknown ones", "[X]\r\nodd line\r\n", "S", "a", "1", "[X]\r\nodd line\r\n[S]\r\na=1\r\n"},
+      {"CR-only file stays CR-only", "[S]\ra=1\r", "S", "b", "2", "[S]\ra=1\rb=2\r"},
+      {"byte-order mark kept", kBom + "[S]\r\na=1\r\n", "S", "a", "2", kBom + "[S]\r\na=2\r\n"},
+      {"byte-order mark alone", kBom, "S", "a", "1", kBom + "[S]\r\na=1\r\n"},
+      {"empty file", "", "S", "a", "1", "[S]\r\na=1\r\n"},
+      {"first section only", "[S]\na=1\n[s]\nb=1\n", "S", "b", "2", "[S]\na=1\nb=2\n[s]\nb=1\n"},
+      {"first key only", "[S]\na=1\nA=2\n", "S", "a", "9", "[S]\na=9\nA=2\n"},
+      {"a comment is no key", "[S]\n;a=1\n", "S", "a", "2", "[S]\n;a=1\na=2\n"},
+      {"keys before any section are no keys of it", "a=1\n[S]\n", "S", "a", "2", "a=1\n[S]\na=2\n"},
+      {"empty value", "[S]\na=1\n", "S", "a", "", "[S]\na=\n"},
+      {"line breaks and NULs cannot add lines", "[S]\na=0\n", "S", "a", std::string("x\r\n[Evil]\r\nb=1\0z", 18),
+       "[S]\na=x[Evil]b=1z\n"},
+      {"line breaks in names dropped too", "", "S\n[T]", "k\r\nj", "v", "[S[T]]\r\nkj=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    Put(path_, c.before);
+    TIniFile(path_).WriteString(c.section, c.ident, c.value);
+    EXPECT_EQ(Slurp(path_), c.after) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, ReadsGiveBackWhatWasWritten) {
+  Put(path_, "[A]\nx=1\n[B]\n");
+  TIniFile ini(path_);
+  const std::pair<std::string, std::string> keys[] = {{"A", "x"}, {"A", "y"}, {"B", "x"}, {"C", "z"}, {"a", "X"}};
+  int n = 0;
+  for (const auto& [section, ident] : keys) {
+    const std::string value = "v" + std::to_string(++n);
+    ini.WriteString(section, ident, value);
+    EXPECT_EQ(ini.ReadString(section, ident, "<default>"), value) << section << "/" << ident;
+  }
+  EXPECT_EQ(ini.ReadString("A", "y", ""), "v2");
+  EXPECT_EQ(ini.ReadString("A", "x", ""), "v5");
+  EXPECT_EQ(ini.ReadString("Evil", "b", "<default>"), "<default>");
+}
+
+// ---------------------------------------------------------------- failures and durability
+
+TEST_F(IniFileTest, FailedWritesRaiseTheMessageAndLeaveNothing) {
+  const std::string missingFolder = dir_ + "/nowhere/korvani.ini";
+  EXPECT_EQ(WriteOutcome(missingFolder, "S", "k", "v"), "raised: Unable to write to " + missingFolder);
+  const std::string folder = dir_ + "/folder.ini";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  EXPECT_EQ(WriteOutcome(folder, "S", "k", "v"), "raised: Unable to write to " + folder);
+  const std::string fifo = dir_ + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(WriteOutcome(fifo, "S", "k", "v"), "raised: Unable to write to " + fifo);
+  const std::string loop = dir_ + "/loop.ini";
+  ASSERT_EQ(::symlink("loop.ini", loop.c_str()), 0);
+  EXPECT_EQ(WriteOutcome(loop, "S", "k", "v"), "raised: Unable to write to " + loop);
+  EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"fifo.ini", "folder.ini", "loop.ini"}));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(IniFileTest, ReadOnlyFileInReadOnlyFolderIsLeftAsItWas) {
+  const std::string text = "[S]\r\nk=old\r\n";
+  Put(path_, text);
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  HandOver({path_});
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "new"); }), "raised: Unable to write to " + path_);
+  EXPECT_EQ(Slurp(path_), text);
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+}
+
+TEST_F(IniFileTest, ReadOnlyFileInWritableFolderIsReplacedAsItsOwnerAllows) {
+  // The folder decides whether a file can be replaced, as for any rename; the
+  // file's mode travels with it.
+  Put(path_, "[S]\r\nk=old\r\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  HandOver({path_});
+  EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "new"); }), "ok");
+  EXPECT_EQ(Slurp(path_), "[S]\r\nk=new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(IniFileTest, WritableFileInReadOnlyFolderIsRewrittenInPlace) {
+  Put(path_, "; keep\r\n[S]\r\nk=a fairly long old value\r\n");
+  HandOver({path_});
+  struct stat before, after;
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(InChild([&] {
+              TIniFile ini(path_);
+              ini.WriteString("S", "k", "short");
+              ini.WriteString("S", "n", "a new key that makes the file longer than before");
+              return "ok";
+            }),
+            "ok");
+  EXPECT_EQ(Slurp(path_), "; keep\r\n[S]\r\nk=short\r\nn=a new key that makes the file longer than before\r\n");
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+}
+
+TEST_F(IniFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+  const std::string text = "[S]\r\nk=old\r\n";
+  Put(path_, text);
+  HandOver({path_});
+  for (bool folderWritable : {true, false}) {
+    ASSERT_EQ(::chmod(dir_.c_str(), folderWritable ? 0755 : 0555), 0);
+    EXPECT_EQ(InChild([&] {
+                const rlimit limit{100, 100};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+                return WriteOutcome(path_, "S", "k", std::string(500, 'x'));
+              }),
+              "raised: Unable to write to " + path_)
+        << folderWritable;
+    EXPECT_EQ(Slurp(path_), text) << folderWritable;
+    EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"}) << folderWritable;
+  }
+}
+
+TEST_F(IniFileTest, WritesGoThroughLinksAndKeepTheFileMode) {
+  ASSERT_EQ(::mkdir((dir_ + "/real").c_str(), 0755), 0);
+  const std::string target = dir_ + "/real/settings.ini";
+  Put(target, "[S]\nk=old\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/settings.ini", path_.c_str()), 0);  // relative to the link's folder
+  const std::string second = dir_ + "/second.ini";
+  ASSERT_EQ(::symlink(path_.c_str(), second.c_str()), 0);  // a link to the link
+
+  TIniFile(second).WriteString("S", "k", "new");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_TRUE(fs::is_symlink(second));
+  EXPECT_EQ(Slurp(target), "[S]\nk=new\n");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FolderEntries(dir_ + "/real"), std::vector<std::string>{"settings.ini"});
+
+  // A link whose target does not exist yet gets its target created.
+  const std::string dangling = dir_ + "/dangling.ini";
+  ASSERT_EQ(::symlink("real/new.ini", dangling.c_str()), 0);
+  TIniFile(dangling).WriteString("S", "k", "v");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(Slurp(dir_ + "/real/new.ini"), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
+  constexpr int kChildren = 8;
+  constexpr int kRounds = 50;
+  Put(path_, "[Shared]\r\n");
+  std::vector<pid_t> pids;
+  for (int c = 0; c < kChildren; ++c) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int rc = 0;
+      try {
+        for (int r = 0; r < kRounds; ++r) {
+          TIniFile ini(path_);
+          ini.WriteString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r), std::to_string(r));
+          ini.WriteInteger("Child" + std::to_string(c), "round", r);
+        }
+      } catch (...) {
+        rc = 1;
+      }
+      ::_exit(rc);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const TIniFile ini(path_);
+  for (int c = 0; c < kChildren; ++c) {
+    for (int r = 0; r < kRounds; ++r)
+      EXPECT_EQ(ini.ReadString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r), ""), std::to_string(r));
+    EXPECT_EQ(ini.ReadInteger("Child" + std::to_string(c), "round", -1), kRounds - 1);
+  }
+  // Well formed: every line whole, each section once, nothing else.
+  const std::string text = Slurp(path_);
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  std::vector<std::string> sections;
+  size_t lines = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t eol = text.find("\r\n", pos);
+    ASSERT_NE(eol, std::string::npos);
+    const std::string line = text.substr(pos, eol - pos);
+    pos = eol + 2;
+    ++lines;
+    ASSERT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    if (line.starts_with("[")) {
+      ASSERT_TRUE(line.ends_with("]")) << line;
+      EXPECT_EQ(std::count(sections.begin(), sections.end(), line), 0) << line;
+      sections.push_back(line);
+    } else {
+      ASSERT_NE(line.find('='), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(sections.size(), size_t{kChildren + 1});
+  EXPECT_EQ(lines, size_t{1 + kChildren * kRounds + kChildren * 2});
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Test main of the transition engine: one application for all tests, a fixed
+// 1024 x 768 screen (set before any transition window reads it) and an error
+// box that records instead of showing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Forms.h"
+#include "support_Transition.h"
+
+std::vector<std::string>& RecordedMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  SetScreenSizeOverride(1024, 768);
+  TApplication app;
+  app.MessageBoxHook = [](const std::string& text) { RecordedMessages().push_back(text); };
+  return RUN_ALL_TESTS();
+}
