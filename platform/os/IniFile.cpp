@@ -24,6 +24,8 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -137,11 +139,19 @@ bool FindValue(std::string_view text, const std::string& section, const std::str
   return false;
 }
 
-// The key names of the first section of that name, in file order, as many as
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = FoldAscii(c);
+  return out;
+}
+
+// The keys of the first section of that name, in file order, as many names as
 // fit a buffer of kNameBufferSize bytes that holds each name and a zero byte,
-// and one more zero byte at the end.
-std::vector<std::string> SectionNames(std::string_view text, const std::string& section) {
-  std::vector<std::string> names;
+// and one more zero byte at the end. Each name comes with the value that
+// ReadString gives for it: that of the first key of the name.
+std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view text, const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::unordered_map<std::string, std::string> firstValue;
   LineScanner scan(text);
   Line line;
   bool inSection = false;
@@ -153,10 +163,11 @@ std::vector<std::string> SectionNames(std::string_view text, const std::string& 
     } else if (inSection && line.kind == LineKind::Key && !line.name.empty()) {
       if (used + line.name.size() + 1 > kNameBufferSize) break;
       used += line.name.size() + 1;
-      names.emplace_back(line.name);
+      const auto first = firstValue.try_emplace(Folded(line.name), ValueAsRead(line.value)).first;
+      entries.emplace_back(std::string(line.name), first->second);
     }
   }
-  return names;
+  return entries;
 }
 
 std::string_view LineEndOf(std::string_view text) {
@@ -354,7 +365,7 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
       while (::flock(fd.get(), LOCK_EX) != 0)
         if (errno != EINTR) return false;
       if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
-        continue;  // replaced while we waited
+        (void)0;  // replaced while we waited
       if (!ReadAll(fd.get(), out.text)) return false;
       out.exists = true;
       out.st = st;
@@ -528,9 +539,5 @@ void TIniFile::WriteBool(const std::string& section, const std::string& ident, b
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& strings) const {
   // One snapshot serves the names and their values, so they agree.
   const std::string text = LoadText(fileName_);
-  for (const std::string& name : SectionNames(text, section)) {
-    std::string value;
-    FindValue(text, section, name, value);
-    strings.SetValue(name, value);
-  }
+  for (const auto& [name, value] : SectionEntries(text, section)) strings.SetValue(name, value);
 }

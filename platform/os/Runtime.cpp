@@ -151,9 +151,16 @@ int32_t Random(int32_t n) {
 
 void Randomize() {
   const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-  std::random_device device;
-  std::seed_seq seq{static_cast<uint32_t>(ticks), static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32),
-                    device(), static_cast<uint32_t>(getpid())};
+  // The clock alone repeats for two copies started in the same tick; mix in
+  // the system's entropy where there is any.
+  uint32_t entropy = 0;
+  try {
+    std::random_device device;
+    entropy = device();
+  } catch (const std::exception&) {
+  }
+  std::seed_seq seq{static_cast<uint32_t>(ticks), static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32), entropy,
+                    static_cast<uint32_t>(getpid())};
   Generator().seed(seq);
 }
 

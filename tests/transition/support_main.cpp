@@ -3,6 +3,7 @@
 // box that records instead of showing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ std::vector<std::string>& RecordedMessages() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Headless also when run by hand or listed by the build.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   SetScreenSizeOverride(1024, 768);
   TApplication app;
   app.MessageBoxHook = [](const std::string& text) { RecordedMessages().push_back(text); };

@@ -50,7 +50,8 @@ class Coverage {
       for (int32_t x = l; x < rt; ++x) cells_[static_cast<size_t>(y) * w_ + x] = 1;
   }
   // The first pixel where coverage and the expected region differ, or -1.
-  int64_t FirstMismatch(const std::function<bool(int32_t, int32_t)>& expected) const {
+  template <class Pred>
+  int64_t FirstMismatch(const Pred& expected) const {
     for (int32_t y = 0; y < h_; ++y)
       for (int32_t x = 0; x < w_; ++x)
         if ((cells_[static_cast<size_t>(y) * w_ + x] != 0) != expected(x, y))

@@ -93,8 +93,8 @@ class EffectRun {
 
 // The first pixel where the screen differs from what the predicate expects
 // ("new" pixels equal BronImage, the others still show kOld), or -1.
-int64_t FirstMismatch(const TBitmap& screen, const TBitmap& bron,
-                      const std::function<bool(int32_t, int32_t)>& isNew) {
+template <class Pred>
+int64_t FirstMismatch(const TBitmap& screen, const TBitmap& bron, const Pred& isNew) {
   for (int32_t y = 0; y < screen.Height(); ++y)
     for (int32_t x = 0; x < screen.Width(); ++x)
       if (screen.Pixel(x, y) != (isNew(x, y) ? bron.Pixel(x, y) : kOld))
@@ -186,7 +186,9 @@ TEST(CrumbleEffect, ADrawOfTheLastEntryTakesItAndLosesNothing) {
     const TRect b = run.Copies(n)[0].first;
     shown.insert({b.Left / g.CellWidth + 1, b.Top / g.CellHeight + 1});
     // Entry 100 is column 10, row 10.
-    if (n == 1) EXPECT_EQ(b, CrumbleBlock(g, 10, 10));
+    if (n == 1) {
+      EXPECT_EQ(b, CrumbleBlock(g, 10, 10));
+    }
   });
   EXPECT_EQ(shown.size(), 100u);
 }
@@ -319,7 +321,9 @@ TEST(ZoomEffect, ZoomInMirrorsInItsLastFramesAndStaysThere) {
   const TRect screen{0, 0, 1024, 768};
   bool checked54 = false;
   const int frames = run.PlayToEnd([&](int n) {
-    if (n == 1) EXPECT_EQ(run.Copies(1), (CopyLog{{screen, TRect{9, 7, 1015, 761}}}));
+    if (n == 1) {
+      EXPECT_EQ(run.Copies(1), (CopyLog{{screen, TRect{9, 7, 1015, 761}}}));
+    }
     if (n != 54) return;
     // Frame 54: source (513, 378, 511, 390), reversed left to right: the left
     // half shows column 512, the right half column 511, over 12 source rows.

@@ -218,10 +218,18 @@ TEST_F(OverloopTest, ComposedPictureLandsWhereThePlacementSays) {
     EXPECT_EQ(bron.Pixel(c.dest.Right - 1, c.dest.Bottom - 1),
               PatternPixel(c.source.Right - 1, c.source.Bottom - 1));
     // Just outside it the background shows.
-    if (c.dest.Left > 0) EXPECT_EQ(bron.Pixel(c.dest.Left - 1, c.dest.Top), black);
-    if (c.dest.Top > 0) EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Top - 1), black);
-    if (c.dest.Right < 1024) EXPECT_EQ(bron.Pixel(c.dest.Right, c.dest.Top), black);
-    if (c.dest.Bottom < 768) EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Bottom), black);
+    if (c.dest.Left > 0) {
+      EXPECT_EQ(bron.Pixel(c.dest.Left - 1, c.dest.Top), black);
+    }
+    if (c.dest.Top > 0) {
+      EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Top - 1), black);
+    }
+    if (c.dest.Right < 1024) {
+      EXPECT_EQ(bron.Pixel(c.dest.Right, c.dest.Top), black);
+    }
+    if (c.dest.Bottom < 768) {
+      EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Bottom), black);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/os/IniFile.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -159,10 +161,10 @@ TEST_F(IniFileTest, ReadStringFollowsThePrivateProfileRules) {
       {"section name runs to the last ]", "[a]b] ;note\nk=v\n", "a]b", "k", "v"},
       {"header without ] opens no section", "[S]\nk=1\n[T\nj=2\n", "S", "j", "2"},
       {"keys before any section belong to none", "k=v\n[S]\n", "S", "k", std::nullopt},
-      {"a NUL ends the line's text", std::string("[S]\nk=a\0b\nj=c\n", 15), "S", "k", "a"},
-      {"lines after a NUL still read", std::string("[S]\nk=a\0b\nj=c\n", 15), "S", "j", "c"},
+      {"a NUL ends the line's text", "[S]\nk=a\0b\nj=c\n"s, "S", "k", "a"},
+      {"lines after a NUL still read", "[S]\nk=a\0b\nj=c\n"s, "S", "j", "c"},
       {"empty section name", "[]\nk=v\n", "", "k", "v"},
-      {"binary junk", "\x01\x02[\xff\xfe]=\x80\n\x00\x00", "S", "k", std::nullopt},
+      {"binary junk", "\x01\x02[\xff\xfe]=\x80\n\x00\x00"s, "S", "k", std::nullopt},
   };
   for (const ReadCase& c : cases) {
     Put(path_, c.text);
@@ -272,7 +274,9 @@ TEST(IniInteger, ParseTable) {
     int32_t v = 12345;
     const bool ok = ParseIniInteger(c.text, v);
     EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "'";
-    if (ok && c.value) EXPECT_EQ(v, *c.value) << "'" << c.text << "'";
+    if (ok && c.value) {
+      EXPECT_EQ(v, *c.value) << "'" << c.text << "'";
+    }
   }
 }
 
@@ -343,14 +347,14 @@ TEST_F(IniFileTest, ReadSectionValuesReadsOnlyTheNamesThatFitTheBuffer) {
     EXPECT_EQ(list.Values("f1549"), "/p/1549.jpg") << last;
     EXPECT_EQ(list.IndexOfName("f1550"), -1) << last;
   }
-  // Longer names fill the buffer sooner: 8191 bytes hold 512 names of 15
-  // characters and their zero bytes, not 513.
+  // Longer names fill the buffer sooner: 8191 bytes hold 546 names of 14
+  // characters with their zero bytes, not 547.
   std::string text = "[S]\n";
   for (int n = 0; n < 600; ++n) text += "key" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n) + "pad=v\n";
   Put(path_, text);
   TStringList list;
   TIniFile(path_).ReadSectionValues("S", list);
-  EXPECT_EQ(list.Count(), 512);
+  EXPECT_EQ(list.Count(), 546);
 }
 
 // ---------------------------------------------------------------- writing
@@ -410,7 +414,7 @@ TEST_F(IniFileTest, AWriteChangesOnlyItsOwnLine) {
       {"a comment is no key", "[S]\n;a=1\n", "S", "a", "2", "[S]\n;a=1\na=2\n"},
       {"keys before any section are no keys of it", "a=1\n[S]\n", "S", "a", "2", "a=1\n[S]\na=2\n"},
       {"empty value", "[S]\na=1\n", "S", "a", "", "[S]\na=\n"},
-      {"line breaks and NULs cannot add lines", "[S]\na=0\n", "S", "a", std::string("x\r\n[Evil]\r\nb=1\0z", 18),
+      {"line breaks and NULs cannot add lines", "[S]\na=0\n", "S", "a", "x\r\n[Evil]\r\nb=1\0z"s,
        "[S]\na=x[Evil]b=1z\n"},
       {"line breaks in names dropped too", "", "S\n[T]", "k\r\nj", "v", "[S[T]]\r\nkj=v\r\n"},
   };
@@ -544,7 +548,8 @@ TEST_F(IniFileTest, WritesGoThroughLinksAndKeepTheFileMode) {
 TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
   constexpr int kChildren = 8;
   constexpr int kRounds = 50;
-  Put(path_, "[Shared]\r\n");
+  // No file at first: the first writers meet on the folder's lock, later ones
+  // on the file's.
   std::vector<pid_t> pids;
   for (int c = 0; c < kChildren; ++c) {
     const pid_t pid = ::fork();

@@ -154,10 +154,10 @@ BmpSpec Indexed(uint32_t hs, uint32_t bpp, bool topDown, uint32_t used) {
   const uint32_t n = hs == 12 ? (1u << bpp) : (used ? used : (1u << bpp));
   for (uint32_t i = 0; i < n; ++i) s.palette.push_back(i < kPalette.size() ? kPalette[i] : 0x010203 * i);
   // Top row shows indices 1 2 3, bottom row 4 5 6 (1 bit: 1 0 1 / 0 1 1).
-  std::vector<std::vector<uint32_t>> top = {bpp == 1 ? std::vector<uint32_t>{1, 0, 1} : std::vector<uint32_t>{1, 2, 3}};
-  std::vector<uint32_t> bottom = bpp == 1 ? std::vector<uint32_t>{0, 1, 1} : std::vector<uint32_t>{4, 5, 6};
-  std::vector<std::vector<uint32_t>> rows = topDown ? std::vector<std::vector<uint32_t>>{top[0], bottom}
-                                                    : std::vector<std::vector<uint32_t>>{bottom, top[0]};
+  const std::vector<uint32_t> top = bpp == 1 ? std::vector<uint32_t>{1, 0, 1} : std::vector<uint32_t>{1, 2, 3};
+  const std::vector<uint32_t> bottom = bpp == 1 ? std::vector<uint32_t>{0, 1, 1} : std::vector<uint32_t>{4, 5, 6};
+  const std::vector<std::vector<uint32_t>> rows =
+      topDown ? std::vector<std::vector<uint32_t>>{top, bottom} : std::vector<std::vector<uint32_t>>{bottom, top};
   s.pixels = PackRows(3, rows, bpp);
   return s;
 }
@@ -267,19 +267,18 @@ std::vector<GoodCase> GoodCases() {
        3, 2, {kR, kG, kB, kW, kGrey, kK}},
       {"RLE8 runs, literals, move, end of line",
        [] {
-         // Bottom row: run of 2 x index 1, then literal 3 pixels (padded) would overrun,
-         // so literal of 3 on row 1 instead. Top row is reached by a move.
-         return RleSpec(8, Rle({2, 1, 2, 2, 0, 0,                // row 0: R R G G
-                                0, 3, 3, 4, 5, 0, 0, 0,          // row 1: B W Grey, last pixel skipped
-                                0, 2, 1, 1,                      // move right 1, up 1: row 2, x 1
-                                1, 6, 0, 1}));                   // Teal at (1, row 2); end of bitmap
+         return RleSpec(8, Rle({1, 1,               // row 0: R
+                                0, 2, 2, 1,         // move right 2, up 1: (3, row 1)
+                                1, 2, 0, 0,         // G; end of line
+                                0, 3, 3, 4, 5, 0,   // row 2: literal B W Grey, padded
+                                0, 1}));            // end of bitmap
        },
-       4, 3, {kK, kTeal, kK, kK, kB, kW, kGrey, kK, kR, kR, kG, kG}},
+       4, 3, {kB, kW, kGrey, kK, kK, kK, kK, kG, kR, kK, kK, kK}},
       {"RLE4 runs, literals, move",
        [] {
          return RleSpec(4, Rle({4, 0x12, 0, 0,             // row 0: R G R G
                                 0, 3, 0x34, 0x50, 0, 0,    // row 1: literal B W Grey, padded
-                                0, 2, 2, 1,                // move to x 3, row 2
+                                0, 2, 3, 0,                // move to x 3 on row 2
                                 1, 0x60, 0, 1}));          // Teal at (3, row 2)
        },
        4, 3, {kK, kK, kK, kTeal, kB, kW, kGrey, kK, kR, kG, kR, kG}},
@@ -316,7 +315,8 @@ Bytes With16(Bytes f, size_t at, uint32_t v) {
   return f;
 }
 Bytes Bitfields16(std::vector<uint32_t> masks) {
-  return WriteBmp(Sixteen(40, std::move(masks), masks.size() == 4 ? 6 : 3, {1, 2, 3}, {4, 5, 6}));
+  const uint32_t compression = masks.size() == 4 ? 6 : 3;
+  return WriteBmp(Sixteen(40, std::move(masks), compression, {1, 2, 3}, {4, 5, 6}));
 }
 Bytes Rle8(Bytes data, int32_t w = 4, int32_t h = 3) { return WriteBmp(RleSpec(8, std::move(data), w, h)); }
 Bytes Rle4(Bytes data) { return WriteBmp(RleSpec(4, std::move(data))); }
@@ -324,8 +324,8 @@ Bytes Rle4(Bytes data) { return WriteBmp(RleSpec(4, std::move(data))); }
 std::vector<BadCase> BadCases() {
   return {
       {"empty file", [] { return Bytes{}; }},
-      {"only the file header", [] { return Bytes(Good24().begin(), Good24().begin() + 14); }},
-      {"cut inside the info header", [] { return Bytes(Good24().begin(), Good24().begin() + 30); }},
+      {"only the file header", [] { const Bytes f = Good24(); return Bytes(f.begin(), f.begin() + 14); }},
+      {"cut inside the info header", [] { const Bytes f = Good24(); return Bytes(f.begin(), f.begin() + 30); }},
       {"bad magic", [] { Bytes f = Good24(); f[1] = 'A'; return f; }},
       {"PNG bytes", [] { return Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                       0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}; }},
@@ -379,7 +379,7 @@ std::vector<BadCase> BadCases() {
       {"overlapping masks", [] { return Bitfields16({0xFC00, 0x07E0, 0x001F}); }},
       {"alpha mask over green", [] { return Bitfields16({0x0F00, 0x00F0, 0x000F, 0x00F0}); }},
       {"mask outside a 16-bit pixel", [] { return Bitfields16({0xF8000, 0x07E0, 0x001F}); }},
-      {"non-contiguous mask", [] { return Bitfields16({0xF000 | 0x0100, 0x07E0, 0x001F}); }},
+      {"non-contiguous mask", [] { return Bitfields16({0xF400, 0x03E0, 0x001F}); }},
       {"alpha bit-fields in a V2 header", [] {
          return WriteBmp(Sixteen(52, {0x0F00, 0x00F0, 0x000F}, 6, {1, 2, 3}, {4, 5, 6}));
        }},

@@ -1,0 +1,789 @@
+// The preferences dialog: its widgets under the component names, the link
+// between drive box, folder list and file list, the settings batches
+// LoadSettings / SaveSettings, and the page "Background" with its preview.
+// The preview is drawn into TImage surfaces by the transition window's
+// LoadPictureFile, TileImage and CentreImage and shown through a QLabel.
+#include "settings/Unit2.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/os/IniFile.h"
+#include "platform/os/Runtime.h"
+#include "settings/Password.h"
+#include "settings/RunMode.h"
+#include "settings/TransitionKinds.h"
+#include "transition/Overloop.h"
+
+TForm2* Form2 = nullptr;
+std::function<bool(TColor&)> TForm2::ColorDialogHook;
+std::function<bool(std::string&)> TForm2::PictureDialogHook;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+template <class F>
+void Guarded(F&& f) {
+  Application->Guard(std::forward<F>(f));
+}
+
+std::string WithoutClosingSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string Absolute(const std::string& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(fs::path(p), ec);
+  if (ec) return WithoutClosingSlash(p);
+  return WithoutClosingSlash(a.lexically_normal().string());
+}
+
+// Mount paths escape blanks and a few other bytes as \ooo.
+std::string UnescapeMountPath(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) && std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
+        std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// File systems that hold no user files: kernel views, memory, containers'
+// plumbing and packaged images.
+bool PseudoFileSystem(const std::string& type) {
+  static const std::set<std::string> kPseudo = {
+      "proc",     "sysfs",     "devtmpfs", "devpts",     "tmpfs",    "ramfs",      "cgroup",
+      "cgroup2",  "securityfs", "pstore",  "debugfs",    "tracefs",  "configfs",   "fusectl",
+      "mqueue",   "hugetlbfs", "autofs",   "bpf",        "binfmt_misc", "efivarfs", "rpc_pipefs",
+      "nsfs",     "selinuxfs", "squashfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd", "overlay"};
+  return kPseudo.count(type) != 0;
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+  const std::string la = LowerCase(a), lb = LowerCase(b);
+  return la != lb ? la < lb : a < b;
+}
+
+TColor FromQColor(const QColor& c) {
+  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
+         (static_cast<TColor>(c.blue()) << 16);
+}
+
+QColor ToQColor(TColor c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+// Escape and the title bar's close go through Cancel; showing the dialog
+// runs FormActivate, so the settings are read each time it comes up.
+class TPreferencesDialog : public QDialog {
+ public:
+  explicit TPreferencesDialog(TForm2& form) : form_(form) {}
+  void reject() override { form_.BitBtn2->click(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Guarded([this] { form_.FormActivate(); });
+  }
+
+ private:
+  TForm2& form_;
+};
+
+QCheckBox* CheckBox(const char* name, const char* caption, int x, int y, QWidget* parent) {
+  auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
+  c->setObjectName(QString::fromUtf8(name));
+  c->setGeometry(x, y, 150, 17);
+  return c;
+}
+
+QPushButton* Button(const char* name, const char* caption, int x, int y, int w, int h, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  b->setGeometry(x, y, w, h);
+  return b;
+}
+
+QLabel* Label(const char* name, const char* caption, int x, int y, QWidget* parent) {
+  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  l->setObjectName(QString::fromUtf8(name));
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::vector<std::string> RealMountPoints(const std::string& mountsText) {
+  std::vector<std::string> others;
+  std::istringstream lines(mountsText);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string source, target, type;
+    if (!(fields >> source >> target >> type)) continue;
+    target = UnescapeMountPath(target);
+    if (target == "/" || target.empty() || target[0] != '/' || PseudoFileSystem(type)) continue;
+    // Bind mounts of single files (containers) are no drives.
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(target), ec)) continue;
+    others.push_back(WithoutClosingSlash(target));
+  }
+  std::sort(others.begin(), others.end(), LessIgnoringCase);
+  others.erase(std::unique(others.begin(), others.end()), others.end());
+  std::vector<std::string> drives{"/"};
+  drives.insert(drives.end(), others.begin(), others.end());
+  return drives;
+}
+
+std::string DriveOfPath(const std::string& path, const std::vector<std::string>& drives) {
+  std::string best = "/";
+  for (const auto& d : drives) {
+    if (d == "/") continue;
+    const bool inside = path == d || (path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
+                                      path[d.size()] == '/');
+    if (inside && d.size() > best.size()) best = d;
+  }
+  return best;
+}
+
+std::string FolderOfPictureSource(const std::string& f0) {
+  if (f0.empty()) return {};
+  const std::string value = WithoutClosingSlash(f0);
+  if (DirectoryExists(value)) return Absolute(value);
+  const size_t slash = value.rfind('/');
+  const std::string last = slash == std::string::npos ? value : value.substr(slash + 1);
+  if (last.find_first_of("*?") != std::string::npos || FileExists(value)) {
+    std::string folder = slash == std::string::npos ? std::string(".") : value.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    if (DirectoryExists(folder)) return Absolute(folder);
+  }
+  return {};
+}
+
+int32_t RoundHalfEven(double v) {
+  const double floor = std::floor(v);
+  const double diff = v - floor;
+  double r;
+  if (diff < 0.5)
+    r = floor;
+  else if (diff > 0.5)
+    r = floor + 1;
+  else
+    r = std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+  return static_cast<int32_t>(r);
+}
+
+std::vector<std::string> QtPictureFilters(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    const size_t bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    const std::string& description = parts[i];
+    const std::string& patterns = parts[i + 1];
+    std::string spaced = patterns;
+    std::replace(spaced.begin(), spaced.end(), ';', ' ');
+    // Qt reads the patterns from the closing parentheses, blank-separated.
+    const std::string tail = "(" + patterns + ")";
+    if (description.size() >= tail.size() &&
+        description.compare(description.size() - tail.size(), tail.size(), tail) == 0)
+      out.push_back(description.substr(0, description.size() - tail.size()) + "(" + spaced + ")");
+    else
+      out.push_back(description + " (" + spaced + ")");
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- controls
+
+TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::string>& items, QWidget* parent)
+    : QGroupBox(title, parent) {
+  auto* layout = new QVBoxLayout(this);
+  for (const auto& caption : items) {
+    auto* b = new QRadioButton(Q(caption), this);
+    layout->addWidget(b);
+    buttons_.push_back(b);
+    QObject::connect(b, &QRadioButton::clicked, this, [this] {
+      if (OnClick) Guarded([this] { OnClick(); });
+    });
+  }
+}
+
+int TRadioGroupBox::ItemIndex() const {
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    if (buttons_[i]->isChecked()) return static_cast<int>(i);
+  return -1;
+}
+
+void TRadioGroupBox::SetItemIndex(int index) {
+  if (index < 0 || index >= Count()) index = -1;
+  if (index == ItemIndex()) return;
+  if (index < 0) {
+    // An exclusive item cannot be unticked while exclusive.
+    for (auto* b : buttons_) {
+      b->setAutoExclusive(false);
+      b->setChecked(false);
+      b->setAutoExclusive(true);
+    }
+    return;
+  }
+  buttons_[static_cast<size_t>(index)]->setChecked(true);
+  if (OnClick) OnClick();
+}
+
+TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
+    : QWidget(parent), associate_(associate), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  up_->setArrowType(Qt::UpArrow);
+  down_->setArrowType(Qt::DownArrow);
+  up_->setAutoRepeat(true);
+  down_->setAutoRepeat(true);
+  up_->setFocusPolicy(Qt::NoFocus);
+  down_->setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::NoFocus);
+  QObject::connect(up_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(1); }); });
+  QObject::connect(down_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(-1); }); });
+}
+
+void TUpDownButtons::SetPosition(int32_t p) {
+  p = std::clamp<int32_t>(p, Min, Max);
+  position_ = static_cast<int16_t>(p);
+  if (associate_) associate_->setText(QString::number(position_));
+}
+
+void TUpDownButtons::Step(int delta) {
+  int32_t p = position_ + delta;
+  if (p > Max) p = Wrap ? Min : Max;
+  if (p < Min) p = Wrap ? Max : Min;
+  if (p != position_) SetPosition(p);
+}
+
+TDriveBox::TDriveBox(QWidget* parent) : QComboBox(parent) {
+  std::ifstream in("/proc/self/mounts");
+  std::stringstream text;
+  text << in.rdbuf();
+  drives_ = RealMountPoints(text.str());
+  for (const auto& d : drives_) addItem(Q(d));
+}
+
+std::string TDriveBox::Drive() const {
+  const int i = currentIndex();
+  return i >= 0 && i < static_cast<int>(drives_.size()) ? drives_[static_cast<size_t>(i)] : std::string("/");
+}
+
+void TDriveBox::SetDrive(const std::string& path) {
+  const std::string drive = DriveOfPath(path, drives_);
+  const auto it = std::find(drives_.begin(), drives_.end(), drive);
+  if (it != drives_.end()) setCurrentIndex(static_cast<int>(it - drives_.begin()));
+}
+
+TFolderList::TFolderList(QWidget* parent) : QListWidget(parent) {
+  QObject::connect(this, &QListWidget::itemDoubleClicked, this,
+                   [this](QListWidgetItem* item) { Guarded([this, item] { EnterItem(item); }); });
+  QObject::connect(this, &QListWidget::itemClicked, this, [this] {
+    if (OnClick) Guarded([this] { OnClick(); });
+  });
+}
+
+void TFolderList::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter walks into the folder; it must not also press the default button.
+    QListWidgetItem* item = currentItem();
+    Guarded([this, item] { EnterItem(item); });
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void TFolderList::EnterItem(QListWidgetItem* item) {
+  if (!item) return;
+  SetDirectory(item->data(Qt::UserRole).toString().toStdString());
+}
+
+void TFolderList::SetDrive(const std::string& drive) {
+  if (drive == drive_ && !directory_.empty()) return;
+  drive_ = drive;
+  SetDirectory(drive);
+}
+
+void TFolderList::SetDirectory(const std::string& dir) {
+  const std::string folder = Absolute(dir);
+  if (!DirectoryExists(folder)) {
+    Fill();  // a folder that went away drops out of the list
+    return;
+  }
+  const bool changed = folder != directory_;
+  directory_ = folder;
+  if (drive_.empty() || DriveOfPath(folder, {drive_}) != drive_) drive_ = "/";
+  Fill();
+  if (changed && OnChange) OnChange();
+}
+
+void TFolderList::Fill() {
+  clear();
+  if (directory_.empty()) return;
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  // The chain from the drive's root down to the shown folder.
+  std::vector<std::string> chain{drive_};
+  std::string rest = directory_.size() > drive_.size() ? directory_.substr(drive_.size()) : std::string();
+  std::string path = drive_;
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    if (rest[pos] == '/') {
+      ++pos;
+      continue;
+    }
+    const size_t next = rest.find('/', pos);
+    const std::string part = rest.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    path = path == "/" ? "/" + part : path + "/" + part;
+    chain.push_back(path);
+    pos = next == std::string::npos ? rest.size() : next;
+  }
+  int depth = 0;
+  for (const auto& p : chain) {
+    const std::string name = depth == 0 ? p : p.substr(p.rfind('/') + 1);
+    auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + Q(name), this);
+    item->setData(Qt::UserRole, Q(p));
+    ++depth;
+  }
+  setCurrentRow(count() - 1);
+  std::vector<std::string> subs;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(directory_), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code dec;
+    if (it->is_directory(dec)) subs.push_back(name);
+  }
+  std::sort(subs.begin(), subs.end(), LessIgnoringCase);
+  for (const auto& name : subs) {
+    auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + Q(name), this);
+    item->setData(Qt::UserRole, Q(directory_ == "/" ? "/" + name : directory_ + "/" + name));
+  }
+}
+
+TFileNameList::TFileNameList(QWidget* parent) : QListWidget(parent) {}
+
+void TFileNameList::ApplyFilePath(const std::string& path) {
+  lister_.ApplyFilePath(path);
+  Fill();
+}
+
+void TFileNameList::SetMask(const std::string& mask) {
+  lister_.SetMask(mask);
+  Fill();
+}
+
+std::vector<std::string> TFileNameList::Names() const { return lister_.Items(); }
+
+void TFileNameList::Fill() {
+  clear();
+  for (const auto& name : lister_.Items()) addItem(Q(name));
+}
+
+// ---------------------------------------------------------------- the form
+
+TForm2::TForm2() {
+  auto* dialog = new TPreferencesDialog(*this);
+  dialog_ = dialog;
+  dialog_->setObjectName(QStringLiteral("Form2"));
+  dialog_->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+  dialog_->setFixedSize(414, 290);
+
+  BitBtn1 = Button("BitBtn1", "OK", 240, 256, 75, 25, dialog_);
+  BitBtn1->setDefault(true);
+  BitBtn2 = Button("BitBtn2", "Cancel", 326, 256, 75, 25, dialog_);
+  PageControl = new QTabWidget(dialog_);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setGeometry(3, 2, 413, 239);
+
+  tbsFotos = new QWidget();
+  tbsFotos->setObjectName(QStringLiteral("tbsFotos"));
+  tbsWeergave = new QWidget();
+  tbsWeergave->setObjectName(QStringLiteral("tbsWeergave"));
+  tbsAchtergrond = new QWidget();
+  tbsAchtergrond->setObjectName(QStringLiteral("tbsAchtergrond"));
+  PageControl->addTab(tbsFotos, QStringLiteral("Picture"));
+  PageControl->addTab(tbsWeergave, QStringLiteral("Display"));
+  PageControl->addTab(tbsAchtergrond, QStringLiteral("Background"));
+
+  // Page "Display".
+  Label3 = Label("Label3", "Password", 15, 12, tbsWeergave);
+  edtPassword = new QLineEdit(tbsWeergave);
+  edtPassword->setObjectName(QStringLiteral("edtPassword"));
+  edtPassword->setGeometry(76, 9, 99, 21);
+  edtPassword->setEchoMode(QLineEdit::Password);
+  cbxAutomatisch = CheckBox("cbxAutomatisch", "Automatic", 15, 40, tbsWeergave);
+  Label1 = Label("Label1", "Picture cycle time", 15, 70, tbsWeergave);
+  edtFotoBlijfTimer = new QLineEdit(QStringLiteral("0"), tbsWeergave);
+  edtFotoBlijfTimer->setObjectName(QStringLiteral("edtFotoBlijfTimer"));
+  edtFotoBlijfTimer->setGeometry(104, 67, 41, 21);
+  edtFotoBlijfTimer->setReadOnly(true);
+  edtFotoBlijfTimer->setMaxLength(2);
+  udnFotoBlijfTimer = new TUpDownButtons(edtFotoBlijfTimer, tbsWeergave);
+  udnFotoBlijfTimer->setObjectName(QStringLiteral("udnFotoBlijfTimer"));
+  udnFotoBlijfTimer->setGeometry(145, 67, 16, 21);
+  udnFotoBlijfTimer->UpButton()->setGeometry(0, 0, 16, 10);
+  udnFotoBlijfTimer->DownButton()->setGeometry(0, 10, 16, 11);
+  cbxWillekeurigeVolgorde = CheckBox("cbxWillekeurigeVolgorde", "Random order", 15, 97, tbsWeergave);
+  cbxStretchToScreen = CheckBox("cbxStretchToScreen", "Fit to screen", 15, 126, tbsWeergave);
+  cbxSpiegelen = CheckBox("cbxSpiegelen", "Mirror", 15, 155, tbsWeergave);
+  cbxFotonaam = CheckBox("cbxFotonaam", "Show file name", 15, 184, tbsWeergave);
+  std::vector<std::string> kinds(6);
+  for (const auto& k : kTransitionKinds)
+    if (k.DialogIndex >= 0) kinds[static_cast<size_t>(k.DialogIndex)] = std::string(k.Caption);
+  rgpOverloopEffect = new TRadioGroupBox(QStringLiteral("Transformations"), kinds, tbsWeergave);
+  rgpOverloopEffect->setObjectName(QStringLiteral("rgpOverloopEffect"));
+  rgpOverloopEffect->setGeometry(195, 6, 197, 193);
+  QWidget::setTabOrder(cbxAutomatisch, edtFotoBlijfTimer);
+  QWidget::setTabOrder(edtFotoBlijfTimer, cbxWillekeurigeVolgorde);
+  QWidget::setTabOrder(cbxWillekeurigeVolgorde, cbxStretchToScreen);
+  QWidget::setTabOrder(cbxStretchToScreen, cbxSpiegelen);
+  QWidget::setTabOrder(cbxSpiegelen, cbxFotonaam);
+  QWidget::setTabOrder(cbxFotonaam, rgpOverloopEffect->Button(0));
+  QWidget::setTabOrder(rgpOverloopEffect->Button(0), edtPassword);
+
+  // Page "Picture".
+  DriveComboBox = new TDriveBox(tbsFotos);
+  DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
+  DriveComboBox->setGeometry(7, 9, 145, 22);
+  FileListBox = new TFileNameList(tbsFotos);
+  FileListBox->setObjectName(QStringLiteral("FileListBox"));
+  FileListBox->setGeometry(163, 34, 230, 168);
+  DirectoryListBox = new TFolderList(tbsFotos);
+  DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
+  DirectoryListBox->setGeometry(7, 33, 145, 170);
+  Label2 = Label("Label2", "Mask", 163, 11, tbsFotos);
+  edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
+  edtMask->setObjectName(QStringLiteral("edtMask"));
+  edtMask->setGeometry(202, 8, 191, 21);
+  QWidget::setTabOrder(DriveComboBox, FileListBox);
+  QWidget::setTabOrder(FileListBox, DirectoryListBox);
+  QWidget::setTabOrder(DirectoryListBox, edtMask);
+
+  // Page "Background".
+  btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
+  btnKleur = Button("btnKleur", "Color", 7, 44, 126, 25, tbsAchtergrond);
+  btnWisAchtergrond = Button("btnWisAchtergrond", "Erase", 7, 76, 126, 25, tbsAchtergrond);
+  rgpPositie = new TRadioGroupBox(QStringLiteral("Position"), {"Fill", "Centre", "Fit to screen"}, tbsAchtergrond);
+  rgpPositie->setObjectName(QStringLiteral("rgpPositie"));
+  rgpPositie->setGeometry(7, 107, 126, 85);
+  imgAchtergrondView = new QLabel(tbsAchtergrond);
+  imgAchtergrondView->setObjectName(QStringLiteral("imgAchtergrond"));
+  imgAchtergrondView->setGeometry(149, 12, kPreviewWidth, kPreviewHeight);
+  imgAchtergrond.SetSize(kPreviewWidth, kPreviewHeight);
+  imgLoadAchtergrond.Visible = false;
+  imgLoadAchtergrond.SetAutoSize(true);
+  imgInvisibleAchtergrond.Visible = false;
+  QWidget::setTabOrder(btnAchtergrond, btnKleur);
+  QWidget::setTabOrder(btnKleur, rgpPositie->Button(0));
+  QWidget::setTabOrder(rgpPositie->Button(0), btnWisAchtergrond);
+
+  QWidget::setTabOrder(BitBtn1, BitBtn2);
+  QWidget::setTabOrder(BitBtn2, PageControl);
+
+  // Handlers.
+  auto on = [this](auto handler) { return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); }; };
+  QObject::connect(BitBtn1, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn1Click));
+  QObject::connect(BitBtn2, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn2Click));
+  QObject::connect(DriveComboBox, &QComboBox::currentIndexChanged, dialog_, on(&TForm2::DriveComboBoxChange));
+  DirectoryListBox->OnChange = [this] { DirectoryListBoxChange(); };
+  DirectoryListBox->OnClick = [this] { DirectoryListBoxClick(); };
+  QObject::connect(edtMask, &QLineEdit::textChanged, dialog_, on(&TForm2::edtMaskChange));
+  QObject::connect(edtFotoBlijfTimer, &QLineEdit::textChanged, dialog_, on(&TForm2::edtFotoBlijfTimerChange));
+  QObject::connect(edtPassword, &QLineEdit::textChanged, dialog_, on(&TForm2::edtPasswordChange));
+  QObject::connect(btnAchtergrond, &QPushButton::clicked, dialog_, on(&TForm2::btnAchtergrondClick));
+  QObject::connect(btnKleur, &QPushButton::clicked, dialog_, on(&TForm2::btnKleurClick));
+  QObject::connect(btnWisAchtergrond, &QPushButton::clicked, dialog_, on(&TForm2::btnWisAchtergrondClick));
+  rgpPositie->OnClick = [this] { rgpPositieClick(); };
+
+  BorderStyle = TBorderStyle::bsDialog;
+  SetWidget(dialog_);
+  SetCaption("Korvani, preferences");
+  dialog_->setWindowTitle(QStringLiteral("Korvani, preferences"));
+  SetBounds((ScreenWidthPixels() - 414) / 2, (ScreenHeightPixels() - 290) / 2, 414, 290);
+  FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+bool TForm2::ConfigureRun() const { return Application && Application->MainForm() == this; }
+
+std::string TForm2::SettingsFileName() { return ScreenSaverMode ? ProgramIniFileName() : IniFileName; }
+
+void TForm2::FormCreate() {
+  imgInvisibleAchtergrond.SetSize(imgAchtergrond.Width(), imgAchtergrond.Height());
+  imgLoadAchtergrond.SetSize(imgAchtergrond.Width(), imgAchtergrond.Height());
+}
+
+void TForm2::FormActivate() {
+  ScaleX = static_cast<double>(ScreenWidthPixels()) / kPreviewWidth;
+  ScaleY = static_cast<double>(ScreenHeightPixels()) / kPreviewHeight;
+  BackgroundImageFile.clear();
+  BackgroundColor = 0;
+  FileListBox->SetMask(edtMask->text().toStdString());
+  LoadSettings();
+  rgpPositie->SetItemIndex(BackgroundPosition + 1);
+  PaintPreviewColor();
+  LoadPreviewImage();
+}
+
+void TForm2::BitBtn1Click() {
+  // The button's own result comes first, as for any OK button: opened from
+  // the show, a failing write still ends the dialog.
+  SetModalResult(mrOk);
+  SaveSettings();
+  if (ConfigureRun()) Close();
+}
+
+void TForm2::BitBtn2Click() {
+  SetModalResult(mrCancel);
+  if (ConfigureRun()) Close();
+}
+
+void TForm2::DriveComboBoxChange() { DirectoryListBox->SetDrive(DriveComboBox->Drive()); }
+
+void TForm2::DirectoryListBoxChange() { FileListBox->ApplyFilePath(DirectoryListBox->Directory()); }
+
+void TForm2::DirectoryListBoxClick() {}
+
+void TForm2::edtMaskChange() { FileListBox->SetMask(edtMask->text().toStdString()); }
+
+void TForm2::edtFotoBlijfTimerChange() { CycleSeconds = udnFotoBlijfTimer->Position(); }
+
+void TForm2::edtPasswordChange() { PasswordEdited = true; }
+
+void TForm2::LoadSettings() {
+  const TIniFile ini(SettingsFileName());
+
+  const int32_t page = ini.ReadInteger("Configuration", "ActiveTabsheet", 0);
+  PageControl->setCurrentIndex(page >= 0 && page < PageControl->count() ? page : 0);
+
+  // An f0 that is empty or names no existing folder opens on the program's
+  // folder; every later setting still loads.
+  std::string folder = FolderOfPictureSource(ini.ReadString("Fotos", "f0", ProgramFolder()));
+  if (folder.empty()) folder = FolderOfPictureSource(ProgramFolder());
+  if (folder.empty()) folder = "/";
+  DriveComboBox->SetDrive(folder);
+  DirectoryListBox->SetDrive(DriveOfPath(folder, DriveComboBox->Drives()));
+  DirectoryListBox->SetDirectory(folder);
+
+  edtMask->setText(Q(ini.ReadString("SoortOverloop", "FileFilter", "*.jpg;*.bmp")));
+
+  StoredWayOut = ini.ReadString("Configuration", "WayOut", "");
+  edtPassword->clear();
+  PasswordEdited = false;
+
+  cbxAutomatisch->setChecked(ini.ReadBool("SoortOverloop", "Automatisch", false));
+  CycleSeconds = ini.ReadInteger("Timers", "FotoBlijfTimer", 5);
+  udnFotoBlijfTimer->SetPosition(CycleSeconds);
+  cbxWillekeurigeVolgorde->setChecked(ini.ReadBool("SoortOverloop", "WillekeurigeVolgorde", true));
+  cbxStretchToScreen->setChecked(ini.ReadBool("SoortOverloop", "FotoPassendMaken", true));
+  cbxSpiegelen->setChecked(ini.ReadBool("SoortOverloop", "Spiegelen", false));
+  cbxFotonaam->setChecked(ini.ReadBool("SoortOverloop", "FotonaamTonen", false));
+
+  // Exact comparison: a word in other letter case selects no item.
+  TransitionWord = ini.ReadString("SoortOverloop", "Overloop", "fullscreen");
+  const auto kind = KindFromWord(TransitionWord);
+  rgpOverloopEffect->SetItemIndex(kind ? KindInfo(*kind).DialogIndex : -1);
+
+  std::string image = ini.ReadString("Background", "Image", "");
+  if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
+  BackgroundImageFile = FileExists(image) ? image : std::string();
+  BackgroundPosition = ini.ReadInteger("Background", "ImagePosition", 0);
+  BackgroundColor = static_cast<TColor>(ini.ReadInteger("Background", "Color", 0));
+}
+
+void TForm2::SaveSettings() {
+  TIniFile ini(SettingsFileName());
+
+  ini.WriteInteger("Configuration", "ActiveTabsheet", PageControl->currentIndex());
+
+  std::string wayOut;
+  if (PasswordEdited) {
+    const std::string typed = edtPassword->text().toStdString();
+    wayOut = typed.empty() ? std::string() : HashPassword(typed);
+  } else {
+    // An older plain password is kept, but only in the hash form.
+    wayOut = StoredWayOut.empty() || IsPasswordHash(StoredWayOut) ? StoredWayOut : HashPassword(StoredWayOut);
+  }
+  ini.WriteString("Configuration", "WayOut", wayOut);
+
+  ini.WriteBool("SoortOverloop", "Automatisch", cbxAutomatisch->isChecked());
+  ini.WriteInteger("Timers", "FotoBlijfTimer", CycleSeconds);
+  ini.WriteBool("SoortOverloop", "WillekeurigeVolgorde", cbxWillekeurigeVolgorde->isChecked());
+  ini.WriteBool("SoortOverloop", "FotoPassendMaken", cbxStretchToScreen->isChecked());
+  ini.WriteBool("SoortOverloop", "Spiegelen", cbxSpiegelen->isChecked());
+  ini.WriteBool("SoortOverloop", "FotonaamTonen", cbxFotonaam->isChecked());
+
+  const auto kind = KindFromDialogIndex(rgpOverloopEffect->ItemIndex());
+  TransitionWord = std::string(KindInfo(kind ? *kind : TTransitionKind::Sequential).Word);
+  ini.WriteString("SoortOverloop", "Overloop", TransitionWord);
+
+  ini.WriteString("Fotos", "f0", DirectoryListBox->Directory());
+  ini.WriteString("SoortOverloop", "FileFilter", edtMask->text().toStdString());
+  ini.WriteString("Background", "Image", BackgroundImageFile);
+  ini.WriteInteger("Background", "ImagePosition", BackgroundPosition);
+  ini.WriteInteger("Background", "Color", static_cast<int32_t>(BackgroundColor));
+}
+
+// ---------------------------------------------------------------- background page
+
+void TForm2::PaintPreviewColor() {
+  TCanvas& canvas = imgAchtergrond.Canvas();
+  canvas.Brush.Color = BackgroundColor;
+  canvas.FillRect(Rect(0, 0, kPreviewWidth, kPreviewHeight));
+  RefreshPreview();
+}
+
+void TForm2::LoadPreviewImage() {
+  // Whatever happens below, an older miniature no longer matches the choice.
+  HasMiniature = false;
+  if (BackgroundImageFile.empty()) {
+    imgInvisibleAchtergrond.Picture.Clear();
+    return;
+  }
+  if (!FotoOverloopForm) return;
+  imgLoadAchtergrond.Picture.Clear();
+  FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile);
+  const int32_t w = RoundHalfEven(imgLoadAchtergrond.Picture.Width() / ScaleX);
+  const int32_t h = RoundHalfEven(imgLoadAchtergrond.Picture.Height() / ScaleY);
+  if (w <= 0 || h <= 0) {
+    // Too small to show in miniature: the preview shows the colour alone.
+    imgInvisibleAchtergrond.Picture.Clear();
+    PaintPreviewColor();
+    return;
+  }
+  TCanvas& source = imgLoadAchtergrond.Canvas();  // raises for a picture without bitmap
+  imgInvisibleAchtergrond.Picture.Clear();
+  imgInvisibleAchtergrond.SetSize(w, h);
+  imgInvisibleAchtergrond.Canvas().CopyRect(
+      Rect(0, 0, w, h), source, Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
+  HasMiniature = true;
+  PlacePreviewImage();
+}
+
+void TForm2::PlacePreviewImage() {
+  if (!HasMiniature || !FotoOverloopForm) return;
+  switch (BackgroundPosition) {
+    case -1:
+      FotoOverloopForm->TileImage(imgAchtergrond, imgInvisibleAchtergrond);
+      break;
+    case 0:
+      FotoOverloopForm->CentreImage(imgAchtergrond, imgInvisibleAchtergrond);
+      break;
+    case 1:
+      imgAchtergrond.Canvas().CopyRect(
+          imgAchtergrond.ClientRect(), imgLoadAchtergrond.Canvas(),
+          Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
+      break;
+    default:
+      return;
+  }
+  RefreshPreview();
+}
+
+void TForm2::RefreshPreview() {
+  TBitmap& b = imgAchtergrond.Canvas().Bitmap();
+  if (b.Empty()) {
+    imgAchtergrondView->clear();
+    return;
+  }
+  const QImage image(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(),
+                     static_cast<qsizetype>(b.Width()) * 4, QImage::Format_RGB32);
+  imgAchtergrondView->setPixmap(QPixmap::fromImage(image.copy()));
+}
+
+void TForm2::btnAchtergrondClick() {
+  std::string name = ExtractFilePath(BackgroundImageFile);
+  bool picked = false;
+  if (PictureDialogHook) {
+    picked = PictureDialogHook(name);
+  } else {
+    QStringList filters;
+    for (const auto& f : QtPictureFilters(kPictureFilter)) filters << Q(f);
+    QFileDialog chooser(dialog_);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setNameFilters(filters);
+    chooser.selectNameFilter(filters.front());
+    if (!name.empty()) chooser.setDirectory(Q(name));
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+      name = chooser.selectedFiles().front().toStdString();
+      picked = true;
+    }
+  }
+  if (!picked) return;
+  BackgroundImageFile = name;
+  LoadPreviewImage();
+}
+
+void TForm2::btnKleurClick() {
+  TColor color = BackgroundColor;
+  bool picked = false;
+  if (ColorDialogHook) {
+    picked = ColorDialogHook(color);
+  } else {
+    const QColor c = QColorDialog::getColor(ToQColor(color), dialog_);
+    if (c.isValid()) {
+      color = FromQColor(c);
+      picked = true;
+    }
+  }
+  if (!picked) return;
+  BackgroundColor = color;
+  btnWisAchtergrondClick();
+}
+
+void TForm2::btnWisAchtergrondClick() {
+  BackgroundImageFile.clear();
+  HasMiniature = false;
+  imgAchtergrond.Picture.Clear();
+  imgInvisibleAchtergrond.Picture.Clear();
+  PaintPreviewColor();
+}
+
+void TForm2::rgpPositieClick() {
+  if (rgpPositie->ItemIndex() < 0) return;
+  BackgroundPosition = rgpPositie->ItemIndex() - 1;
+  PlacePreviewImage();
+}
