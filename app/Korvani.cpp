@@ -7,6 +7,7 @@
 // alone); any other name runs the normal show, whose arguments name the
 // settings file.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     }
   }
   SetCommandLine(argc, argv);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
+    return 1;
+  }
 
   // A running copy's show window holds the lock: end silently.
   if (ShowLockHeldByOther()) return 0;

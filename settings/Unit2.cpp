@@ -545,7 +545,12 @@ TForm2::TForm2() {
   FormCreate();
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2() {
+  // The widget is the unit's own; the form lets go of it first.
+  Hide();
+  SetWidget(nullptr);
+  delete dialog_;
+}
 
 bool TForm2::ConfigureRun() const { return Application && Application->MainForm() == this; }
 

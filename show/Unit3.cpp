@@ -1,49 +1,15 @@
-// The go-to-picture-number dialog. It previews keys: Enter typed in the number
-// field jumps and hides the dialog; "Go!" jumps and leaves it open. The button
-// never takes the focus, so typing goes on in the field.
+// The go-to-picture-number dialog. It previews keys (the platform hands them to
+// FormKeyPress first): Enter jumps and hides the dialog; "Go!" jumps and
+// leaves it open. The button never takes the focus, so typing goes on in the
+// field.
 #include "show/Unit3.h"
 
-#include <QEvent>
-#include <QKeyEvent>
+#include <QStyle>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
 
 TfrmGaNaarFotoNummer* frmGaNaarFotoNummer = nullptr;
-
-namespace {
-
-// Hands key presses to the form's OnKeyPress before the focused control sees
-// them; a key the handler sets to 0 goes no further.
-class TKeyPreviewFilter : public QObject {
- public:
-  TKeyPreviewFilter(TForm& form, QObject* parent) : QObject(parent), form_(form) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || !form_.KeyPreview || !form_.OnKeyPress)
-      return QObject::eventFilter(watched, event);
-    // A key the focused field passed on reaches the window too; it was seen.
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (window && window->isWindow() && window->focusWidget()) return QObject::eventFilter(watched, event);
-    auto* ke = static_cast<QKeyEvent*>(event);
-    char key = 0;
-    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-      key = 13;
-    else if (ke->key() == Qt::Key_Escape)
-      key = 27;
-    else if (ke->text().size() == 1 && ke->text()[0].unicode() < 0x80)
-      key = static_cast<char>(ke->text()[0].unicode());
-    if (key == 0) return QObject::eventFilter(watched, event);
-    Application->Guard([&] { form_.OnKeyPress(key); });
-    return key == 0;
-  }
-
- private:
-  TForm& form_;
-};
-
-}  // namespace
 
 TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   dialog_ = new QWidget();
@@ -60,10 +26,6 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   sbtGa->setGeometry(53, 1, 30, 23);
   sbtGa->setFocusPolicy(Qt::NoFocus);
 
-  auto* filter = new TKeyPreviewFilter(*this, dialog_);
-  medFotoNummer->installEventFilter(filter);
-  dialog_->installEventFilter(filter);
-
   QObject::connect(sbtGa, &QToolButton::clicked, dialog_,
                    [this] { Application->Guard([this] { sbtGaClick(); }); });
 
@@ -78,11 +40,22 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   SetBounds(0, 0, 104, kClientHeight);
 }
 
-TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() = default;
+TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() {
+  // The widget is the unit's own; the form lets go of it first.
+  Hide();
+  SetWidget(nullptr);
+  delete dialog_;
+}
+
+int32_t TfrmGaNaarFotoNummer::OuterHeight() const {
+  return Height() + dialog_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
 
 void TfrmGaNaarFotoNummer::FormCreate() {
   const int32_t width = sbtGa->x() + sbtGa->width() + 8;
-  SetBounds(0, ScreenHeightPixels() - Height(), width, Height());
+  // The window's height counts its small caption bar, so the whole window
+  // sits on the screen's bottom edge.
+  SetBounds(0, ScreenHeightPixels() - OuterHeight(), width, Height());
 }
 
 void TfrmGaNaarFotoNummer::GoToPictureNumber() {

@@ -30,6 +30,8 @@ class TfrmGaNaarFotoNummer : public TForm {
   void SetFotoNummerText(const std::string& text);
 
   static constexpr int kClientHeight = 26;
+  // Height() is the client area's; this adds the tool window's caption bar.
+  int32_t OuterHeight() const;
 
  private:
   void GoToPictureNumber();

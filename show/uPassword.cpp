@@ -67,7 +67,12 @@ TfrmPassword::TfrmPassword() {
             kClientWidth, kClientHeight);
 }
 
-TfrmPassword::~TfrmPassword() = default;
+TfrmPassword::~TfrmPassword() {
+  // The widget is the unit's own; the form lets go of it first.
+  Hide();
+  SetWidget(nullptr);
+  delete dialog_;
+}
 
 void TfrmPassword::OKBtnClick() { SetModalResult(mrOk); }
 

@@ -17,7 +17,6 @@ namespace {
 // holds (c, r). Entry 0 stays unused.
 template <size_t N>
 void FillCells(std::array<TFotoOverloopForm::TCell, N>& cells, uint16_t side) {
-  static_assert(N >= 2);
   for (uint16_t c = 1; c <= side; ++c) {
     for (uint16_t r = 1; r <= side; ++r) {
       cells[static_cast<size_t>(c - 1) * side + r] = TFotoOverloopForm::TCell{c, r};
@@ -55,7 +54,7 @@ static void DoeRangeStep(TFotoOverloopForm& f, std::array<TFotoOverloopForm::TCe
   // A count above the list (only after a stray write to CellCount) would read
   // past the table; the list never holds more than N - 1 entries.
   if (f.CellCount > N - 1) f.CellCount = static_cast<uint16_t>(N - 1);
-  const size_t k = static_cast<size_t>(Random(f.CellCount - 1)) + 1;
+  const size_t k = static_cast<size_t>(Random(f.CellCount)) + 1;
   const TFotoOverloopForm::TCell cell = cells[k];
   f.DestRect = CrumbleBlock(grid, cell.Column, cell.Row);
   f.DoeCopy(f.DestRect, f.DestRect);

@@ -365,7 +365,7 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
       while (::flock(fd.get(), LOCK_EX) != 0)
         if (errno != EINTR) return false;
       if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
-        (void)0;  // replaced while we waited
+        continue;  // replaced while we waited
       if (!ReadAll(fd.get(), out.text)) return false;
       out.exists = true;
       out.st = st;

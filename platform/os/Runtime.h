@@ -10,7 +10,8 @@ int32_t Random(int32_t n);
 void Randomize();                 // seeds from the clock
 void SetRandSeed(uint32_t seed);  // repeatable sequences for tests and tools
 
-// The command line: ParamStr(0) is the program file, made absolute.
+// The command line: ParamStr(0) is the program file, made absolute (a bare
+// name through PATH), with its link name kept: links are not resolved.
 void SetCommandLine(int argc, char** argv);
 void SetCommandLine(const std::string& programFile, const std::vector<std::string>& args);
 int ParamCount();
@@ -23,7 +24,8 @@ std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
 // A regular file exists at the path (never a folder, FIFO, socket or device).
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& path);
-// Decimal (optionally signed) or "$"/"0x" hexadecimal within 32 bits; raises
+// Leading blanks, an optional sign, then decimal or "$"/"0x" hexadecimal
+// digits, within the signed 32-bit range; raises
 // EKorvani("'<text>' is not a valid integer value") otherwise.
 int32_t StrToInt(const std::string& text);
 std::string IntToStr(int64_t v);

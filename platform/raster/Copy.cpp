@@ -28,7 +28,8 @@ struct AxisMap {
   std::vector<int32_t>* index = nullptr;
   bool Empty() const { return first >= last; }
   int32_t Source(int64_t pos) const {
-    return identity ? static_cast<int32_t>(pos + shift) : (*index)[static_cast<size_t>(pos - first)];
+    return identity ? static_cast<int32_t>(pos + shift)
+                    : (*index)[static_cast<size_t>(pos - first)];
   }
 };
 
@@ -64,8 +65,8 @@ AxisMap MapAxis(int32_t a, int32_t b, int32_t dstLen, int32_t c, int32_t e, int3
     // Cell for cell in the same direction: the source is the destination
     // position moved by a constant.
     const int64_t shift = int64_t{c} - a;
-    const int64_t lo = dForward ? a + i0 : a - i1;      // lowest visible position
-    const int64_t hi = dForward ? a + i1 : a - i0;      // one past the highest
+    const int64_t lo = dForward ? a + i0 : a - i1;  // lowest visible position
+    const int64_t hi = dForward ? a + i1 : a - i0;  // one past the highest
     m.first = std::max(lo, -shift);
     m.last = std::min(hi, int64_t{srcLen} - shift);
     if (m.first >= m.last) return AxisMap{};
@@ -73,7 +74,8 @@ AxisMap MapAxis(int32_t a, int32_t b, int32_t dstLen, int32_t c, int32_t e, int3
     m.identity = true;
     if (!forceTable) return m;
     table.resize(static_cast<size_t>(m.last - m.first));
-    for (int64_t p = m.first; p < m.last; ++p) table[static_cast<size_t>(p - m.first)] = static_cast<int32_t>(p + shift);
+    for (int64_t p = m.first; p < m.last; ++p)
+      table[static_cast<size_t>(p - m.first)] = static_cast<int32_t>(p + shift);
     m.identity = false;
     m.index = &table;
     return m;
@@ -94,7 +96,8 @@ AxisMap MapAxis(int32_t a, int32_t b, int32_t dstLen, int32_t c, int32_t e, int3
   const int64_t lowPos = dForward ? a + i0 : a - i1;
   int64_t validLo = INT64_MAX, validHi = INT64_MIN;
   for (int64_t i = i0; i < i1; ++i) {
-    const int64_t src = sForward ? int64_t{c} + static_cast<int64_t>(j) : int64_t{c} - 1 - static_cast<int64_t>(j);
+    const int64_t src =
+        sForward ? int64_t{c} + static_cast<int64_t>(j) : int64_t{c} - 1 - static_cast<int64_t>(j);
     const int64_t pos = dForward ? a + i : int64_t{a} - 1 - i;
     if (src >= 0 && src < srcLen) {
       table[static_cast<size_t>(pos - lowPos)] = static_cast<int32_t>(src);
@@ -125,8 +128,9 @@ AxisMap MapAxis(int32_t a, int32_t b, int32_t dstLen, int32_t c, int32_t e, int3
 TRect ClipRect(const TRect& r, int32_t w, int32_t h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
-  return TRect{std::clamp(std::min(r.Left, r.Right), 0, w), std::clamp(std::min(r.Top, r.Bottom), 0, h),
-               std::clamp(std::max(r.Left, r.Right), 0, w), std::clamp(std::max(r.Top, r.Bottom), 0, h)};
+  return TRect{
+      std::clamp(std::min(r.Left, r.Right), 0, w), std::clamp(std::min(r.Top, r.Bottom), 0, h),
+      std::clamp(std::max(r.Left, r.Right), 0, w), std::clamp(std::max(r.Top, r.Bottom), 0, h)};
 }
 
 TRect FillRect(TBitmap& dst, const TRect& r, TPixel p) {
@@ -140,9 +144,11 @@ TRect FillRect(TBitmap& dst, const TRect& r, TPixel p) {
 TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s) {
   std::vector<int32_t>& columns = tColumns;
   std::vector<int32_t>& rows = tRows;
-  const AxisMap mx = MapAxis(d.Left, d.Right, dst.Width(), s.Left, s.Right, src.Width(), columns, false);
+  const AxisMap mx =
+      MapAxis(d.Left, d.Right, dst.Width(), s.Left, s.Right, src.Width(), columns, false);
   if (mx.Empty()) return TRect{};
-  const AxisMap my = MapAxis(d.Top, d.Bottom, dst.Height(), s.Top, s.Bottom, src.Height(), rows, true);
+  const AxisMap my =
+      MapAxis(d.Top, d.Bottom, dst.Height(), s.Top, s.Bottom, src.Height(), rows, true);
   if (my.Empty()) return TRect{};
 
   const int32_t x0 = static_cast<int32_t>(mx.first);
@@ -183,7 +189,8 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     std::vector<TPixel>& copy = tSourceCopy;
     copy.resize(cw * ch);
     for (size_t r = 0; r < ch; ++r)
-      std::memcpy(copy.data() + r * cw, src.Scanline(*rLo + static_cast<int32_t>(r)) + cLo, cw * sizeof(TPixel));
+      std::memcpy(copy.data() + r * cw, src.Scanline(*rLo + static_cast<int32_t>(r)) + cLo,
+                  cw * sizeof(TPixel));
     srcBase = copy.data();
     srcStride = cw;
     colBias = cLo;
@@ -201,11 +208,14 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     const size_t n = rows.size();
     if (rowsShifted && rows.front() < y0) {
       // Source above the destination: move the bottom row first.
-      for (size_t k = n; k-- > 0;) std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
+      for (size_t k = n; k-- > 0;)
+        std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
     } else if (sameBitmap) {
-      for (size_t k = 0; k < n; ++k) std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
+      for (size_t k = 0; k < n; ++k)
+        std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
     } else {
-      for (size_t k = 0; k < n; ++k) std::memcpy(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
+      for (size_t k = 0; k < n; ++k)
+        std::memcpy(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
     }
     return written;
   }

@@ -393,6 +393,10 @@ void QueueFlush() {
 // ---------------------------------------------------------------- application
 
 TApplication::TApplication() {
+  // With no display at all (tests, tools on a server) Qt draws offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!QApplication::instance()) g_ownQApp = new QApplication(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;

@@ -23,8 +23,11 @@ namespace {
 
 // (x, y, x + w, y + h) clipped to the bitmap, computed without overflow.
 TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
-  auto clampEdge = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-  return ClipRect(TRect{x, y, clampEdge(int64_t{x} + w), clampEdge(int64_t{y} + h)}, b.Width(), b.Height());
+  auto clampEdge = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return ClipRect(TRect{x, y, clampEdge(int64_t{x} + w), clampEdge(int64_t{y} + h)}, b.Width(),
+                  b.Height());
 }
 
 bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
@@ -68,7 +71,9 @@ void TBitmapGraphic::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
              TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
 }
 
-std::unique_ptr<TGraphic> TBitmapGraphic::Clone() const { return std::make_unique<TBitmapGraphic>(bitmap_); }
+std::unique_ptr<TGraphic> TBitmapGraphic::Clone() const {
+  return std::make_unique<TBitmapGraphic>(bitmap_);
+}
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TBitmap& d = Bitmap();

@@ -28,8 +28,8 @@ struct TBrush {
 
 struct TFont {
   std::string Name = "MS Sans Serif";
-  int Size = 8;        // points; used when Height is 0
-  int Height = 0;      // pixels, when not 0
+  int Size = 8;    // points; used when Height is 0
+  int Height = 0;  // pixels, when not 0
   TColor Color = clWindowText;
   bool Bold = false;
 };
@@ -142,7 +142,10 @@ class TImage : public TCanvasOwner {
   int32_t Height() const { return height_; }
   void SetWidth(int32_t w) { width_ = w; }
   void SetHeight(int32_t h) { height_ = h; }
-  void SetSize(int32_t w, int32_t h) { width_ = w; height_ = h; }
+  void SetSize(int32_t w, int32_t h) {
+    width_ = w;
+    height_ = h;
+  }
   TRect ClientRect() const { return TRect{0, 0, width_, height_}; }
 
   bool AutoSize() const { return autoSize_; }

@@ -243,6 +243,23 @@ TEST(CrumbleEffect, StepWithNothingLeftCompletesTheProgressAndDrawsNothing) {
   EXPECT_EQ(copies, 0);
 }
 
+TEST(CrumbleEffect, ACountBeyondTheLargeListNeverReadsPastIt) {
+  // A count left from the small grid must not send the large step past its table.
+  auto form = MakeTransitionWindow(1024, 768);
+  EffectsScreen screen(1024, 768);
+  form->TargetForm = &screen;
+  form->InitRangeLarge();
+  form->CellCount = 6400;
+  SetRandSeed(3);
+  form->DoeRangeLarge();
+  EXPECT_EQ(form->CellCount, 99);
+  const TCrumbleGrid g = LargeCrumbleGrid(1024, 768);
+  const TRect b = form->DestRect;
+  EXPECT_EQ(b, CrumbleBlock(g, b.Left / g.CellWidth + 1, b.Top / g.CellHeight + 1));
+  EXPECT_LE(b.Right, 10 * g.CellWidth);
+  EXPECT_LE(b.Bottom, 10 * g.CellHeight);
+}
+
 TEST(CrumbleEffect, FillingListsTheBlocksColumnByColumn) {
   auto form = MakeTransitionWindow();
   form->InitRangeLarge();
@@ -435,6 +452,21 @@ TEST(WindmillEffect, CopiesPerFrameAndTheirOrder) {
       EXPECT_EQ(log[log.size() - 5 + i], std::make_pair(lastCell[i], lastCell[i])) << i;
     }
     EXPECT_EQ(log.back(), log[log.size() - 2]);
+  }
+}
+
+TEST(WindmillEffect, CellsGoColumnByColumnFromTheRightAndBottomUp) {
+  EffectRun run(1024, 768);
+  run.Start(20);
+  run.Tick();
+  const TFrameProgress first{1024, 768, 19, 14, 0, 0};
+  const TPoint order[] = {{512, 384}, {512, 0}, {0, 384}, {0, 0}};
+  const CopyLog& log = run.Copies(1);
+  ASSERT_EQ(log.size(), 17u);
+  for (size_t cell = 0; cell < 4; ++cell) {
+    const auto strips = WindmillStrips(first, 2, order[cell].X, order[cell].Y);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(log[4 * cell + i].first, strips[i]) << "cell " << cell << " strip " << i;
   }
 }
 

@@ -213,10 +213,18 @@ TEST_F(OverloopTest, ComposedPictureLandsWhereThePlacementSays) {
     const TBitmap& bron = form->BronImage.Canvas().Bitmap();
     ASSERT_EQ(bron.Width(), 1024);
     ASSERT_EQ(bron.Height(), 768);
-    // The corners of the target show the corners of the copied part.
-    EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Top), PatternPixel(c.source.Left, c.source.Top));
+    // The corners of the target show the corner pixels the nearest-pixel
+    // stretch samples (at pixel centres) from the copied part.
+    const auto first = [](int32_t nd, int32_t ns) { return ns / (2 * nd); };
+    const auto last = [](int32_t nd, int32_t ns) {
+      return static_cast<int32_t>((int64_t{2} * nd - 1) * ns / (int64_t{2} * nd));
+    };
+    const int32_t dw = c.dest.Right - c.dest.Left, dh = c.dest.Bottom - c.dest.Top;
+    const int32_t sw = c.source.Right - c.source.Left, sh = c.source.Bottom - c.source.Top;
+    EXPECT_EQ(bron.Pixel(c.dest.Left, c.dest.Top),
+              PatternPixel(c.source.Left + first(dw, sw), c.source.Top + first(dh, sh)));
     EXPECT_EQ(bron.Pixel(c.dest.Right - 1, c.dest.Bottom - 1),
-              PatternPixel(c.source.Right - 1, c.source.Bottom - 1));
+              PatternPixel(c.source.Left + last(dw, sw), c.source.Top + last(dh, sh)));
     // Just outside it the background shows.
     if (c.dest.Left > 0) {
       EXPECT_EQ(bron.Pixel(c.dest.Left - 1, c.dest.Top), black);

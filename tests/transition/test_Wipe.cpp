@@ -188,8 +188,9 @@ TEST(WipePainter, RevealedRegionAfterEachFrame) {
       for (int32_t y = 0; y < H; ++y) {
         for (int32_t x = 0; x < W; ++x) {
           const TPixel want = region(x, y, W, H, X, Y) ? PatternPixel(x, y) : black;
-          ASSERT_EQ(p->screen->Surface.Pixel(x, y), want)
-              << "frame " << frame << " at " << x << "," << y;
+          if (p->screen->Surface.Pixel(x, y) != want) {
+            FAIL() << "frame " << frame << " at " << x << "," << y;
+          }
         }
       }
     }

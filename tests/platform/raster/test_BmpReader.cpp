@@ -152,12 +152,16 @@ BmpSpec Indexed(uint32_t hs, uint32_t bpp, bool topDown, uint32_t used) {
   s.height = topDown ? -2 : 2;
   s.colorsUsed = used;
   const uint32_t n = hs == 12 ? (1u << bpp) : (used ? used : (1u << bpp));
-  for (uint32_t i = 0; i < n; ++i) s.palette.push_back(i < kPalette.size() ? kPalette[i] : 0x010203 * i);
+  for (uint32_t i = 0; i < n; ++i)
+    s.palette.push_back(i < kPalette.size() ? kPalette[i] : 0x010203 * i);
   // Top row shows indices 1 2 3, bottom row 4 5 6 (1 bit: 1 0 1 / 0 1 1).
-  const std::vector<uint32_t> top = bpp == 1 ? std::vector<uint32_t>{1, 0, 1} : std::vector<uint32_t>{1, 2, 3};
-  const std::vector<uint32_t> bottom = bpp == 1 ? std::vector<uint32_t>{0, 1, 1} : std::vector<uint32_t>{4, 5, 6};
+  const std::vector<uint32_t> top =
+      bpp == 1 ? std::vector<uint32_t>{1, 0, 1} : std::vector<uint32_t>{1, 2, 3};
+  const std::vector<uint32_t> bottom =
+      bpp == 1 ? std::vector<uint32_t>{0, 1, 1} : std::vector<uint32_t>{4, 5, 6};
   const std::vector<std::vector<uint32_t>> rows =
-      topDown ? std::vector<std::vector<uint32_t>>{top, bottom} : std::vector<std::vector<uint32_t>>{bottom, top};
+      topDown ? std::vector<std::vector<uint32_t>>{top, bottom}
+              : std::vector<std::vector<uint32_t>>{bottom, top};
   s.pixels = PackRows(3, rows, bpp);
   return s;
 }
@@ -173,8 +177,10 @@ BmpSpec Direct(uint32_t hs, uint32_t bpp, bool topDown, uint32_t xByte = 0) {
   s.height = topDown ? -2 : 2;
   const std::vector<uint32_t> top = {kR | xByte, kG | xByte, kB | xByte};
   const std::vector<uint32_t> bottom = {kW | xByte, kTeal | xByte, kK | xByte};
-  s.pixels = PackRows(3, topDown ? std::vector<std::vector<uint32_t>>{top, bottom}
-                                 : std::vector<std::vector<uint32_t>>{bottom, top}, bpp);
+  s.pixels = PackRows(3,
+                      topDown ? std::vector<std::vector<uint32_t>>{top, bottom}
+                              : std::vector<std::vector<uint32_t>>{bottom, top},
+                      bpp);
   return s;
 }
 const std::vector<uint32_t> kDirectExpected = {kR, kG, kB, kW, kTeal, kK};
@@ -228,24 +234,44 @@ std::vector<GoodCase> GoodCases() {
        kDirectExpected},
       {"V5 32 bit top-down", [] { return Direct(124, 32, true); }, 3, 2, kDirectExpected},
       {"info 16 bit 5-5-5 default",
-       [] { return Sixteen(40, {}, 0, {0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x4210, 0x0C63}); }, 3, 2,
+       [] {
+         return Sixteen(40, {}, 0, {0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x4210, 0x0C63});
+       },
+       3,
+       2,
        {kR, kG, kB, kW, 0x848484, 0x191919}},
       {"info 16 bit bit-fields 5-6-5",
-       [] { return Sixteen(40, {0xF800, 0x07E0, 0x001F}, 3, {0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x8410, 0}); },
-       3, 2, {kR, kG, kB, kW, 0x848284, kK}},
+       [] {
+         return Sixteen(40, {0xF800, 0x07E0, 0x001F}, 3, {0xF800, 0x07E0, 0x001F},
+                        {0xFFFF, 0x8410, 0});
+       },
+       3,
+       2,
+       {kR, kG, kB, kW, 0x848284, kK}},
       {"V2 16 bit bit-fields in the header",
-       [] { return Sixteen(52, {0xF800, 0x07E0, 0x001F}, 3, {0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x8410, 0}); },
-       3, 2, {kR, kG, kB, kW, 0x848284, kK}},
+       [] {
+         return Sixteen(52, {0xF800, 0x07E0, 0x001F}, 3, {0xF800, 0x07E0, 0x001F},
+                        {0xFFFF, 0x8410, 0});
+       },
+       3,
+       2,
+       {kR, kG, kB, kW, 0x848284, kK}},
       {"info 16 bit alpha bit-fields 4-4-4-4",
        [] {
-         return Sixteen(40, {0x0F00, 0x00F0, 0x000F, 0xF000}, 6, {0xFF00, 0x00F0, 0x000F}, {0x0FFF, 0x1888, 0});
+         return Sixteen(40, {0x0F00, 0x00F0, 0x000F, 0xF000}, 6, {0xFF00, 0x00F0, 0x000F},
+                        {0x0FFF, 0x1888, 0});
        },
-       3, 2, {kR, kG, kB, kW, 0x888888, kK}},
+       3,
+       2,
+       {kR, kG, kB, kW, 0x888888, kK}},
       {"V3 16 bit alpha mask in the header",
        [] {
-         return Sixteen(56, {0x0F00, 0x00F0, 0x000F, 0xF000}, 3, {0xFF00, 0x00F0, 0x000F}, {0x0FFF, 0x1888, 0});
+         return Sixteen(56, {0x0F00, 0x00F0, 0x000F, 0xF000}, 3, {0xFF00, 0x00F0, 0x000F},
+                        {0x0FFF, 0x1888, 0});
        },
-       3, 2, {kR, kG, kB, kW, 0x888888, kK}},
+       3,
+       2,
+       {kR, kG, kB, kW, 0x888888, kK}},
       {"info 32 bit bit-fields, red in the low byte",
        [] {
          BmpSpec s = Direct(40, 32, false);
@@ -253,7 +279,9 @@ std::vector<GoodCase> GoodCases() {
          s.masks = {0x0000FF, 0x00FF00, 0xFF0000};
          return s;
        },
-       3, 2, {kB, kG, kR, kW, 0xA0901E, kK}},
+       3,
+       2,
+       {kB, kG, kR, kW, 0xA0901E, kK}},
       {"V4 32 bit bit-fields 10-10-10",
        [] {
          BmpSpec s;
@@ -261,29 +289,41 @@ std::vector<GoodCase> GoodCases() {
          s.bpp = 32;
          s.compression = 3;
          s.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
-         s.pixels = PackRows(3, {{0x3FFFFFFF, 0x20080200, 0}, {0x3FF00000, 0x000FFC00, 0x000003FF}}, 32);
+         s.pixels =
+             PackRows(3, {{0x3FFFFFFF, 0x20080200, 0}, {0x3FF00000, 0x000FFC00, 0x000003FF}}, 32);
          return s;
        },
-       3, 2, {kR, kG, kB, kW, kGrey, kK}},
+       3,
+       2,
+       {kR, kG, kB, kW, kGrey, kK}},
       {"RLE8 runs, literals, move, end of line",
        [] {
-         return RleSpec(8, Rle({1, 1,               // row 0: R
-                                0, 2, 2, 1,         // move right 2, up 1: (3, row 1)
-                                1, 2, 0, 0,         // G; end of line
-                                0, 3, 3, 4, 5, 0,   // row 2: literal B W Grey, padded
-                                0, 1}));            // end of bitmap
+         return RleSpec(8, Rle({1, 1,              // row 0: R
+                                0, 2, 2, 1,        // move right 2, up 1: (3, row 1)
+                                1, 2, 0, 0,        // G; end of line
+                                0, 3, 3, 4, 5, 0,  // row 2: literal B W Grey, padded
+                                0, 1}));           // end of bitmap
        },
-       4, 3, {kB, kW, kGrey, kK, kK, kK, kK, kG, kR, kK, kK, kK}},
+       4,
+       3,
+       {kB, kW, kGrey, kK, kK, kK, kK, kG, kR, kK, kK, kK}},
       {"RLE4 runs, literals, move",
        [] {
-         return RleSpec(4, Rle({4, 0x12, 0, 0,             // row 0: R G R G
-                                0, 3, 0x34, 0x50, 0, 0,    // row 1: literal B W Grey, padded
-                                0, 2, 3, 0,                // move to x 3 on row 2
-                                1, 0x60, 0, 1}));          // Teal at (3, row 2)
+         return RleSpec(4, Rle({4, 0x12, 0, 0,           // row 0: R G R G
+                                0, 3, 0x34, 0x50, 0, 0,  // row 1: literal B W Grey, padded
+                                0, 2, 3, 0,              // move to x 3 on row 2
+                                1, 0x60, 0, 1}));        // Teal at (3, row 2)
        },
-       4, 3, {kK, kK, kK, kTeal, kB, kW, kGrey, kK, kR, kG, kR, kG}},
+       4,
+       3,
+       {kK, kK, kK, kTeal, kB, kW, kGrey, kK, kR, kG, kR, kG}},
       {"RLE8 without end of bitmap",
-       [] { return RleSpec(8, Rle({4, 7, 0, 0}), 4, 1); }, 4, 1, {0x123456, 0x123456, 0x123456, 0x123456}},
+       [] {
+         return RleSpec(8, Rle({4, 7, 0, 0}), 4, 1);
+       },
+       4,
+       1,
+       {0x123456, 0x123456, 0x123456, 0x123456}},
   };
 }
 
@@ -318,17 +358,35 @@ Bytes Bitfields16(std::vector<uint32_t> masks) {
   const uint32_t compression = masks.size() == 4 ? 6 : 3;
   return WriteBmp(Sixteen(40, std::move(masks), compression, {1, 2, 3}, {4, 5, 6}));
 }
-Bytes Rle8(Bytes data, int32_t w = 4, int32_t h = 3) { return WriteBmp(RleSpec(8, std::move(data), w, h)); }
+Bytes Rle8(Bytes data, int32_t w = 4, int32_t h = 3) {
+  return WriteBmp(RleSpec(8, std::move(data), w, h));
+}
 Bytes Rle4(Bytes data) { return WriteBmp(RleSpec(4, std::move(data))); }
 
 std::vector<BadCase> BadCases() {
   return {
       {"empty file", [] { return Bytes{}; }},
-      {"only the file header", [] { const Bytes f = Good24(); return Bytes(f.begin(), f.begin() + 14); }},
-      {"cut inside the info header", [] { const Bytes f = Good24(); return Bytes(f.begin(), f.begin() + 30); }},
-      {"bad magic", [] { Bytes f = Good24(); f[1] = 'A'; return f; }},
-      {"PNG bytes", [] { return Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}; }},
+      {"only the file header",
+       [] {
+         const Bytes f = Good24();
+         return Bytes(f.begin(), f.begin() + 14);
+       }},
+      {"cut inside the info header",
+       [] {
+         const Bytes f = Good24();
+         return Bytes(f.begin(), f.begin() + 30);
+       }},
+      {"bad magic",
+       [] {
+         Bytes f = Good24();
+         f[1] = 'A';
+         return f;
+       }},
+      {"PNG bytes",
+       [] {
+         return Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D',
+                      'R',  0,   0,   0,   1,  0,  0,  0,  1, 8, 2, 0,  0,   0};
+       }},
       {"header size 41", [] { return With32(Good24(), kHdrSize, 41); }},
       {"header size 64", [] { return With32(Good24(), kHdrSize, 64); }},
       {"header size absurd", [] { return With32(Good24(), kHdrSize, 0xFFFFFFF0u); }},
@@ -338,13 +396,32 @@ std::vector<BadCase> BadCases() {
       {"7 bits per pixel", [] { return With16(Good24(), kBpp, 7); }},
       {"0 bits per pixel", [] { return With16(Good24(), kBpp, 0); }},
       {"absurd bits per pixel", [] { return With16(Good24(), kBpp, 0xFFFF); }},
-      {"core with 16 bits", [] { BmpSpec s = Direct(12, 16, false); return WriteBmp(s); }},
-      {"core width 0", [] { BmpSpec s = Direct(12, 24, false); s.width = 0; return WriteBmp(s); }},
+      {"core with 16 bits",
+       [] {
+         BmpSpec s = Direct(12, 16, false);
+         return WriteBmp(s);
+       }},
+      {"core width 0",
+       [] {
+         BmpSpec s = Direct(12, 24, false);
+         s.width = 0;
+         return WriteBmp(s);
+       }},
       {"JPEG compression", [] { return With32(Good24(), kCompression, 4); }},
       {"PNG compression", [] { return With32(Good24(), kCompression, 5); }},
       {"unknown compression", [] { return With32(Good24(), kCompression, 99); }},
-      {"RLE8 with 4 bits", [] { BmpSpec s = RleSpec(4, Rle({0, 1})); s.compression = 1; return WriteBmp(s); }},
-      {"RLE4 with 8 bits", [] { BmpSpec s = RleSpec(8, Rle({0, 1})); s.compression = 2; return WriteBmp(s); }},
+      {"RLE8 with 4 bits",
+       [] {
+         BmpSpec s = RleSpec(4, Rle({0, 1}));
+         s.compression = 1;
+         return WriteBmp(s);
+       }},
+      {"RLE4 with 8 bits",
+       [] {
+         BmpSpec s = RleSpec(8, Rle({0, 1}));
+         s.compression = 2;
+         return WriteBmp(s);
+       }},
       {"bit-fields with 24 bits", [] { return With32(Good24(), kCompression, 3); }},
       {"width 0", [] { return With32(Good24(), kWidth, 0); }},
       {"negative width", [] { return With32(Good24(), kWidth, static_cast<uint32_t>(-3)); }},
@@ -352,52 +429,131 @@ std::vector<BadCase> BadCases() {
       {"height INT_MIN", [] { return With32(Good24(), kHeight, 0x80000000u); }},
       {"more pixels than a bitmap holds",
        [] { return With32(With32(Good24(), kWidth, 16385), kHeight, 16384); }},
-      {"width x bits past 32 bits", [] {
+      {"width x bits past 32 bits",
+       [] {
          Bytes f = With32(With32(Good24(), kWidth, 0x20000000), kHeight, 1);
          return With16(f, kBpp, 32);
        }},
-      {"data offset past the end", [] { Bytes f = Good24(); return With32(f, kOffBits, static_cast<uint32_t>(f.size())); }},
+      {"data offset past the end",
+       [] {
+         Bytes f = Good24();
+         return With32(f, kOffBits, static_cast<uint32_t>(f.size()));
+       }},
       {"data offset inside the header", [] { return With32(Good24(), kOffBits, 20); }},
-      {"truncated pixel data", [] { Bytes f = Good24(); f.pop_back(); return f; }},
-      {"palette index beyond the palette", [] {
+      {"truncated pixel data",
+       [] {
+         Bytes f = Good24();
+         f.pop_back();
+         return f;
+       }},
+      {"palette index beyond the palette",
+       [] {
          BmpSpec s = Indexed(40, 8, false, 4);  // indices 4, 5, 6 with four colours
          return WriteBmp(s);
        }},
-      {"1-bit index beyond a one-colour palette", [] { return WriteBmp(Indexed(40, 1, false, 1)); }},
+      {"1-bit index beyond a one-colour palette",
+       [] { return WriteBmp(Indexed(40, 1, false, 1)); }},
       {"huge palette", [] { return With32(WriteBmp(Indexed(40, 8, false, 8)), kClrUsed, 300); }},
-      {"palette count absurd", [] { return With32(WriteBmp(Indexed(40, 8, false, 8)), kClrUsed, 0xFFFFFFFFu); }},
-      {"palette past the end of the file", [] {
+      {"palette count absurd",
+       [] { return With32(WriteBmp(Indexed(40, 8, false, 8)), kClrUsed, 0xFFFFFFFFu); }},
+      {"palette past the end of the file",
+       [] {
          Bytes f = WriteBmp(Indexed(40, 8, false, 8));
          return Bytes(f.begin(), f.begin() + 54 + 16);
        }},
-      {"masks missing after the header", [] {
+      {"masks missing after the header",
+       [] {
          Bytes f = Bitfields16({0xF800, 0x07E0, 0x001F});
          return Bytes(f.begin(), f.begin() + 58);
        }},
-      {"zero red mask", [] { return Bitfields16({0, 0x07E0, 0x001F}); }},
-      {"zero blue mask", [] { return Bitfields16({0xF800, 0x07E0, 0}); }},
-      {"overlapping masks", [] { return Bitfields16({0xFC00, 0x07E0, 0x001F}); }},
-      {"alpha mask over green", [] { return Bitfields16({0x0F00, 0x00F0, 0x000F, 0x00F0}); }},
-      {"mask outside a 16-bit pixel", [] { return Bitfields16({0xF8000, 0x07E0, 0x001F}); }},
-      {"non-contiguous mask", [] { return Bitfields16({0xF400, 0x03E0, 0x001F}); }},
-      {"alpha bit-fields in a V2 header", [] {
+      {"zero red mask",
+       [] {
+         return Bitfields16({0, 0x07E0, 0x001F});
+       }},
+      {"zero blue mask",
+       [] {
+         return Bitfields16({0xF800, 0x07E0, 0});
+       }},
+      {"overlapping masks",
+       [] {
+         return Bitfields16({0xFC00, 0x07E0, 0x001F});
+       }},
+      {"alpha mask over green",
+       [] {
+         return Bitfields16({0x0F00, 0x00F0, 0x000F, 0x00F0});
+       }},
+      {"mask outside a 16-bit pixel",
+       [] {
+         return Bitfields16({0xF8000, 0x07E0, 0x001F});
+       }},
+      {"non-contiguous mask",
+       [] {
+         return Bitfields16({0xF400, 0x03E0, 0x001F});
+       }},
+      {"alpha bit-fields in a V2 header",
+       [] {
          return WriteBmp(Sixteen(52, {0x0F00, 0x00F0, 0x000F}, 6, {1, 2, 3}, {4, 5, 6}));
        }},
-      {"RLE8 run past the row", [] { return Rle8(Rle({5, 1, 0, 1})); }},
-      {"RLE8 run after runs filled the row", [] { return Rle8(Rle({4, 1, 1, 1, 0, 1})); }},
-      {"RLE8 literal past the row", [] { return Rle8(Rle({1, 1, 0, 4, 1, 2, 3, 4, 0, 1})); }},
-      {"RLE8 move past the right edge", [] { return Rle8(Rle({0, 2, 5, 0, 0, 1})); }},
-      {"RLE8 move past the top", [] { return Rle8(Rle({0, 2, 0, 4, 0, 1})); }},
-      {"RLE8 lines past the top", [] { return Rle8(Rle({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})); }},
-      {"RLE8 end of line past the top", [] { return Rle8(Rle({0, 0, 0, 0, 0, 0, 0, 0, 0, 1})); }},
-      {"RLE8 index beyond the palette", [] { return Rle8(Rle({2, 9, 0, 1})); }},
-      {"RLE8 cut inside a literal", [] { return Rle8(Rle({0, 4, 1, 2})); }},
-      {"RLE8 cut inside a move", [] { return Rle8(Rle({0, 2, 1})); }},
-      {"RLE8 cut after a count", [] { return Rle8(Rle({2, 1, 3})); }},
-      {"RLE4 run past the row", [] { return Rle4(Rle({5, 0x11, 0, 1})); }},
-      {"RLE4 literal past the row", [] { return Rle4(Rle({0, 5, 0x12, 0x34, 0x50, 0, 0, 1})); }},
-      {"RLE4 index beyond the palette", [] { return Rle4(Rle({2, 0x1F, 0, 1})); }},
-      {"RLE4 cut inside a literal", [] { return Rle4(Rle({0, 4, 0x12})); }},
+      {"RLE8 run past the row",
+       [] {
+         return Rle8(Rle({5, 1, 0, 1}));
+       }},
+      {"RLE8 run after runs filled the row",
+       [] {
+         return Rle8(Rle({4, 1, 1, 1, 0, 1}));
+       }},
+      {"RLE8 literal past the row",
+       [] {
+         return Rle8(Rle({1, 1, 0, 4, 1, 2, 3, 4, 0, 1}));
+       }},
+      {"RLE8 move past the right edge",
+       [] {
+         return Rle8(Rle({0, 2, 5, 0, 0, 1}));
+       }},
+      {"RLE8 move past the top",
+       [] {
+         return Rle8(Rle({0, 2, 0, 4, 0, 1}));
+       }},
+      {"RLE8 lines past the top",
+       [] {
+         return Rle8(Rle({0, 0, 0, 0, 0, 0, 1, 1, 0, 1}));
+       }},
+      {"RLE8 end of line past the top",
+       [] {
+         return Rle8(Rle({0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+       }},
+      {"RLE8 index beyond the palette",
+       [] {
+         return Rle8(Rle({2, 9, 0, 1}));
+       }},
+      {"RLE8 cut inside a literal",
+       [] {
+         return Rle8(Rle({0, 4, 1, 2}));
+       }},
+      {"RLE8 cut inside a move",
+       [] {
+         return Rle8(Rle({0, 2, 1}));
+       }},
+      {"RLE8 cut after a count",
+       [] {
+         return Rle8(Rle({2, 1, 3}));
+       }},
+      {"RLE4 run past the row",
+       [] {
+         return Rle4(Rle({5, 0x11, 0, 1}));
+       }},
+      {"RLE4 literal past the row",
+       [] {
+         return Rle4(Rle({0, 5, 0x12, 0x34, 0x50, 0, 0, 1}));
+       }},
+      {"RLE4 index beyond the palette",
+       [] {
+         return Rle4(Rle({2, 0x1F, 0, 1}));
+       }},
+      {"RLE4 cut inside a literal",
+       [] {
+         return Rle4(Rle({0, 4, 0x12}));
+       }},
   };
 }
 
@@ -460,8 +616,8 @@ class BmpFiles : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Write(const std::string& name, const Bytes& f) {
     const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                 static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     return path;
   }
   static std::string ErrorOf(const std::string& path) {
@@ -487,7 +643,8 @@ TEST_F(BmpFiles, ReadsAFileFromDisk) {
 TEST_F(BmpFiles, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
   const std::string fifo = dir_ + "/pipe.bmp";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(ErrorOf(fifo), "Bitmap image is not valid");  // would hang if it were opened for reading
+  EXPECT_EQ(ErrorOf(fifo),
+            "Bitmap image is not valid");  // would hang if it were opened for reading
   EXPECT_EQ(ErrorOf(dir_), "Bitmap image is not valid");
   EXPECT_EQ(ErrorOf(dir_ + "/missing.bmp"), "Bitmap image is not valid");
   EXPECT_EQ(ErrorOf(Write("empty.bmp", {})), "Bitmap image is not valid");

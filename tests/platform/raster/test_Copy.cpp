@@ -17,7 +17,8 @@ namespace {
 TBitmap Pattern(int32_t w, int32_t h, uint32_t tag) {
   TBitmap b(w, h);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.SetPixel(x, y, (tag << 24) | (uint32_t(y) << 12) | uint32_t(x));
+    for (int32_t x = 0; x < w; ++x)
+      b.SetPixel(x, y, (tag << 24) | (uint32_t(y) << 12) | uint32_t(x));
   return b;
 }
 
@@ -70,8 +71,8 @@ TRect Changed(const TBitmap& before, const TBitmap& after) {
 }
 
 std::string Describe(const TRect& r) {
-  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-         std::to_string(r.Bottom) + ")";
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+         std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
 }
 
 // Runs CopyRect and the reference on equal bitmaps and compares all pixels;
@@ -90,7 +91,8 @@ void ExpectLikeReference(const TBitmap& dst0, const TRect& d, const TBitmap& src
 }
 
 // Same, with destination and source one bitmap.
-void ExpectSameBitmapLikeReference(const TBitmap& b0, const TRect& d, const TRect& s, const std::string& what) {
+void ExpectSameBitmapLikeReference(const TBitmap& b0, const TRect& d, const TRect& s,
+                                   const std::string& what) {
   TBitmap fast = b0, ref = b0;
   CopyRect(fast, d, fast, s);
   ReferenceCopy(ref, d, ref, s);
@@ -218,10 +220,14 @@ TEST(CopyRect, RandomRectanglesMatchTheReference) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
   auto edge = [&]() -> int32_t {
     switch (pick(0, 19)) {
-      case 0: return kMin + pick(0, 3);
-      case 1: return kMax - pick(0, 3);
-      case 2: return pick(-100000, 100000);
-      default: return pick(-6, 18);
+      case 0:
+        return kMin + pick(0, 3);
+      case 1:
+        return kMax - pick(0, 3);
+      case 2:
+        return pick(-100000, 100000);
+      default:
+        return pick(-6, 18);
     }
   };
   for (int round = 0; round < 4000; ++round) {
@@ -243,8 +249,10 @@ TEST(CopyRect, OverlappingMovesWithinOneBitmap) {
   for (int dy = -3; dy <= 3; ++dy)
     for (int dx = -3; dx <= 3; ++dx) {
       ExpectSameBitmapLikeReference(b, {2 + dx, 2 + dy, 8 + dx, 8 + dy}, {2, 2, 8, 8}, "move");
-      ExpectSameBitmapLikeReference(b, {2 + dx, 2 + dy, 8 + dx, 8 + dy}, {8, 2, 2, 8}, "mirrored move");
-      ExpectSameBitmapLikeReference(b, {1 + dx, 1 + dy, 9 + dx, 9 + dy}, {2, 2, 8, 8}, "stretched move");
+      ExpectSameBitmapLikeReference(b, {2 + dx, 2 + dy, 8 + dx, 8 + dy}, {8, 2, 2, 8},
+                                    "mirrored move");
+      ExpectSameBitmapLikeReference(b, {1 + dx, 1 + dy, 9 + dx, 9 + dy}, {2, 2, 8, 8},
+                                    "stretched move");
     }
 }
 
@@ -265,7 +273,8 @@ TEST(FillRect, FillsTheNormalisedClippedArea) {
     EXPECT_EQ(FillRect(b, c.r, 7), c.area) << Describe(c.r);
     for (int32_t y = 0; y < 5; ++y)
       for (int32_t x = 0; x < 6; ++x) {
-        const bool inside = x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom;
+        const bool inside =
+            x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom;
         ASSERT_EQ(b.Pixel(x, y), inside ? 7u : 0u) << Describe(c.r) << " at " << x << "," << y;
       }
   }

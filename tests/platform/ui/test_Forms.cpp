@@ -35,7 +35,9 @@ TEST(Forms, FirstFormCreatedIsTheMainWindowAndOnCreateErrorsAreReported) {
   Failing* f = nullptr;
   Application->CreateForm(f);
   ASSERT_NE(f, nullptr);
-  if (!saved) EXPECT_EQ(Application->MainForm(), f);
+  if (!saved) {
+    EXPECT_EQ(Application->MainForm(), f);
+  }
   EXPECT_EQ(rec.messages, std::vector<std::string>{"broken picture"});
   delete f;
   EXPECT_EQ(Application->MainForm() == f, false);

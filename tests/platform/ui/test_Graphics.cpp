@@ -50,8 +50,9 @@ class TempDir {
   ~TempDir() { fs::remove_all(path_); }
   std::string File(const std::string& name, const std::vector<uint8_t>& bytes = {}) const {
     const std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 
@@ -157,7 +158,10 @@ TEST(Image, PictureWithoutBitmapHasNoCanvas) {
   TCanvas& srcCanvas = src.Canvas();
   src.Picture.Assign(std::make_unique<TNoBitmapGraphic>());
   RecordingOwner dst(4, 4, clBlack);
-  EXPECT_EQ(ErrorOf([&] { dst.canvas.CopyRect({0, 0, 4, 4}, srcCanvas, {0, 0, 4, 4}); }), kNoBitmapMessage);
+  EXPECT_EQ(ErrorOf([&] {
+              dst.canvas.CopyRect({0, 0, 4, 4}, srcCanvas, {0, 0, 4, 4});
+            }),
+            kNoBitmapMessage);
   EXPECT_TRUE(AllPixels(dst.bitmap, ColorToPixel(clBlack)));
   EXPECT_TRUE(dst.changes.empty());
 }
@@ -208,7 +212,8 @@ TRect Box(const TBitmap& b) {
   for (int32_t y = 0; y < b.Height(); ++y)
     for (int32_t x = 0; x < b.Width(); ++x)
       if (b.Pixel(x, y) != ColorToPixel(0xFF0000)) {
-        r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+        r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+             std::max(r.Bottom, y + 1)};
       }
   return r;
 }

@@ -1,0 +1,406 @@
+// TJPEGImage: pictures of every colour kind and coding encoded here with
+// libjpeg decode close to their source; files that are no JPEG fail at load;
+// limits (pixel cap, scan count) hold; a failure after a good header leaves a
+// white picture; a file cut off inside its data shows what decoded.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/os/Errors.h"
+#include "platform/ui/JPEGImage.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr TPixel kWhite = 0xFFFFFFFFu;
+
+struct Encoding {
+  J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
+  bool progressive = false;
+  bool arithmetic = false;
+  bool adobeMarker = true;
+  std::vector<jpeg_scan_info> script;
+};
+
+int Components(J_COLOR_SPACE s) { return s == JCS_GRAYSCALE ? 1 : s == JCS_CMYK ? 4 : 3; }
+
+// The source samples of a w x h picture: smooth, so JPEG's loss stays small.
+Bytes Samples(int w, int h, J_COLOR_SPACE space) {
+  Bytes s;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int a = x * 255 / (w - 1), b = y * 255 / (h - 1), c = (x + y) * 255 / (w + h - 2);
+      if (space == JCS_GRAYSCALE) {
+        s.push_back(static_cast<uint8_t>(c));
+      } else if (space == JCS_RGB) {
+        s.insert(s.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c)});
+      } else {
+        s.insert(s.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c),
+                           static_cast<uint8_t>(255 - y * 96 / (h - 1))});
+      }
+    }
+  }
+  return s;
+}
+
+Bytes Encode(int w, int h, const Encoding& e, const Bytes& samples) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = Components(e.input);
+  c.in_color_space = e.input;
+  jpeg_set_defaults(&c);
+  if (e.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, e.stored);
+  c.write_Adobe_marker = e.adobeMarker && (e.input == JCS_CMYK) ? TRUE : FALSE;
+  jpeg_set_quality(&c, 95, TRUE);
+  if (e.progressive) jpeg_simple_progression(&c);
+  if (!e.script.empty()) {
+    c.scan_info = e.script.data();
+    c.num_scans = static_cast<int>(e.script.size());
+  }
+  c.arith_code = e.arithmetic ? TRUE : FALSE;
+  jpeg_start_compress(&c, TRUE);
+  const size_t stride = static_cast<size_t>(w) * static_cast<size_t>(c.input_components);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + stride * c.next_scanline);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes file(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return file;
+}
+
+// The colour a source sample stands for, as 0xFFRRGGBB. CMYK samples are
+// Adobe-inverted (255 = no ink) when the file carries the Adobe marker and ink
+// amounts otherwise.
+TPixel Expected(const Bytes& s, int i, J_COLOR_SPACE space, bool inverted) {
+  auto pixel = [](int r, int g, int b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
+  };
+  if (space == JCS_GRAYSCALE) return pixel(s[i], s[i], s[i]);
+  if (space == JCS_RGB) return pixel(s[3 * i], s[3 * i + 1], s[3 * i + 2]);
+  int v[4];
+  for (int k = 0; k < 4; ++k) v[k] = inverted ? s[4 * i + k] : 255 - s[4 * i + k];
+  return pixel(v[0] * v[3] / 255, v[1] * v[3] / 255, v[2] * v[3] / 255);
+}
+
+int ChannelDiff(TPixel a, TPixel b, int shift) {
+  return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+}
+
+// Largest channel difference between the decoded picture and its source over
+// rows [0, rows), checking that every pixel is opaque.
+int MaxDiff(const TBitmap& b, const Bytes& s, J_COLOR_SPACE space, bool inverted, int rows) {
+  int worst = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      const TPixel got = b.Pixel(x, y);
+      if ((got >> 24) != 0xFF) return 1000;
+      const TPixel want = Expected(s, y * b.Width() + x, space, inverted);
+      for (int shift : {0, 8, 16}) worst = std::max(worst, ChannelDiff(got, want, shift));
+    }
+  }
+  return worst;
+}
+
+bool AllWhite(const TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) != kWhite) return false;
+  return true;
+}
+
+// A grayscale progressive script of exactly n scans (2 <= n <= 190): one DC
+// scan, then the 63 AC coefficients in bands over three successive
+// approximation passes.
+std::vector<jpeg_scan_info> ScanScript(int n) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+  const int ac = n - 1;
+  const int passes[3][2] = {{0, 2}, {2, 1}, {1, 0}};
+  for (int p = 0; p < 3; ++p) {
+    const int bands = ac / 3 + (p < ac % 3 ? 1 : 0);
+    for (int band = 0; band < bands; ++band) {
+      const int ss = 1 + band * 63 / bands, se = (band + 1) * 63 / bands;
+      script.push_back({1, {0, 0, 0, 0}, ss, se, passes[p][0], passes[p][1]});
+    }
+  }
+  return script;
+}
+
+// Position just past the n-th marker `code` (0-based), or 0.
+size_t FindMarker(const Bytes& f, uint8_t code, int n = 0) {
+  for (size_t i = 0; i + 1 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == code && n-- == 0) return i + 2;
+  }
+  return 0;
+}
+
+std::string Message(int code) { return "JPEG error #" + std::to_string(code); }
+
+class JpegFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvani-jpeg-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string Write(const Bytes& f, const std::string& name = "p.jpg") {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
+                                                 static_cast<std::streamsize>(f.size()));
+    return path;
+  }
+  static std::string LoadError(TJPEGImage& j, const std::string& path) {
+    try {
+      j.LoadFromFile(path);
+    } catch (const EKorvani& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+  static std::string DecodeError(TJPEGImage& j, TBitmap& b) {
+    try {
+      j.DecodeInto(b);
+    } catch (const EKorvani& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+  std::string dir_;
+};
+
+struct KindCase {
+  const char* name;
+  int w, h;
+  Encoding enc;
+  int tolerance;
+};
+
+TEST_F(JpegFiles, EveryKindDecodesCloseToItsSource) {
+  Encoding ycck;
+  ycck.input = JCS_CMYK;
+  ycck.stored = JCS_YCCK;
+  const KindCase cases[] = {
+      {"baseline", 64, 48, {}, 12},
+      {"baseline, odd size", 37, 23, {}, 16},
+      {"progressive", 64, 48, {JCS_RGB, JCS_UNKNOWN, true, false, true, {}}, 12},
+      {"arithmetic", 64, 48, {JCS_RGB, JCS_UNKNOWN, false, true, true, {}}, 12},
+      {"arithmetic progressive", 40, 30, {JCS_RGB, JCS_UNKNOWN, true, true, true, {}}, 12},
+      {"grayscale", 64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, false, false, true, {}}, 6},
+      {"grayscale progressive", 33, 17, {JCS_GRAYSCALE, JCS_UNKNOWN, true, false, true, {}}, 6},
+      {"CMYK, Adobe", 64, 48, {JCS_CMYK, JCS_UNKNOWN, false, false, true, {}}, 8},
+      {"YCCK, Adobe", 64, 48, ycck, 10},
+      {"CMYK without Adobe marker", 64, 48, {JCS_CMYK, JCS_UNKNOWN, false, false, false, {}}, 8},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes src = Samples(c.w, c.h, c.enc.input);
+    TJPEGImage j;
+    j.LoadFromFile(Write(Encode(c.w, c.h, c.enc, src)));
+    EXPECT_EQ(j.Width(), c.w);
+    EXPECT_EQ(j.Height(), c.h);
+    EXPECT_EQ(j.Bitmap(), nullptr);
+    TBitmap b;
+    j.DecodeInto(b);
+    ASSERT_EQ(b.Width(), c.w);
+    ASSERT_EQ(b.Height(), c.h);
+    EXPECT_LE(MaxDiff(b, src, c.enc.input, c.enc.adobeMarker, c.h), c.tolerance);
+  }
+}
+
+TEST_F(JpegFiles, DrawOnPlacesAndClipsThePicture) {
+  const Bytes src = Samples(20, 10, JCS_RGB);
+  TJPEGImage j;
+  j.LoadFromFile(Write(Encode(20, 10, {}, src)));
+  TBitmap whole;
+  j.DecodeInto(whole);
+  const TPixel ground = 0xFF102030u;
+  const struct {
+    int x, y;
+  } places[] = {{0, 0}, {3, 2}, {-5, -4}, {15, 8}, {30, 0}, {0, -10}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    TBitmap dst(24, 14, ground);
+    j.DrawOn(dst, p.x, p.y);
+    for (int y = 0; y < dst.Height(); ++y) {
+      for (int x = 0; x < dst.Width(); ++x) {
+        const int sx = x - p.x, sy = y - p.y;
+        const bool inside = sx >= 0 && sy >= 0 && sx < 20 && sy < 10;
+        ASSERT_EQ(dst.Pixel(x, y), inside ? whole.Pixel(sx, sy) : ground) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(JpegFiles, CloneDecodesTheSamePicture) {
+  TJPEGImage j;
+  j.LoadFromFile(Write(Encode(16, 16, {}, Samples(16, 16, JCS_RGB))));
+  const std::unique_ptr<TGraphic> copy = j.Clone();
+  ASSERT_EQ(copy->Width(), 16);
+  TBitmap a, b(16, 16);
+  j.DecodeInto(a);
+  copy->DrawOn(b, 0, 0);
+  EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), 16 * 16 * 4), 0);
+  EXPECT_EQ(copy->Bitmap(), nullptr);
+}
+
+TEST_F(JpegFiles, WhatIsNoJpegFailsAtLoadAndKeepsThePreviousPicture) {
+  const Bytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0};
+  const std::string fifo = dir_ + "/pipe.jpg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {Write(png, "png.jpg"), Message(JERR_NO_SOI)},
+      {Write(bmp, "bmp.jpg"), Message(JERR_NO_SOI)},
+      {Write({}, "empty.jpg"), Message(JERR_INPUT_EMPTY)},
+      {dir_ + "/missing.jpg", Message(JERR_INPUT_EMPTY)},
+      {fifo, Message(JERR_INPUT_EMPTY)},  // never opened for reading, so never blocks
+      {dir_, Message(JERR_INPUT_EMPTY)},
+  };
+  TJPEGImage j;
+  j.LoadFromFile(Write(Encode(8, 6, {}, Samples(8, 6, JCS_RGB)), "good.jpg"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(LoadError(j, c.path), c.message);
+    EXPECT_EQ(j.Width(), 8);
+    EXPECT_EQ(j.Height(), 6);
+  }
+  TBitmap b;
+  EXPECT_EQ(DecodeError(j, b), "no error");
+  EXPECT_EQ(b.Width(), 8);
+}
+
+TEST_F(JpegFiles, AFileCutBeforeItsFirstScanFailsAtLoad) {
+  const Bytes f = Encode(16, 16, {}, Samples(16, 16, JCS_RGB));
+  const size_t sos = FindMarker(f, 0xDA);
+  ASSERT_GT(sos, 0u);
+  for (size_t cut : {size_t{2}, size_t{20}, sos - 2}) {
+    TJPEGImage j;
+    const std::string error = LoadError(j, Write(Bytes(f.begin(), f.begin() + static_cast<long>(cut))));
+    EXPECT_EQ(error.rfind("JPEG error #", 0), 0u) << cut << ": " << error;
+    EXPECT_EQ(j.Width(), 0);
+  }
+}
+
+TEST_F(JpegFiles, AFileCutInsideItsDataShowsWhatDecoded) {
+  const int w = 64, h = 256;  // sixteen rows of blocks, so a tenth holds whole rows
+  const Bytes src = Samples(w, h, JCS_RGB);
+  const Bytes f = Encode(w, h, {}, src);
+  const size_t data = FindMarker(f, 0xDA);
+  for (int percent : {10, 50, 90}) {
+    SCOPED_TRACE(percent);
+    const size_t cut = data + (f.size() - data) * static_cast<size_t>(percent) / 100;
+    TJPEGImage j;
+    j.LoadFromFile(Write(Bytes(f.begin(), f.begin() + static_cast<long>(cut))));
+    TBitmap b;
+    EXPECT_EQ(DecodeError(j, b), "no error");
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    // The rows whose data arrived are the picture (a quarter of the share is safe).
+    EXPECT_LE(MaxDiff(b, src, JCS_RGB, true, h * percent / 400), 12);
+  }
+}
+
+TEST_F(JpegFiles, AFailureAfterAGoodHeaderLeavesTheAreaWhite) {
+  const int w = 32, h = 24;
+  Encoding progressive;
+  progressive.progressive = true;
+  Bytes f = Encode(w, h, progressive, Samples(w, h, JCS_RGB));
+  const size_t second = FindMarker(f, 0xDA, 1);
+  ASSERT_GT(second, 0u);
+  f[second + 3] = 0x77;  // the scan's component selector names no component
+  TJPEGImage j;
+  j.LoadFromFile(Write(f));
+  ASSERT_EQ(j.Width(), w);
+
+  TBitmap b(5, 5, 0xFF000000u);
+  EXPECT_EQ(DecodeError(j, b), Message(JERR_BAD_COMPONENT_ID));
+  EXPECT_EQ(b.Width(), w);
+  EXPECT_EQ(b.Height(), h);
+  EXPECT_TRUE(AllWhite(b));
+
+  TBitmap exact(w, h, 0xFF000000u);
+  EXPECT_THROW(j.DrawOn(exact, 0, 0), EKorvani);
+  EXPECT_TRUE(AllWhite(exact));
+
+  TBitmap larger(w + 4, h, 0xFF000000u);
+  EXPECT_THROW(j.DrawOn(larger, -2, 0), EKorvani);
+  for (int x = 0; x < larger.Width(); ++x) {
+    EXPECT_EQ(larger.Pixel(x, 3), x < w - 2 ? kWhite : 0xFF000000u) << x;
+  }
+}
+
+Bytes WithSize(Bytes f, int w, int h) {
+  const size_t sof = FindMarker(f, 0xC0);  // then length (2), precision (1), height, width
+  f[sof + 3] = static_cast<uint8_t>(h >> 8);
+  f[sof + 4] = static_cast<uint8_t>(h);
+  f[sof + 5] = static_cast<uint8_t>(w >> 8);
+  f[sof + 6] = static_cast<uint8_t>(w);
+  return f;
+}
+
+TEST_F(JpegFiles, TheHeaderIsHeldToThePixelCap) {
+  const Bytes f = Encode(16, 16, {}, Samples(16, 16, JCS_RGB));
+  TJPEGImage j;
+  j.LoadFromFile(Write(f, "small.jpg"));
+  for (const auto& [w, h] : {std::pair{65500, 65500}, std::pair{16385, 16384}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_EQ(LoadError(j, Write(WithSize(f, w, h))), Message(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(j.Width(), 16);
+  }
+  // Exactly at the cap the header is accepted (only a decode would allocate).
+  EXPECT_EQ(LoadError(j, Write(WithSize(f, 16384, 16384))), "no error");
+  EXPECT_EQ(j.Width(), 16384);
+}
+
+TEST_F(JpegFiles, FilesOfMoreThanAHundredScansAreRefused) {
+  const int w = 48, h = 32;
+  const Bytes src = Samples(w, h, JCS_GRAYSCALE);
+  for (int scans : {100, 101, 150}) {
+    SCOPED_TRACE(scans);
+    Encoding e;
+    e.input = JCS_GRAYSCALE;
+    e.script = ScanScript(scans);
+    ASSERT_EQ(e.script.size(), static_cast<size_t>(scans));
+    const Bytes f = Encode(w, h, e, src);
+    TJPEGImage j;
+    j.LoadFromFile(Write(f));
+    TBitmap b;
+    const std::string error = DecodeError(j, b);
+    ASSERT_EQ(b.Width(), w);
+    if (scans <= TJPEGImage::MaxScans) {
+      EXPECT_EQ(error, "no error");
+      EXPECT_LE(MaxDiff(b, src, JCS_GRAYSCALE, true, h), 6);
+    } else {
+      EXPECT_EQ(error, Message(TJPEGImage::TooManyScansError));
+      EXPECT_TRUE(AllWhite(b));
+    }
+  }
+}
+
+}  // namespace
