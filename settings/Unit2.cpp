@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -63,12 +62,12 @@ std::string Absolute(const std::string& p) {
   return WithoutClosingSlash(a.lexically_normal().string());
 }
 
-// Mount paths escape blanks and a few other bytes as \ooo.
+// Mount paths escape blanks and a few other bytes as \ooo (octal).
 std::string UnescapeMountPath(const std::string& s) {
+  auto octal = [](char c) { return c >= '0' && c <= '7'; };
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) && std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
-        std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
+    if (s[i] == '\\' && i + 3 < s.size() && octal(s[i + 1]) && octal(s[i + 2]) && octal(s[i + 3])) {
       out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
       i += 3;
     } else {
@@ -82,10 +81,12 @@ std::string UnescapeMountPath(const std::string& s) {
 // plumbing and packaged images.
 bool PseudoFileSystem(const std::string& type) {
   static const std::set<std::string> kPseudo = {
-      "proc",     "sysfs",     "devtmpfs", "devpts",     "tmpfs",    "ramfs",      "cgroup",
-      "cgroup2",  "securityfs", "pstore",  "debugfs",    "tracefs",  "configfs",   "fusectl",
-      "mqueue",   "hugetlbfs", "autofs",   "bpf",        "binfmt_misc", "efivarfs", "rpc_pipefs",
-      "nsfs",     "selinuxfs", "squashfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd", "overlay"};
+      "proc",        "sysfs",   "devtmpfs",  "devpts",      "tmpfs",
+      "ramfs",       "cgroup",  "cgroup2",   "securityfs",  "pstore",
+      "debugfs",     "tracefs", "configfs",  "fusectl",     "mqueue",
+      "hugetlbfs",   "autofs",  "bpf",       "binfmt_misc", "efivarfs",
+      "rpc_pipefs",  "nsfs",    "selinuxfs", "squashfs",    "fuse.gvfsd-fuse",
+      "fuse.portal", "nfsd",    "overlay"};
   return kPseudo.count(type) != 0;
 }
 
@@ -100,7 +101,8 @@ TColor FromQColor(const QColor& c) {
 }
 
 QColor ToQColor(TColor c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 // Escape and the title bar's close go through Cancel; showing the dialog
@@ -127,7 +129,8 @@ QCheckBox* CheckBox(const char* name, const char* caption, int x, int y, QWidget
   return c;
 }
 
-QPushButton* Button(const char* name, const char* caption, int x, int y, int w, int h, QWidget* parent) {
+QPushButton* Button(const char* name, const char* caption, int x, int y, int w, int h,
+                    QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(QString::fromUtf8(name));
   b->setGeometry(x, y, w, h);
@@ -211,7 +214,8 @@ std::vector<std::string> QtPictureFilters(const std::string& filter) {
   size_t start = 0;
   while (start <= filter.size()) {
     const size_t bar = filter.find('|', start);
-    parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    parts.push_back(
+        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -234,7 +238,8 @@ std::vector<std::string> QtPictureFilters(const std::string& filter) {
 
 // ---------------------------------------------------------------- controls
 
-TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::string>& items, QWidget* parent)
+TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::string>& items,
+                               QWidget* parent)
     : QGroupBox(title, parent) {
   auto* layout = new QVBoxLayout(this);
   for (const auto& caption : items) {
@@ -270,7 +275,10 @@ void TRadioGroupBox::SetItemIndex(int index) {
 }
 
 TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
-    : QWidget(parent), associate_(associate), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    : QWidget(parent),
+      associate_(associate),
+      up_(new QToolButton(this)),
+      down_(new QToolButton(this)) {
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
   up_->setAutoRepeat(true);
@@ -280,6 +288,18 @@ TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   QObject::connect(up_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(1); }); });
   QObject::connect(down_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(-1); }); });
+  if (associate_) associate_->installEventFilter(this);
+}
+
+bool TUpDownButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == associate_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      Guarded([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TUpDownButtons::SetPosition(int32_t p) {
@@ -305,7 +325,8 @@ TDriveBox::TDriveBox(QWidget* parent) : QComboBox(parent) {
 
 std::string TDriveBox::Drive() const {
   const int i = currentIndex();
-  return i >= 0 && i < static_cast<int>(drives_.size()) ? drives_[static_cast<size_t>(i)] : std::string("/");
+  return i >= 0 && i < static_cast<int>(drives_.size()) ? drives_[static_cast<size_t>(i)]
+                                                        : std::string("/");
 }
 
 void TDriveBox::SetDrive(const std::string& path) {
@@ -364,7 +385,8 @@ void TFolderList::Fill() {
   const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
   // The chain from the drive's root down to the shown folder.
   std::vector<std::string> chain{drive_};
-  std::string rest = directory_.size() > drive_.size() ? directory_.substr(drive_.size()) : std::string();
+  std::string rest =
+      directory_.size() > drive_.size() ? directory_.substr(drive_.size()) : std::string();
   std::string path = drive_;
   size_t pos = 0;
   while (pos < rest.size()) {
@@ -373,7 +395,8 @@ void TFolderList::Fill() {
       continue;
     }
     const size_t next = rest.find('/', pos);
-    const std::string part = rest.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    const std::string part =
+        rest.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
     path = path == "/" ? "/" + part : path + "/" + part;
     chain.push_back(path);
     pos = next == std::string::npos ? rest.size() : next;
@@ -388,7 +411,8 @@ void TFolderList::Fill() {
   setCurrentRow(count() - 1);
   std::vector<std::string> subs;
   std::error_code ec;
-  for (fs::directory_iterator it(fs::path(directory_), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(fs::path(directory_), ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code dec;
@@ -465,7 +489,8 @@ TForm2::TForm2() {
   udnFotoBlijfTimer->setGeometry(145, 67, 16, 21);
   udnFotoBlijfTimer->UpButton()->setGeometry(0, 0, 16, 10);
   udnFotoBlijfTimer->DownButton()->setGeometry(0, 10, 16, 11);
-  cbxWillekeurigeVolgorde = CheckBox("cbxWillekeurigeVolgorde", "Random order", 15, 97, tbsWeergave);
+  cbxWillekeurigeVolgorde =
+      CheckBox("cbxWillekeurigeVolgorde", "Random order", 15, 97, tbsWeergave);
   cbxStretchToScreen = CheckBox("cbxStretchToScreen", "Fit to screen", 15, 126, tbsWeergave);
   cbxSpiegelen = CheckBox("cbxSpiegelen", "Mirror", 15, 155, tbsWeergave);
   cbxFotonaam = CheckBox("cbxFotonaam", "Show file name", 15, 184, tbsWeergave);
@@ -505,7 +530,8 @@ TForm2::TForm2() {
   btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
   btnKleur = Button("btnKleur", "Color", 7, 44, 126, 25, tbsAchtergrond);
   btnWisAchtergrond = Button("btnWisAchtergrond", "Erase", 7, 76, 126, 25, tbsAchtergrond);
-  rgpPositie = new TRadioGroupBox(QStringLiteral("Position"), {"Fill", "Centre", "Fit to screen"}, tbsAchtergrond);
+  rgpPositie = new TRadioGroupBox(QStringLiteral("Position"), {"Fill", "Centre", "Fit to screen"},
+                                  tbsAchtergrond);
   rgpPositie->setObjectName(QStringLiteral("rgpPositie"));
   rgpPositie->setGeometry(7, 107, 126, 85);
   imgAchtergrondView = new QLabel(tbsAchtergrond);
@@ -523,18 +549,24 @@ TForm2::TForm2() {
   QWidget::setTabOrder(BitBtn2, PageControl);
 
   // Handlers.
-  auto on = [this](auto handler) { return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); }; };
+  auto on = [this](auto handler) {
+    return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+  };
   QObject::connect(BitBtn1, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn1Click));
   QObject::connect(BitBtn2, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn2Click));
-  QObject::connect(DriveComboBox, &QComboBox::currentIndexChanged, dialog_, on(&TForm2::DriveComboBoxChange));
+  QObject::connect(DriveComboBox, &QComboBox::currentIndexChanged, dialog_,
+                   on(&TForm2::DriveComboBoxChange));
   DirectoryListBox->OnChange = [this] { DirectoryListBoxChange(); };
   DirectoryListBox->OnClick = [this] { DirectoryListBoxClick(); };
   QObject::connect(edtMask, &QLineEdit::textChanged, dialog_, on(&TForm2::edtMaskChange));
-  QObject::connect(edtFotoBlijfTimer, &QLineEdit::textChanged, dialog_, on(&TForm2::edtFotoBlijfTimerChange));
+  QObject::connect(edtFotoBlijfTimer, &QLineEdit::textChanged, dialog_,
+                   on(&TForm2::edtFotoBlijfTimerChange));
   QObject::connect(edtPassword, &QLineEdit::textChanged, dialog_, on(&TForm2::edtPasswordChange));
-  QObject::connect(btnAchtergrond, &QPushButton::clicked, dialog_, on(&TForm2::btnAchtergrondClick));
+  QObject::connect(btnAchtergrond, &QPushButton::clicked, dialog_,
+                   on(&TForm2::btnAchtergrondClick));
   QObject::connect(btnKleur, &QPushButton::clicked, dialog_, on(&TForm2::btnKleurClick));
-  QObject::connect(btnWisAchtergrond, &QPushButton::clicked, dialog_, on(&TForm2::btnWisAchtergrondClick));
+  QObject::connect(btnWisAchtergrond, &QPushButton::clicked, dialog_,
+                   on(&TForm2::btnWisAchtergrondClick));
   rgpPositie->OnClick = [this] { rgpPositieClick(); };
 
   BorderStyle = TBorderStyle::bsDialog;
@@ -546,15 +578,18 @@ TForm2::TForm2() {
 }
 
 TForm2::~TForm2() {
-  // The widget is the unit's own; the form lets go of it first.
+  // The widget is the unit's own. The form keeps pointing at it while it is
+  // deleted, so the window events of its going still map to this form.
   Hide();
-  SetWidget(nullptr);
   delete dialog_;
+  SetWidget(nullptr);
 }
 
 bool TForm2::ConfigureRun() const { return Application && Application->MainForm() == this; }
 
-std::string TForm2::SettingsFileName() { return ScreenSaverMode ? ProgramIniFileName() : IniFileName; }
+std::string TForm2::SettingsFileName() {
+  return ScreenSaverMode ? ProgramIniFileName() : IniFileName;
+}
 
 void TForm2::FormCreate() {
   imgInvisibleAchtergrond.SetSize(imgAchtergrond.Width(), imgAchtergrond.Height());
@@ -650,7 +685,8 @@ void TForm2::SaveSettings() {
     wayOut = typed.empty() ? std::string() : HashPassword(typed);
   } else {
     // An older plain password is kept, but only in the hash form.
-    wayOut = StoredWayOut.empty() || IsPasswordHash(StoredWayOut) ? StoredWayOut : HashPassword(StoredWayOut);
+    wayOut = StoredWayOut.empty() || IsPasswordHash(StoredWayOut) ? StoredWayOut
+                                                                  : HashPassword(StoredWayOut);
   }
   ini.WriteString("Configuration", "WayOut", wayOut);
 
@@ -691,19 +727,23 @@ void TForm2::LoadPreviewImage() {
   if (!FotoOverloopForm) return;
   imgLoadAchtergrond.Picture.Clear();
   FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile);
+  const bool loaded = !imgLoadAchtergrond.Picture.Empty();
+  // An icon or metafile holds no bitmap: this raises before anything changes.
+  TCanvas* source = loaded ? &imgLoadAchtergrond.Canvas() : nullptr;
   const int32_t w = RoundHalfEven(imgLoadAchtergrond.Picture.Width() / ScaleX);
   const int32_t h = RoundHalfEven(imgLoadAchtergrond.Picture.Height() / ScaleY);
-  if (w <= 0 || h <= 0) {
-    // Too small to show in miniature: the preview shows the colour alone.
+  if (!source || w <= 0 || h <= 0) {
+    // A file gone meanwhile, or a picture too small to show in miniature:
+    // the preview shows the colour alone.
     imgInvisibleAchtergrond.Picture.Clear();
     PaintPreviewColor();
     return;
   }
-  TCanvas& source = imgLoadAchtergrond.Canvas();  // raises for a picture without bitmap
   imgInvisibleAchtergrond.Picture.Clear();
   imgInvisibleAchtergrond.SetSize(w, h);
   imgInvisibleAchtergrond.Canvas().CopyRect(
-      Rect(0, 0, w, h), source, Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
+      Rect(0, 0, w, h), *source,
+      Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
   HasMiniature = true;
   PlacePreviewImage();
 }

@@ -5,15 +5,14 @@
 // writes it only on OK. Opened from the show it runs modally; in configure
 // mode it is the main window and closing it ends the process.
 #pragma once
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/os/FileList.h"
 #include "platform/ui/Forms.h"
@@ -58,6 +57,10 @@ class TUpDownButtons : public QWidget {
   void Step(int delta);
   QToolButton* UpButton() const { return up_; }
   QToolButton* DownButton() const { return down_; }
+
+ protected:
+  // The Up and Down keys in the edit step the number too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* associate_;
@@ -168,7 +171,8 @@ class TForm2 : public TForm {
   static std::function<bool(std::string&)> PictureDialogHook;
   static constexpr const char* kPictureFilter =
       "All (*.bmp;*.ico;*.jpg;*.emf;*.wmf)|*.bmp;*.ico;*.jpg;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|"
-      "Icons (*.ico)|*.ico|JPEG (*.jpg)|*.jpg|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+      "Icons (*.ico)|*.ico|JPEG (*.jpg)|*.jpg|Enhanced Metafiles (*.emf)|*.emf|Metafiles "
+      "(*.wmf)|*.wmf";
 
   // Event handlers.
   void FormCreate();

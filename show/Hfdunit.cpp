@@ -126,7 +126,6 @@ TForm1::~TForm1() {
     Application->OnDeactivate = nullptr;
     Application->OnMessage = nullptr;
   }
-  if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->OnGoToPictureNumber = nullptr;
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -216,56 +215,55 @@ void TForm1::FormCreate() {
 
 void TForm1::ReadSettings() {
   TIniFile ini(IniFileName);
+  WayOut = ini.ReadString(kConfiguration, "WayOut", "");
+  FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
+  PictureList = std::make_unique<TStringList>();
+  ReadPictureList();
+
+  // Values the show never writes are kept within what the up-down holds.
+  CycleSeconds = std::clamp(ini.ReadInteger(kTimers, "FotoBlijfTimer", 5), 0, kMaxCycleSeconds);
+  FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
   // Setting the up-down's position rewrites the edit; that is not the user
-  // changing the cycle time, so the panel stays hidden meanwhile.
+  // changing the cycle time, so the panel stays hidden.
   readingSettings_ = true;
-  RunThen(
-      [&] {
-        WayOut = ini.ReadString(kConfiguration, "WayOut", "");
-        FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
-        PictureList = std::make_unique<TStringList>();
-        ReadPictureList();
+  RunThen([&] { udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds)); },
+          [&] { readingSettings_ = false; });
+  Application->ProcessMessages();
+  pumAutomatisch->SetEnabled(CycleSeconds > 0);
 
-        // Values the show never writes are kept within what the up-down holds.
-        CycleSeconds = std::clamp(ini.ReadInteger(kTimers, "FotoBlijfTimer", 5), 0, kMaxCycleSeconds);
-        FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
-        udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds));
-        Application->ProcessMessages();
-        pumAutomatisch->SetEnabled(CycleSeconds > 0);
+  // Automatic, mirror and random order go through the items' own handlers,
+  // which flip the mark back and carry out the command's side effects.
+  const bool automatic = ini.ReadBool(kSoortOverloop, "Automatisch", false);
+  pumAutomatisch->SetChecked(!automatic);
+  pumAutomatischClick(pumAutomatisch);
 
-        const bool automatic = ini.ReadBool(kSoortOverloop, "Automatisch", false);
-        pumAutomatisch->SetChecked(!automatic);
-        pumAutomatischClick(pumAutomatisch);
+  const std::string word = ini.ReadString(kSoortOverloop, "Overloop", "fullscreen");
 
-        const std::string word = ini.ReadString(kSoortOverloop, "Overloop", "fullscreen");
+  const bool mirror = ini.ReadBool(kSoortOverloop, "Spiegelen", false);
+  pumSpiegelen->SetChecked(!mirror);
+  pumSpiegelenClick(pumSpiegelen);
 
-        const bool mirror = ini.ReadBool(kSoortOverloop, "Spiegelen", false);
-        pumSpiegelen->SetChecked(!mirror);
-        pumSpiegelenClick(pumSpiegelen);
+  const bool randomOrder = ini.ReadBool(kSoortOverloop, "WillekeurigeVolgorde", false);
+  pumWillekeurigevolgorde->SetChecked(!randomOrder);
+  pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
 
-        const bool randomOrder = ini.ReadBool(kSoortOverloop, "WillekeurigeVolgorde", false);
-        pumWillekeurigevolgorde->SetChecked(!randomOrder);
-        pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
+  pumStretchToScreen->SetChecked(ini.ReadBool(kSoortOverloop, "FotoPassendMaken", false));
+  pumFotonaam->SetChecked(ini.ReadBool(kSoortOverloop, "FotonaamTonen", false));
 
-        pumStretchToScreen->SetChecked(ini.ReadBool(kSoortOverloop, "FotoPassendMaken", false));
-        pumFotonaam->SetChecked(ini.ReadBool(kSoortOverloop, "FotonaamTonen", false));
+  const TTransitionKind kind = KindFromWord(LowerCase(word)).value_or(TTransitionKind::None);
+  if (TMenuItem* item = KindItem(kind))
+    pumOverloopEffectClick(item);
+  else
+    TransitionChoice = kind;  // Sequential: the ticked item stays as it was
 
-        const TTransitionKind kind = KindFromWord(LowerCase(word)).value_or(TTransitionKind::None);
-        if (TMenuItem* item = KindItem(kind))
-          pumOverloopEffectClick(item);
-        else
-          TransitionChoice = kind;  // Sequential: the ticked item stays as it was
+  EffectCount = LowerCase(ini.ReadString(kSoortOverloop, "Soorten", "alles")) == "alles" ? 32 : 24;
 
-        EffectCount = LowerCase(ini.ReadString(kSoortOverloop, "Soorten", "alles")) == "alles" ? 32 : 24;
-
-        std::string image = ini.ReadString(kBackground, "Image", "");
-        if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
-        if (!FileExists(image)) image.clear();
-        BackgroundImageFile = image;
-        BackgroundPosition = ini.ReadInteger(kBackground, "ImagePosition", 0);
-        BackgroundColor = static_cast<TColor>(ini.ReadInteger(kBackground, "Color", 0));
-      },
-      [&] { readingSettings_ = false; });
+  std::string image = ini.ReadString(kBackground, "Image", "");
+  if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
+  if (!FileExists(image)) image.clear();
+  BackgroundImageFile = image;
+  BackgroundPosition = ini.ReadInteger(kBackground, "ImagePosition", 0);
+  BackgroundColor = static_cast<TColor>(ini.ReadInteger(kBackground, "Color", 0));
 }
 
 void TForm1::WriteSettings() {

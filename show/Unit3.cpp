@@ -4,8 +4,8 @@
 // field.
 #include "show/Unit3.h"
 
-#include <QStyle>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
@@ -41,10 +41,11 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
 }
 
 TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() {
-  // The widget is the unit's own; the form lets go of it first.
+  // The widget is the unit's own. The form keeps pointing at it while it is
+  // deleted, so the window events of its going still map to this form.
   Hide();
-  SetWidget(nullptr);
   delete dialog_;
+  SetWidget(nullptr);
 }
 
 int32_t TfrmGaNaarFotoNummer::OuterHeight() const {
@@ -71,7 +72,9 @@ void TfrmGaNaarFotoNummer::FormKeyPress(char& Key) {
   Hide();
 }
 
-std::string TfrmGaNaarFotoNummer::FotoNummerText() const { return medFotoNummer->text().toStdString(); }
+std::string TfrmGaNaarFotoNummer::FotoNummerText() const {
+  return medFotoNummer->text().toStdString();
+}
 
 void TfrmGaNaarFotoNummer::SetFotoNummerText(const std::string& text) {
   medFotoNummer->setText(QString::fromStdString(text));

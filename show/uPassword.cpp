@@ -68,10 +68,11 @@ TfrmPassword::TfrmPassword() {
 }
 
 TfrmPassword::~TfrmPassword() {
-  // The widget is the unit's own; the form lets go of it first.
+  // The widget is the unit's own. The form keeps pointing at it while it is
+  // deleted, so the window events of its going still map to this form.
   Hide();
-  SetWidget(nullptr);
   delete dialog_;
+  SetWidget(nullptr);
 }
 
 void TfrmPassword::OKBtnClick() { SetModalResult(mrOk); }

@@ -62,7 +62,8 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
 
     if (Form.FileNameChecked()) {
       const std::string key = "f" + std::to_string(Form.PictureNumber);
-      bron.TextOut(0, 0, " " + key + "=" + Form.PictureList->Values(key));
+      const std::string path = Form.PictureList ? Form.PictureList->Values(key) : std::string();
+      bron.TextOut(0, 0, " " + key + "=" + path);
     }
 
     EffectNumber = Effect;

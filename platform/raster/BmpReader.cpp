@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/os/Errors.h"
@@ -53,7 +53,8 @@ struct Channel {
     while (shift + bits < 32 && ((m >> (shift + bits)) & 1u) != 0) ++bits;
     if (bits <= 8) {
       const uint32_t max = (1u << bits) - 1;
-      for (uint32_t v = 0; v <= max; ++v) scale[v] = static_cast<uint8_t>((v * 255 + max / 2) / max);
+      for (uint32_t v = 0; v <= max; ++v)
+        scale[v] = static_cast<uint8_t>((v * 255 + max / 2) / max);
     }
   }
   uint32_t Get(uint32_t word) const {
@@ -111,7 +112,8 @@ Header ParseHeader(const uint8_t* data, size_t size) {
   uint64_t afterHeader = uint64_t{14} + hs;
   switch (h.compression) {
     case kBiRgb:
-      if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32) Invalid();
+      if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32)
+        Invalid();
       break;
     case kBiRle8:
       if (h.bpp != 8) Invalid();
@@ -150,13 +152,14 @@ uint32_t ReadPalette(const uint8_t* data, size_t size, const Header& h, TPixel (
   const uint64_t end = h.paletteOffset + uint64_t{count} * h.paletteEntrySize;
   if (end > size) Invalid();
   const uint8_t* p = data + h.paletteOffset;
-  for (uint32_t i = 0; i < count; ++i, p += h.paletteEntrySize) palette[i] = Opaque(p[2], p[1], p[0]);
+  for (uint32_t i = 0; i < count; ++i, p += h.paletteEntrySize)
+    palette[i] = Opaque(p[2], p[1], p[0]);
   return count;
 }
 
 // Rows of 1, 4 or 8 bits through the palette.
-void DecodeIndexed(const uint8_t* pixels, uint64_t rowBytes, const Header& h, const TPixel (&palette)[256],
-                   uint32_t count, TBitmap& bmp) {
+void DecodeIndexed(const uint8_t* pixels, uint64_t rowBytes, const Header& h,
+                   const TPixel (&palette)[256], uint32_t count, TBitmap& bmp) {
   const int32_t w = bmp.Width();
   const int32_t rows = bmp.Height();
   const bool bottomUp = h.height > 0;
@@ -174,11 +177,13 @@ void DecodeIndexed(const uint8_t* pixels, uint64_t rowBytes, const Header& h, co
       }
       continue;
     }
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t pos = static_cast<uint32_t>(x) % perByte;
-      const uint32_t i = (src[static_cast<uint32_t>(x) / perByte] >> (8 - bpp * (pos + 1))) & valueMask;
-      if (i >= count) Invalid();
-      dst[x] = palette[i];
+    for (int32_t x = 0; x < w; ++src) {
+      const uint32_t byte = *src;
+      for (uint32_t k = 1; k <= perByte && x < w; ++k, ++x) {
+        const uint32_t i = (byte >> (8 - bpp * k)) & valueMask;
+        if (i >= count) Invalid();
+        dst[x] = palette[i];
+      }
     }
   }
 }

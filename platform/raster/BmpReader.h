@@ -5,7 +5,8 @@
 // headers; 1, 4, 8, 16, 24 and 32 bits per pixel; palettes; BI_RGB,
 // BI_BITFIELDS, BI_ALPHABITFIELDS, BI_RLE8 and BI_RLE4; bottom-up and top-down
 // rows. Alpha is never shown: every pixel comes out opaque. Pixels that an RLE
-// picture skips (delta moves, early end of line or of bitmap) are black.
+// picture skips (delta moves, early end of line or of bitmap) are black; an
+// RLE stream may end without its end-of-bitmap code, and may run top-down.
 // On failure `out` is left as it was.
 #pragma once
 #include <cstddef>

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -167,7 +168,7 @@ TForm* FormOfWidget(const QWidget* w) {
   if (!Application || !w) return nullptr;
   const QWidget* top = w->window();
   for (TForm* f : Application->Forms())
-    if (f->Widget() == top) return f;
+    if (f->WidgetIfAny() == top) return f;
   return nullptr;
 }
 
@@ -212,6 +213,7 @@ class FormWidget : public QWidget {
     else if (e->button() != Qt::LeftButton) return;
     form_.DoMouseUp(b, ShiftOf(e->modifiers()), qRound(e->position().x() * r), qRound(e->position().y() * r));
   }
+  void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
 
  private:
   TForm& form_;
@@ -232,7 +234,7 @@ class EventHub : public QObject {
  private:
   static TForm* FormOfWindow(QWindow* w) {
     for (TForm* f : Application->Forms()) {
-      QWidget* fw = f->Widget();
+      QWidget* fw = f->WidgetIfAny();
       if (fw && fw->windowHandle() == w) return f;
     }
     return nullptr;

@@ -309,6 +309,7 @@ class TForm : public TCanvasOwner {
   void DoPaint();
 
   QWidget* Widget();  // created on first use
+  QWidget* WidgetIfAny() const { return widget_; }
 
  protected:
   // A form whose window is a Qt widget of its own (dialog units) hands it in.

@@ -6,16 +6,21 @@
 // turn the code into an exception.
 #include "JPEGImage.h"
 
+#include <algorithm>
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
 #include <utility>
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include "platform/os/Errors.h"
 #include "platform/raster/BmpReader.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -45,6 +50,8 @@ void InitErrors(ErrorManager& err) {
   err.pub.emit_message = OnEmitMessage;
   err.pub.output_message = OnOutputMessage;
 }
+
+constexpr TPixel kWhite = ColorToPixel(clWhite);
 
 [[noreturn]] void Fail(int code) { throw EKorvani("JPEG error #" + std::to_string(code)); }
 
@@ -129,17 +136,21 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
     while (cinfo.output_scanline < height) {
       const JDIMENSION y = cinfo.output_scanline;
       const JDIMENSION n = height - y < kBatch ? height - y : kBatch;
-      for (JDIMENSION i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bits + stride * (y + i));
+      for (JDIMENSION i = 0; i < n; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(bits + stride * (y + i));
       if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
     }
+  }
+  // Rows libjpeg did not deliver (it never suspends on memory input, so this
+  // is only a guard) must not show whatever the memory held before.
+  for (JDIMENSION y = cinfo.output_scanline; y < height; ++y) {
+    std::fill_n(bits + stride * y, width, kWhite);
   }
   // No jpeg_finish_decompress: whatever follows the last row cannot change the
   // picture, and a fault there must not throw away a picture fully decoded.
   jpeg_destroy_decompress(&cinfo);
   return 0;
 }
-
-constexpr TPixel kWhite = ColorToPixel(clWhite);
 
 }  // namespace
 
@@ -152,7 +163,8 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
   if (!ReadRegularFile(fileName, *bytes)) bytes->clear();
   JDIMENSION w = 0, h = 0;
   if (const int code = ReadHeader(bytes->data(), bytes->size(), &w, &h); code != 0) Fail(code);
-  if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels)) Fail(JERR_IMAGE_TOO_BIG);
+  if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels))
+    Fail(JERR_IMAGE_TOO_BIG);
   data_ = std::move(bytes);
   width_ = static_cast<int32_t>(w);
   height_ = static_cast<int32_t>(h);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # One end-to-end case of the real program in its own Xvfb server:
-#   e2e.sh CASE PATH-TO-KORVANI
+#   e2e.sh CASE PATH-TO-KORVANI PATH-TO-POINTER-TOOL
 # Xvfb has no window manager, so the test gives each new window the keyboard
 # focus itself, as a window manager would. Every wait is bounded.
 set -euo pipefail
 case_name="$1"
 program="$2"
+pointer="$3"
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -23,7 +24,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for n in $(seq 70 120); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 export XDG_RUNTIME_DIR="$work/run"
@@ -46,7 +47,15 @@ f0=$work/pics
 FotoPassendMaken=1
 INI
 
-window_id() { xdotool search --name '^Korvani$' 2>/dev/null | head -1; }
+# Windows titled exactly "Korvani" (xdotool's own match ignores letter case,
+# and Qt names a helper window after the program file).
+show_windows() {
+  for id in $(xdotool search --name '^Korvani$' 2>/dev/null); do
+    xprop -id "$id" WM_NAME 2>/dev/null | grep -q '= "Korvani"$' && echo "$id"
+  done
+  return 0
+}
+window_id() { show_windows | head -1; }
 
 wait_window() {
   for _ in $(seq 100); do
@@ -62,12 +71,21 @@ wait_exit() {  # pid, tenths of a second
   return 1
 }
 
-# The colour at the centre of the screen as rrggbb.
+# The colour at the centre of the screen, by name: the test pictures are
+# plain red, blue, green and black, and JPEG gives them back only nearly.
 centre_colour() {
-  import -window root -crop 1x1+512+384 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#' | tr 'A-F' 'a-f'
+  local rgb
+  rgb="$(import -window root -depth 8 -crop 1x1+512+384 txt:- 2>/dev/null | tail -1 | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')"
+  set -- $rgb
+  [ $# -eq 3 ] || { echo none; return; }
+  if [ "$1" -gt 200 ] && [ "$2" -lt 60 ] && [ "$3" -lt 60 ]; then echo red
+  elif [ "$1" -lt 60 ] && [ "$2" -gt 200 ] && [ "$3" -lt 60 ]; then echo green
+  elif [ "$1" -lt 60 ] && [ "$2" -lt 60 ] && [ "$3" -gt 200 ]; then echo blue
+  elif [ "$1" -lt 20 ] && [ "$2" -lt 20 ] && [ "$3" -lt 20 ]; then echo black
+  else echo "other($1,$2,$3)"; fi
 }
 
-wait_colour() {  # expected rrggbb, tenths of a second
+wait_colour() {  # expected colour name, tenths of a second
   local c=""
   for _ in $(seq "$2"); do
     c="$(centre_colour)"
@@ -89,21 +107,25 @@ case "$case_name" in
   startup)
     # The settings path with a blank arrives as two arguments and is joined.
     start_show
-    wait_colour ff0000 100 || fail "first picture not on screen"
+    wait_colour red 100 || fail "first picture not on screen"
     ;;
   next_picture)
     start_show
-    wait_colour ff0000 100 || fail "first picture not on screen"
+    wait_colour red 100 || fail "first picture not on screen"
+    # Keys that arrive during a transition are dropped: let each one end.
+    sleep 3.2
     xdotool key Right
-    wait_colour 0000ff 100 || fail "Right did not show the second picture"
+    wait_colour blue 100 || fail "Right did not show the second picture"
+    sleep 3.2
     xdotool key Right
-    wait_colour 00ff00 100 || fail "the BMP picture did not come"
+    wait_colour green 100 || fail "the BMP picture did not come"
+    sleep 3.2
     xdotool key Left
-    wait_colour 0000ff 100 || fail "Left did not go back"
+    wait_colour blue 100 || fail "Left did not go back"
     ;;
   exit_writes_settings)
     start_show
-    wait_colour ff0000 100 || fail "first picture not on screen"
+    wait_colour red 100 || fail "first picture not on screen"
     xdotool key Up
     sleep 0.3
     xdotool key Escape
@@ -115,11 +137,11 @@ case "$case_name" in
     ;;
   second_copy)
     start_show
-    wait_colour ff0000 100 || fail "first picture not on screen"
+    wait_colour red 100 || fail "first picture not on screen"
     "$work/bin/korvani" "$ini" &
     second=$!
     wait_exit "$second" 50 || { kill "$second"; fail "the second copy kept running"; }
-    [ "$(xdotool search --name '^Korvani$' | wc -l)" -eq 1 ] || fail "a second show window appeared"
+    [ "$(show_windows | wc -l)" -eq 1 ] || fail "a second show window appeared"
     ln -s korvani "$work/bin/korvani.SCR"
     "$work/bin/korvani.SCR" /s &
     second=$!
@@ -131,18 +153,35 @@ case "$case_name" in
     timeout 10 "$work/bin/korvani.SCR" /p || fail "/p did not end at once"
     timeout 10 "$work/bin/korvani.SCR" || fail "no argument did not end at once"
     [ -z "$(window_id)" ] || fail "a window stayed"
-    xdotool mousemove 100 100
+    "$pointer" 100 100
     "$work/bin/korvani.SCR" /S &
     show_pid=$!
     wait_window >/dev/null || fail "no screen-saver window"
-    wait_colour ff0000 100 || fail "first picture not on screen"
-    xdotool mousemove 104 104
+    wait_colour red 100 || fail "first picture not on screen"
+    "$pointer" 104 104
     sleep 1
     kill -0 "$show_pid" 2>/dev/null || fail "a 4-pixel move ended the screen saver"
-    xdotool mousemove 120 100
+    "$pointer" 120 100
     wait_exit "$show_pid" 50 || fail "a 20-pixel move did not end the screen saver"
     show_pid=""
     grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
+    # As an idle daemon starts it: no terminal, ended by a key press; it
+    # takes no grab, and a killed show leaves no window behind.
+    setsid "$work/bin/korvani.SCR" /s </dev/null >/dev/null 2>&1 &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    wait_colour red 100 || fail "first picture not on screen"
+    "$pointer" --grabs-free || fail "the screen saver holds a grab"
+    xdotool key a
+    wait_exit "$show_pid" 50 || fail "a key press did not end the screen saver"
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    kill -9 "$show_pid"
+    wait "$show_pid" 2>/dev/null || true
+    show_pid=""
+    sleep 1
+    [ -z "$(window_id)" ] || fail "a killed screen saver left its window"
     ;;
   no_settings)
     # No settings file and no pictures: a full-screen black window; Escape
@@ -153,7 +192,7 @@ case "$case_name" in
     geometry="$(xdotool getwindowgeometry "$id" | grep Geometry | awk '{print $2}')"
     [ "$geometry" = "1024x768" ] || fail "window is $geometry, not the whole screen"
     sleep 0.5
-    wait_colour 000000 50 || fail "the window is not black"
+    wait_colour black 50 || fail "the window is not black"
     xdotool key Escape
     wait_exit "$show_pid" 50 || fail "Escape did not end the show"
     show_pid=""

@@ -89,6 +89,8 @@ void ShowTest::SetUp() {
 
 void ShowTest::TearDown() {
   FreeWindows();
+  // The application outlives the test: leave it inactive, as it started.
+  Application->SetActive(false);
   TPopupMenu::PopupHook = nullptr;
   ShowMouseCursor();
   fs::current_path("/");

@@ -105,7 +105,8 @@ TEST_F(PictureListTest, AMissingPictureShowsThePreviousOneAndListsAgain) {
   EXPECT_EQ(Form1->PictureCount(), 3);
   EXPECT_TRUE(g_messages.empty());
   Key(VK_RIGHT);
-  EXPECT_EQ(PictureId(), 3);
+  EXPECT_EQ(Form1->PictureList->Values("f3"), dir_ + "/images/p04.bmp");
+  EXPECT_EQ(PictureId(), 4);
 }
 
 TEST_F(PictureListTest, BrokenPictureReportsAndKeepsThePreviousOne) {

@@ -106,7 +106,7 @@ TEST_F(SettingsTest, TransitionWords) {
       {"DiaShow", TTransitionKind::SlideShow},    {"ZOOMING", TTransitionKind::Zooming},
       {"Zooming", TTransitionKind::Zooming},      {"irishcross", TTransitionKind::IrishCrosses},
       {"", TTransitionKind::None},                {"wipe", TTransitionKind::None},
-      {" zooming", TTransitionKind::None},        {"zoomingx", TTransitionKind::None},
+      {"zoo ming", TTransitionKind::None},        {"zoomingx", TTransitionKind::None},
   };
   for (const Case& c : cases) {
     WriteIni(std::string("[SoortOverloop]\r\nOverloop=") + c.word + "\r\n");

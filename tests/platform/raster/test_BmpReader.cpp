@@ -40,7 +40,7 @@ void Set16(Bytes& b, size_t at, uint32_t v) {
 }
 
 // What a fixture file holds. Pixel data is given as the bytes of the file.
-struct BmpSpec {
+struct BmpFixture {
   uint32_t headerSize = 40;
   int32_t width = 3;
   int32_t height = 2;
@@ -56,7 +56,7 @@ struct BmpSpec {
 constexpr size_t kOffBits = 10, kHdrSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBpp = 28,
                  kCompression = 30, kClrUsed = 46, kMasksInHeader = 54;
 
-Bytes WriteBmp(const BmpSpec& s) {
+Bytes WriteBmp(const BmpFixture& s) {
   Bytes dib;
   Put32(dib, s.headerSize);
   if (s.headerSize == 12) {
@@ -139,13 +139,13 @@ const std::vector<uint32_t> kPalette = {kK, kR, kG, kB, kW, kGrey, kTeal, 0x1234
 
 struct GoodCase {
   const char* name;
-  std::function<BmpSpec()> make;
+  std::function<BmpFixture()> make;
   int width, height;
   std::vector<uint32_t> expected;  // 0x00RRGGBB, top row first
 };
 
-BmpSpec Indexed(uint32_t hs, uint32_t bpp, bool topDown, uint32_t used) {
-  BmpSpec s;
+BmpFixture Indexed(uint32_t hs, uint32_t bpp, bool topDown, uint32_t used) {
+  BmpFixture s;
   s.headerSize = hs;
   s.bpp = bpp;
   s.width = 3;
@@ -170,8 +170,8 @@ const std::vector<uint32_t> kIndexedExpected = {kR, kG, kB, kW, kGrey, kTeal};
 const std::vector<uint32_t> kOneBitExpected = {kR, kK, kR, kK, kR, kR};
 
 // Direct colour: top row red, green, blue; bottom row white, teal, black.
-BmpSpec Direct(uint32_t hs, uint32_t bpp, bool topDown, uint32_t xByte = 0) {
-  BmpSpec s;
+BmpFixture Direct(uint32_t hs, uint32_t bpp, bool topDown, uint32_t xByte = 0) {
+  BmpFixture s;
   s.headerSize = hs;
   s.bpp = bpp;
   s.height = topDown ? -2 : 2;
@@ -186,9 +186,9 @@ BmpSpec Direct(uint32_t hs, uint32_t bpp, bool topDown, uint32_t xByte = 0) {
 const std::vector<uint32_t> kDirectExpected = {kR, kG, kB, kW, kTeal, kK};
 
 // 16-bit values of 5-5-5 or 5-6-5; short fields scale to the nearest 8-bit value.
-BmpSpec Sixteen(uint32_t hs, std::vector<uint32_t> masks, uint32_t compression,
-                std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
-  BmpSpec s;
+BmpFixture Sixteen(uint32_t hs, std::vector<uint32_t> masks, uint32_t compression,
+                   std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
+  BmpFixture s;
   s.headerSize = hs;
   s.bpp = 16;
   s.compression = compression;
@@ -203,8 +203,8 @@ Bytes Rle(std::initializer_list<int> b) {
   return out;
 }
 
-BmpSpec RleSpec(uint32_t bpp, Bytes data, int32_t w = 4, int32_t h = 3) {
-  BmpSpec s;
+BmpFixture RleFixture(uint32_t bpp, Bytes data, int32_t w = 4, int32_t h = 3) {
+  BmpFixture s;
   s.bpp = bpp;
   s.compression = bpp == 8 ? 1 : 2;
   s.width = w;
@@ -274,7 +274,7 @@ std::vector<GoodCase> GoodCases() {
        {kR, kG, kB, kW, 0x888888, kK}},
       {"info 32 bit bit-fields, red in the low byte",
        [] {
-         BmpSpec s = Direct(40, 32, false);
+         BmpFixture s = Direct(40, 32, false);
          s.compression = 3;
          s.masks = {0x0000FF, 0x00FF00, 0xFF0000};
          return s;
@@ -284,7 +284,7 @@ std::vector<GoodCase> GoodCases() {
        {kB, kG, kR, kW, 0xA0901E, kK}},
       {"V4 32 bit bit-fields 10-10-10",
        [] {
-         BmpSpec s;
+         BmpFixture s;
          s.headerSize = 108;
          s.bpp = 32;
          s.compression = 3;
@@ -298,28 +298,28 @@ std::vector<GoodCase> GoodCases() {
        {kR, kG, kB, kW, kGrey, kK}},
       {"RLE8 runs, literals, move, end of line",
        [] {
-         return RleSpec(8, Rle({1, 1,              // row 0: R
-                                0, 2, 2, 1,        // move right 2, up 1: (3, row 1)
-                                1, 2, 0, 0,        // G; end of line
-                                0, 3, 3, 4, 5, 0,  // row 2: literal B W Grey, padded
-                                0, 1}));           // end of bitmap
+         return RleFixture(8, Rle({1, 1,              // row 0: R
+                                   0, 2, 2, 1,        // move right 2, up 1: (3, row 1)
+                                   1, 2, 0, 0,        // G; end of line
+                                   0, 3, 3, 4, 5, 0,  // row 2: literal B W Grey, padded
+                                   0, 1}));           // end of bitmap
        },
        4,
        3,
        {kB, kW, kGrey, kK, kK, kK, kK, kG, kR, kK, kK, kK}},
       {"RLE4 runs, literals, move",
        [] {
-         return RleSpec(4, Rle({4, 0x12, 0, 0,           // row 0: R G R G
-                                0, 3, 0x34, 0x50, 0, 0,  // row 1: literal B W Grey, padded
-                                0, 2, 3, 0,              // move to x 3 on row 2
-                                1, 0x60, 0, 1}));        // Teal at (3, row 2)
+         return RleFixture(4, Rle({4, 0x12, 0, 0,           // row 0: R G R G
+                                   0, 3, 0x34, 0x50, 0, 0,  // row 1: literal B W Grey, padded
+                                   0, 2, 3, 0,              // move to x 3 on row 2
+                                   1, 0x60, 0, 1}));        // Teal at (3, row 2)
        },
        4,
        3,
        {kK, kK, kK, kTeal, kB, kW, kGrey, kK, kR, kG, kR, kG}},
       {"RLE8 without end of bitmap",
        [] {
-         return RleSpec(8, Rle({4, 7, 0, 0}), 4, 1);
+         return RleFixture(8, Rle({4, 7, 0, 0}), 4, 1);
        },
        4,
        1,
@@ -359,9 +359,9 @@ Bytes Bitfields16(std::vector<uint32_t> masks) {
   return WriteBmp(Sixteen(40, std::move(masks), compression, {1, 2, 3}, {4, 5, 6}));
 }
 Bytes Rle8(Bytes data, int32_t w = 4, int32_t h = 3) {
-  return WriteBmp(RleSpec(8, std::move(data), w, h));
+  return WriteBmp(RleFixture(8, std::move(data), w, h));
 }
-Bytes Rle4(Bytes data) { return WriteBmp(RleSpec(4, std::move(data))); }
+Bytes Rle4(Bytes data) { return WriteBmp(RleFixture(4, std::move(data))); }
 
 std::vector<BadCase> BadCases() {
   return {
@@ -398,12 +398,12 @@ std::vector<BadCase> BadCases() {
       {"absurd bits per pixel", [] { return With16(Good24(), kBpp, 0xFFFF); }},
       {"core with 16 bits",
        [] {
-         BmpSpec s = Direct(12, 16, false);
+         BmpFixture s = Direct(12, 16, false);
          return WriteBmp(s);
        }},
       {"core width 0",
        [] {
-         BmpSpec s = Direct(12, 24, false);
+         BmpFixture s = Direct(12, 24, false);
          s.width = 0;
          return WriteBmp(s);
        }},
@@ -412,13 +412,13 @@ std::vector<BadCase> BadCases() {
       {"unknown compression", [] { return With32(Good24(), kCompression, 99); }},
       {"RLE8 with 4 bits",
        [] {
-         BmpSpec s = RleSpec(4, Rle({0, 1}));
+         BmpFixture s = RleFixture(4, Rle({0, 1}));
          s.compression = 1;
          return WriteBmp(s);
        }},
       {"RLE4 with 8 bits",
        [] {
-         BmpSpec s = RleSpec(8, Rle({0, 1}));
+         BmpFixture s = RleFixture(8, Rle({0, 1}));
          s.compression = 2;
          return WriteBmp(s);
        }},
@@ -448,7 +448,7 @@ std::vector<BadCase> BadCases() {
        }},
       {"palette index beyond the palette",
        [] {
-         BmpSpec s = Indexed(40, 8, false, 4);  // indices 4, 5, 6 with four colours
+         BmpFixture s = Indexed(40, 8, false, 4);  // indices 4, 5, 6 with four colours
          return WriteBmp(s);
        }},
       {"1-bit index beyond a one-colour palette",
@@ -589,7 +589,7 @@ TEST(BmpReader, FastPathsMatchTheReferenceOnRandomPictures) {
     const int h = 1 + static_cast<int>(rng() % 20);
     const int bpp = round % 2 ? 32 : 24;
     const bool topDown = (round / 2) % 2 == 1;
-    BmpSpec s;
+    BmpFixture s;
     s.bpp = static_cast<uint32_t>(bpp);
     s.width = w;
     s.height = topDown ? -h : h;

@@ -6,18 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include "platform/os/Errors.h"
 #include "platform/ui/JPEGImage.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -25,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr TPixel kWhite = 0xFFFFFFFFu;
 
 struct Encoding {
-  J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
   bool progressive = false;
   bool arithmetic = false;
@@ -44,10 +48,12 @@ Bytes Samples(int w, int h, J_COLOR_SPACE space) {
       if (space == JCS_GRAYSCALE) {
         s.push_back(static_cast<uint8_t>(c));
       } else if (space == JCS_RGB) {
-        s.insert(s.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c)});
+        s.insert(s.end(),
+                 {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c)});
       } else {
-        s.insert(s.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c),
-                           static_cast<uint8_t>(255 - y * 96 / (h - 1))});
+        s.insert(s.end(),
+                 {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c),
+                  static_cast<uint8_t>(255 - y * 96 / (h - 1))});
       }
     }
   }
@@ -168,8 +174,8 @@ class JpegFiles : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Write(const Bytes& f, const std::string& name = "p.jpg") {
     const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                 static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     return path;
   }
   static std::string LoadError(TJPEGImage& j, const std::string& path) {
@@ -237,9 +243,7 @@ TEST_F(JpegFiles, DrawOnPlacesAndClipsThePicture) {
   TBitmap whole;
   j.DecodeInto(whole);
   const TPixel ground = 0xFF102030u;
-  const struct {
-    int x, y;
-  } places[] = {{0, 0}, {3, 2}, {-5, -4}, {15, 8}, {30, 0}, {0, -10}};
+  const struct { int x, y; } places[] = {{0, 0}, {3, 2}, {-5, -4}, {15, 8}, {30, 0}, {0, -10}};
   for (const auto& p : places) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     TBitmap dst(24, 14, ground);
@@ -301,7 +305,8 @@ TEST_F(JpegFiles, AFileCutBeforeItsFirstScanFailsAtLoad) {
   ASSERT_GT(sos, 0u);
   for (size_t cut : {size_t{2}, size_t{20}, sos - 2}) {
     TJPEGImage j;
-    const std::string error = LoadError(j, Write(Bytes(f.begin(), f.begin() + static_cast<long>(cut))));
+    const std::string error =
+        LoadError(j, Write(Bytes(f.begin(), f.begin() + static_cast<long>(cut))));
     EXPECT_EQ(error.rfind("JPEG error #", 0), 0u) << cut << ": " << error;
     EXPECT_EQ(j.Width(), 0);
   }

@@ -1,0 +1,103 @@
+// korvani-bench: generates the data, measures the show's peak memory in
+// child processes, runs every case pair with Google Benchmark (repetitions
+// randomly interleaved, so ours and its reference see the same machine), and
+// prints one markdown table, also written as results.tsv.
+//
+// Own options (the rest go to Google Benchmark):
+//   --quick            fewer repetitions, for a try-out
+//   --results=PATH     where results.tsv goes (default: the bench folder)
+//   --keep-data        leave the generated data in place
+//   --diagnose         time the steps inside the slower cases instead
+//   --memory-child ... the child side of the memory measurement
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchCases.h"
+#include "BenchData.h"
+#include "BenchMemory.h"
+#include "BenchReport.h"
+#include "platform/ui/Forms.h"
+
+#ifndef KORVANI_BENCH_SOURCE_DIR
+#define KORVANI_BENCH_SOURCE_DIR "."
+#endif
+
+int RunDiagnose(const TBenchData& data);  // BenchDiagnose.cpp
+
+namespace {
+std::string SelfPath(const char* argv0) {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return argv0;
+  buf[n] = '\0';
+  return buf;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--memory-child") == 0) return RunMemoryChild(argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+  TBenchOptions options;
+  std::string results = std::string(KORVANI_BENCH_SOURCE_DIR) + "/results.tsv";
+  bool keepData = false;
+  bool diagnose = false;
+  std::vector<char*> args{argv[0]};
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char plain[] = "--benchmark_color=false";
+  args.push_back(interleave);
+  args.push_back(plain);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") {
+      options.Repetitions = 3;
+      options.SecondsPerRepetition = 0.01;
+    } else if (a.rfind("--results=", 0) == 0) {
+      results = a.substr(10);
+    } else if (a == "--diagnose") {
+      diagnose = true;
+    } else if (a == "--keep-data") {
+      keepData = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int bargc = static_cast<int>(args.size());
+  benchmark::Initialize(&bargc, args.data());
+
+  const TBenchData data = GenerateBenchData();
+  if (diagnose) {
+    const int code = RunDiagnose(data);
+    if (!keepData) RemoveBenchData(data);
+    std::_Exit(code);
+  }
+  TBenchTable table;
+  MeasureShowMemory(SelfPath(argv[0]), data, table);
+
+  int rc = 0;
+  {
+    TApplication app;
+    Application->MessageBoxHook = [](const std::string& text) {
+      std::fprintf(stderr, "message: %s\n", text.c_str());
+    };
+    RegisterAllCases(table, data, options);
+    TTableReporter reporter(table);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const std::string md = table.Markdown();
+    std::printf("\n%s", md.c_str());
+    table.WriteTsv(results);
+    std::printf("results written to %s\n", results.c_str());
+    std::fflush(stdout);
+    if (!keepData) RemoveBenchData(data);
+    // The windows and bitmaps of the cases live to the end; skip their
+    // teardown.
+    std::_Exit(rc);
+  }
+}

@@ -1,0 +1,173 @@
+// libFuzzer target for the settings file: the input is the file's text. Every
+// read operation runs over the program's own sections and keys and over names
+// found in the text; then one key is written and the file read again: the key
+// must read back as written and every other key read before must read the same.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "platform/os/Errors.h"
+#include "platform/os/IniFile.h"
+
+namespace {
+
+// A default no file can hold: CR ends a line.
+const std::string kAbsent = "absent\r";
+
+const std::string& SettingsPath() {
+  static const std::string path = [] {
+    std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+    if (base.empty()) base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string tmpl = base + "/korvani-fuzz-ini-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(tmpl.data()) != nullptr);
+    const std::string dir = tmpl;
+    std::atexit([] {
+      ::unlink(SettingsPath().c_str());
+      ::rmdir(SettingsPath().substr(0, SettingsPath().rfind('/')).c_str());
+    });
+    return dir + "/korvani.ini";
+  }();
+  return path;
+}
+
+void WriteFile(const uint8_t* data, size_t size) {
+  const int fd = ::open(SettingsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    FUZZ_CHECK(n > 0);
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+// A key name that a written line can carry: a line starting with "[" or ";"
+// is no key line, whatever follows.
+bool Writable(const std::string& key) { return key.empty() || (key[0] != '[' && key[0] != ';'); }
+
+// A rough pass over the text for names to read: section headers and the
+// names before "=" (the reader decides what they really are).
+void NamesIn(std::string_view text, std::vector<std::string>& sections, std::vector<std::string>& keys) {
+  size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (pos < text.size() && sections.size() < 4 && keys.size() < 8) {
+    size_t eol = text.find_first_of("\r\n", pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    std::string_view line = Trim(text.substr(pos, eol - pos));
+    line = Trim(line.substr(0, line.find('\0')));
+    pos = eol + 1;
+    if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
+      sections.emplace_back(Trim(line.substr(1, line.rfind(']') - 1)));
+    } else if (const size_t eq = line.find('='); eq != std::string_view::npos && !line.starts_with(";")) {
+      keys.emplace_back(Trim(line.substr(0, eq)));
+    }
+  }
+}
+
+struct Reads {
+  std::string text;
+  int32_t integer;
+  bool boolean;
+};
+
+Reads ReadAll(const TIniFile& ini, const std::string& section, const std::string& key) {
+  Reads r;
+  r.text = ini.ReadString(section, key, kAbsent);
+  if (r.text != kAbsent) {
+    FUZZ_CHECK(r.text.size() <= 1023);
+    FUZZ_CHECK(r.text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+  }
+  r.integer = ini.ReadInteger(section, key, -7);
+  int32_t parsed;
+  FUZZ_CHECK(r.integer == (ParseIniInteger(r.text, parsed) ? parsed : -7));
+  r.boolean = ini.ReadBool(section, key, true);
+  FUZZ_CHECK(r.boolean == (r.integer != 0));
+  return r;
+}
+
+void CheckSectionValues(const TIniFile& ini, const std::string& section) {
+  TStringList list;
+  list.Add("keep=me");
+  ini.ReadSectionValues(section, list);
+  size_t bytes = 1;
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string name = list.Names(i);
+    bytes += name.size() + 1;
+    if (i == 0 && list[0] == "keep=me") continue;
+    FUZZ_CHECK(!list.ValueFromIndex(i).empty());
+    FUZZ_CHECK(ini.ReadString(section, name, "") == list.Values(name));
+  }
+  FUZZ_CHECK(bytes <= 8192 + std::string("keep").size() + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteFile(data, size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> sections = {"Configuration", "SoortOverloop", "Timers", "Background", "Fotos"};
+  std::vector<std::string> keys = {"WayOut", "FileFilter", "FotoBlijfTimer", "Automatisch", "Color", "f0"};
+  NamesIn(text, sections, keys);
+
+  TIniFile ini(SettingsPath());
+  std::map<std::pair<std::string, std::string>, Reads> before;
+  for (const std::string& s : sections) {
+    for (const std::string& k : keys) before[{s, k}] = ReadAll(ini, s, k);
+    CheckSectionValues(ini, s);
+  }
+
+  // One write: to the last key name found in the text (or a fixed one), in the
+  // last section found (or a fixed one, maybe new to the file), with a value
+  // made from the input's bytes.
+  const std::string& section = sections.back();
+  std::string key = keys.back();
+  for (auto k = keys.rbegin(); k != keys.rend() && !Writable(key); ++k) key = *k;
+  std::string value = "v";
+  for (size_t i = 0; i < size && value.size() < 24; i += 7) {
+    const char c = static_cast<char>(data[i]);
+    if (c >= '!' && c <= '~' && c != '"' && c != '\'') value.push_back(c);
+  }
+  bool wrote = true;
+  try {
+    ini.WriteString(section, key, value);
+  } catch (const EKorvani&) {
+    wrote = false;
+  }
+  FUZZ_CHECK(wrote);
+
+  for (const auto& [where, old] : before) {
+    const Reads now = ReadAll(ini, where.first, where.second);
+    if (SameName(where.first, section) && SameName(where.second, key))
+      FUZZ_CHECK(now.text == value);
+    else
+      FUZZ_CHECK(now.text == old.text);
+  }
+  FUZZ_CHECK(ini.ReadString(section, key, "") == value);
+  for (const std::string& s : sections) CheckSectionValues(ini, s);
+  return 0;
+}

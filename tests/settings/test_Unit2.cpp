@@ -1,0 +1,755 @@
+// The preferences dialog run headless: what each control shows for prepared
+// settings files, what OK writes (and Cancel does not), the password rules,
+// the picture folder, and the background preview's pixels.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/os/IniFile.h"
+#include "platform/os/Runtime.h"
+#include "platform/ui/Forms.h"
+#include "settings/Password.h"
+#include "settings/RunMode.h"
+#include "settings/Unit2.h"
+#include "transition/Overloop.h"
+
+extern std::vector<std::string> g_settingsMessages;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The colour of picture pixel (x, y): tells every position below 4096 apart.
+TColor PatternColor(int32_t x, int32_t y) {
+  const uint32_t r = static_cast<uint32_t>(x) & 0xFF, g = static_cast<uint32_t>(y) & 0xFF;
+  const uint32_t b =
+      ((static_cast<uint32_t>(x) >> 8) & 0xF) | (((static_cast<uint32_t>(y) >> 8) & 0xF) << 4);
+  return r | (g << 8) | (b << 16);
+}
+
+// A 24-bit bottom-up BMP file of the pattern.
+void WritePatternBmp(const std::string& path, int32_t w, int32_t h) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  std::string f = "BM";
+  auto put16 = [&](uint32_t v) {
+    f += static_cast<char>(v & 0xFF);
+    f += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put32(54 + rowBytes * static_cast<uint32_t>(h));
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(w));
+  put32(static_cast<uint32_t>(h));
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(rowBytes * static_cast<uint32_t>(h));
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int32_t y = h - 1; y >= 0; --y) {
+    std::string row;
+    for (int32_t x = 0; x < w; ++x) {
+      const TColor c = PatternColor(x, y);
+      row += static_cast<char>((c >> 16) & 0xFF);
+      row += static_cast<char>((c >> 8) & 0xFF);
+      row += static_cast<char>(c & 0xFF);
+    }
+    row.resize(rowBytes, '\0');
+    f += row;
+  }
+  WriteFile(path, f);
+}
+
+TColor PixelColor(const TBitmap& b, int32_t x, int32_t y) { return PixelToColor(b.Pixel(x, y)); }
+
+// Every pixel of the preview is that colour.
+bool AllOneColour(const TBitmap& b, TColor c) {
+  if (b.Width() != TForm2::kPreviewWidth || b.Height() != TForm2::kPreviewHeight) return false;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x)
+      if (PixelColor(b, x, y) != c) return false;
+  return true;
+}
+
+}  // namespace
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_settingsMessages.clear();
+    char pattern[] = "/tmp/korvani-prefs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // Configure mode: the program is korvani.SCR, its settings korvani.ini.
+    ScreenSaverMode = true;
+    SetCommandLine(dir_ + "/korvani.SCR", {"/c"});
+    ini_ = dir_ + "/korvani.ini";
+    SetScreenSizeOverride(1024, 768);
+    FotoOverloopForm = new TFotoOverloopForm();
+    TForm2::ColorDialogHook = nullptr;
+    TForm2::PictureDialogHook = nullptr;
+  }
+  void TearDown() override {
+    form_.reset();
+    delete FotoOverloopForm;
+    FotoOverloopForm = nullptr;
+    TForm2::ColorDialogHook = nullptr;
+    TForm2::PictureDialogHook = nullptr;
+    TForm::ModalHook = nullptr;
+    ScreenSaverMode = false;
+    IniFileName.clear();
+    SetScreenSizeOverride(1024, 768);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A fresh dialog, shown: showing it loads the settings.
+  TForm2& Open() {
+    form_.reset();
+    form_ = std::make_unique<TForm2>();
+    form_->Show();
+    return *form_;
+  }
+  void Ok() { form_->BitBtn1->click(); }
+  void Cancel() { form_->BitBtn2->click(); }
+  std::string Read(const char* section, const char* key) const {
+    return TIniFile(ini_).ReadString(section, key, "<absent>");
+  }
+  const TBitmap& Preview() { return form_->imgAchtergrond.Canvas().Bitmap(); }
+
+  std::string dir_;
+  std::string ini_;
+  std::unique_ptr<TForm2> form_;
+};
+
+TEST_F(PreferencesTest, FirstUseInConfigureModeShowsTheDialogsDefaults) {
+  WriteFile(dir_ + "/a.jpg", "");
+  WriteFile(dir_ + "/b.BMP", "");
+  WriteFile(dir_ + "/c.png", "");
+  TForm2& f = Open();
+  EXPECT_EQ(f.Caption(), "Korvani, preferences");
+  EXPECT_EQ(f.PageControl->currentIndex(), 0);
+  EXPECT_EQ(f.PageControl->tabText(0).toStdString(), "Picture");
+  EXPECT_EQ(f.PageControl->tabText(1).toStdString(), "Display");
+  EXPECT_EQ(f.PageControl->tabText(2).toStdString(), "Background");
+  EXPECT_EQ(f.DirectoryListBox->Directory(), dir_);
+  EXPECT_EQ(f.edtMask->text().toStdString(), "*.jpg;*.bmp");
+  EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"a.jpg", "b.BMP"}));
+  EXPECT_EQ(f.FileListBox->count(), 2);
+  EXPECT_FALSE(f.cbxAutomatisch->isChecked());
+  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "5");
+  EXPECT_EQ(f.CycleSeconds, 5);
+  EXPECT_TRUE(f.cbxWillekeurigeVolgorde->isChecked());
+  EXPECT_TRUE(f.cbxStretchToScreen->isChecked());
+  EXPECT_FALSE(f.cbxSpiegelen->isChecked());
+  EXPECT_FALSE(f.cbxFotonaam->isChecked());
+  EXPECT_EQ(f.rgpOverloopEffect->ItemIndex(), 1);
+  EXPECT_EQ(f.rgpOverloopEffect->Button(1)->text().toStdString(), "None");
+  EXPECT_TRUE(f.edtPassword->text().isEmpty());
+  EXPECT_EQ(f.edtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(f.BackgroundImageFile.empty());
+  EXPECT_EQ(f.rgpPositie->ItemIndex(), 1);  // "Centre"
+  EXPECT_TRUE(AllOneColour(Preview(), clBlack));
+  EXPECT_FALSE(fs::exists(ini_)) << "showing the dialog writes nothing";
+}
+
+TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
+  TForm2& f = Open();
+  const struct {
+    QWidget* w;
+    QRect r;
+  } cases[] = {
+      {f.BitBtn1, {240, 256, 75, 25}},
+      {f.BitBtn2, {326, 256, 75, 25}},
+      {f.PageControl, {3, 2, 413, 239}},
+      {f.DriveComboBox, {7, 9, 145, 22}},
+      {f.DirectoryListBox, {7, 33, 145, 170}},
+      {f.edtMask, {202, 8, 191, 21}},
+      {f.FileListBox, {163, 34, 230, 168}},
+      {f.edtPassword, {76, 9, 99, 21}},
+      {f.edtFotoBlijfTimer, {104, 67, 41, 21}},
+      {f.rgpOverloopEffect, {195, 6, 197, 193}},
+      {f.btnAchtergrond, {7, 12, 126, 25}},
+      {f.btnKleur, {7, 44, 126, 25}},
+      {f.btnWisAchtergrond, {7, 76, 126, 25}},
+      {f.rgpPositie, {7, 107, 126, 85}},
+      {f.imgAchtergrondView, {149, 12, 240, 180}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.w->geometry(), c.r) << c.w->objectName().toStdString();
+  EXPECT_TRUE(f.BitBtn1->isDefault());
+  EXPECT_TRUE(f.edtFotoBlijfTimer->isReadOnly());
+  EXPECT_EQ(f.edtFotoBlijfTimer->maxLength(), 2);
+  EXPECT_EQ(f.Widget()->width(), 414);
+  EXPECT_EQ(f.Widget()->height(), 290);
+}
+
+TEST_F(PreferencesTest, CancelWritesNothing) {
+  const std::string before = "[SoortOverloop]\r\nAutomatisch=1\r\n; a remark\r\n";
+  WriteFile(ini_, before);
+  TForm2& f = Open();
+  EXPECT_TRUE(f.cbxAutomatisch->isChecked());
+  f.cbxAutomatisch->setChecked(false);
+  f.PageControl->setCurrentIndex(2);
+  f.edtMask->setText("*.png");
+  Cancel();
+  EXPECT_EQ(f.ModalResult(), mrCancel);
+  EXPECT_EQ(ReadFile(ini_), before);
+
+  fs::remove(ini_);
+  Open();
+  Cancel();
+  EXPECT_FALSE(fs::exists(ini_));
+}
+
+TEST_F(PreferencesTest, OkWritesEveryKeyInTheBatchOrder) {
+  TForm2& f = Open();
+  f.PageControl->setCurrentIndex(1);
+  f.rgpOverloopEffect->Button(2)->click();  // "Crumbly"
+  Ok();
+  EXPECT_EQ(f.ModalResult(), mrOk);
+  const std::string expected =
+      "[Configuration]\r\nActiveTabsheet=1\r\nWayOut=\r\n"
+      "[SoortOverloop]\r\nAutomatisch=0\r\nWillekeurigeVolgorde=1\r\nFotoPassendMaken="
+      "1\r\nSpiegelen=0\r\n"
+      "FotonaamTonen=0\r\nOverloop=crumble\r\nFileFilter=*.jpg;*.bmp\r\n"
+      "[Timers]\r\nFotoBlijfTimer=5\r\n"
+      "[Fotos]\r\nf0=" +
+      dir_ +
+      "\r\n"
+      "[Background]\r\nImage=\r\nImagePosition=0\r\nColor=0\r\n";
+  EXPECT_EQ(ReadFile(ini_), expected);
+}
+
+TEST_F(PreferencesTest, ChangedControlsReachTheFile) {
+  TForm2& f = Open();
+  f.cbxAutomatisch->setChecked(true);
+  f.cbxWillekeurigeVolgorde->setChecked(false);
+  f.cbxStretchToScreen->setChecked(false);
+  f.cbxSpiegelen->setChecked(true);
+  f.cbxFotonaam->setChecked(true);
+  for (int i = 0; i < 3; ++i) f.udnFotoBlijfTimer->UpButton()->click();
+  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "8");
+  f.edtMask->setText("");
+  Ok();
+  EXPECT_EQ(Read("SoortOverloop", "Automatisch"), "1");
+  EXPECT_EQ(Read("SoortOverloop", "WillekeurigeVolgorde"), "0");
+  EXPECT_EQ(Read("SoortOverloop", "FotoPassendMaken"), "0");
+  EXPECT_EQ(Read("SoortOverloop", "Spiegelen"), "1");
+  EXPECT_EQ(Read("SoortOverloop", "FotonaamTonen"), "1");
+  EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), "8");
+  EXPECT_EQ(Read("SoortOverloop", "FileFilter"), "") << "an empty mask is stored empty";
+}
+
+TEST_F(PreferencesTest, TheCycleTimeStaysWithinZeroToNinetyNine) {
+  WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=98\r\n");
+  TForm2& f = Open();
+  for (int i = 0; i < 3; ++i) f.udnFotoBlijfTimer->UpButton()->click();
+  EXPECT_EQ(f.CycleSeconds, 99);
+  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "99");
+
+  WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=1\r\n");
+  TForm2& g = Open();
+  // The arrow keys in the edit step it as the buttons do.
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QCoreApplication::sendEvent(g.edtFotoBlijfTimer, &up);
+  EXPECT_EQ(g.CycleSeconds, 2);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(g.edtFotoBlijfTimer, &down);
+  EXPECT_EQ(g.CycleSeconds, 1);
+  for (int i = 0; i < 3; ++i) g.udnFotoBlijfTimer->DownButton()->click();
+  EXPECT_EQ(g.CycleSeconds, 0);
+  Ok();
+  EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), "0");
+}
+
+TEST_F(PreferencesTest, TheTransitionWordMatchesExactlyAndNoItemWritesSequential) {
+  const struct {
+    const char* stored;
+    int item;
+    const char* written;
+  } cases[] = {
+      {"random", 0, "random"},          {"fullscreen", 1, "fullscreen"},
+      {"crumble", 2, "crumble"},        {"diashow", 3, "diashow"},
+      {"zooming", 4, "zooming"},        {"irishcross", 5, "irishcross"},
+      {"sequential", -1, "sequential"}, {"Zooming", -1, "sequential"},
+      {"RANDOM", -1, "sequential"},     {"", -1, "sequential"},
+      {"wipe", -1, "sequential"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini_, std::string("[SoortOverloop]\r\nOverloop=") + c.stored + "\r\n");
+    TForm2& f = Open();
+    EXPECT_EQ(f.rgpOverloopEffect->ItemIndex(), c.item) << c.stored;
+    Ok();
+    EXPECT_EQ(Read("SoortOverloop", "Overloop"), c.written) << c.stored;
+  }
+}
+
+TEST_F(PreferencesTest, ASecondShowingReadsTheFileAgain) {
+  // Configure mode keeps one dialog; each showing starts from the file.
+  WriteFile(ini_, "[SoortOverloop]\r\nOverloop=crumble\r\n");
+  TForm2& f = Open();
+  f.rgpOverloopEffect->Button(0)->click();
+  Cancel();
+  f.Hide();
+  WriteFile(ini_, "[SoortOverloop]\r\nOverloop=Crumble\r\n");
+  f.Show();
+  EXPECT_EQ(f.rgpOverloopEffect->ItemIndex(), -1);
+}
+
+TEST_F(PreferencesTest, ThePasswordIsKeptReplacedOrRemoved) {
+  const std::string hashed = HashPassword("Secret");
+  enum class Edit { None, Type, TypeAndDelete };
+  const struct {
+    const char* name;
+    std::string stored;
+    Edit edit;
+    const char* typed;
+    const char* opens;  // a password the written value accepts; nullptr: none stored
+  } cases[] = {
+      {"untouched hash is kept", hashed, Edit::None, "", "secret"},
+      {"untouched plain value becomes a hash", "OldWord", Edit::None, "", "oldword"},
+      {"typed replaces", hashed, Edit::Type, "NewOne", "NEWONE"},
+      {"typed and deleted removes", hashed, Edit::TypeAndDelete, "x", nullptr},
+      {"nothing stored stays nothing", "", Edit::None, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini_, "[Configuration]\r\nWayOut=" + c.stored + "\r\n");
+    TForm2& f = Open();
+    EXPECT_TRUE(f.edtPassword->text().isEmpty())
+        << c.name << ": the stored password is never shown";
+    if (c.edit != Edit::None) f.edtPassword->setText(c.typed);
+    if (c.edit == Edit::TypeAndDelete) f.edtPassword->clear();
+    Ok();
+    const std::string written = Read("Configuration", "WayOut");
+    if (!c.opens) {
+      EXPECT_EQ(written, "") << c.name;
+      continue;
+    }
+    EXPECT_TRUE(IsPasswordHash(written)) << c.name << ": " << written;
+    EXPECT_TRUE(CheckPassword(c.opens, written)) << c.name;
+    if (c.edit == Edit::None && IsPasswordHash(c.stored)) {
+      EXPECT_EQ(written, c.stored) << c.name;
+    }
+  }
+}
+
+TEST_F(PreferencesTest, ThePageShownIsRemembered) {
+  TForm2& f = Open();
+  f.PageControl->setCurrentIndex(2);
+  Ok();
+  EXPECT_EQ(Open().PageControl->currentIndex(), 2) << "after OK";
+  form_->PageControl->setCurrentIndex(1);
+  Cancel();
+  EXPECT_EQ(Open().PageControl->currentIndex(), 2) << "after Cancel";
+}
+
+TEST_F(PreferencesTest, AnUnknownPageOpensTheFirstAndTheRestStillLoads) {
+  for (const char* page : {"3", "-1", "page"}) {
+    WriteFile(ini_, std::string("[Configuration]\r\nActiveTabsheet=") + page +
+                        "\r\n[SoortOverloop]\r\nAutomatisch=1\r\nFileFilter=*.png\r\n");
+    TForm2& f = Open();
+    EXPECT_EQ(f.PageControl->currentIndex(), 0) << page;
+    EXPECT_TRUE(f.cbxAutomatisch->isChecked()) << page;
+    EXPECT_EQ(f.edtMask->text().toStdString(), "*.png") << page;
+  }
+}
+
+TEST_F(PreferencesTest, ThePictureSourceOpensOnItsFolderAndOkWritesTheFolderAlone) {
+  const std::string pics = dir_ + "/my pics";
+  fs::create_directories(pics + "/inner");
+  WriteFile(pics + "/one.jpg", "");
+  WriteFile(pics + "/two.bmp", "");
+  const struct {
+    std::string f0;
+    std::string folder;
+  } cases[] = {
+      {pics, pics},
+      {pics + "/", pics},
+      {pics + "/*.bmp", pics},
+      {pics + "/one.jpg", pics},
+      {pics + "/inner", pics + "/inner"},
+      {dir_ + "/gone", dir_},  // a folder that does not exist: the program's folder
+      {dir_ + "/gone/*.jpg", dir_},
+      {"", dir_},
+      {"C:\\Pictures", dir_},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini_, "[Fotos]\r\nf0=" + c.f0 +
+                        "\r\nf1=/elsewhere/x.jpg\r\n[Timers]\r\nFotoBlijfTimer=17\r\n");
+    TForm2& f = Open();
+    EXPECT_EQ(f.DirectoryListBox->Directory(), c.folder) << c.f0;
+    EXPECT_EQ(f.FileListBox->Directory(), c.folder) << c.f0;
+    EXPECT_EQ(f.CycleSeconds, 17) << c.f0 << ": the other settings still load";
+    if (!f.FileListBox->Names().empty())
+      f.FileListBox->setCurrentRow(0);  // a chosen file has no effect
+    Ok();
+    EXPECT_EQ(Read("Fotos", "f0"), c.folder) << c.f0;
+    EXPECT_EQ(Read("Fotos", "f1"), "/elsewhere/x.jpg") << "no other key of the section is touched";
+  }
+}
+
+TEST_F(PreferencesTest, TheFolderListWalksDownAndUp) {
+  fs::create_directories(dir_ + "/b/deeper");
+  fs::create_directories(dir_ + "/A");
+  fs::create_directories(dir_ + "/.hidden");
+  WriteFile(dir_ + "/b/x.jpg", "");
+  TForm2& f = Open();
+  // From the drive's root down to the folder, then its sub-folders sorted
+  // without regard to case, hidden ones left out.
+  auto pathAt = [&](int row) {
+    return f.DirectoryListBox->item(row)->data(Qt::UserRole).toString().toStdString();
+  };
+  const int n = f.DirectoryListBox->count();
+  const int current = f.DirectoryListBox->currentRow();
+  EXPECT_EQ(pathAt(0), f.DriveComboBox->Drive());
+  EXPECT_EQ(pathAt(current), dir_);
+  EXPECT_EQ(pathAt(current - 1), fs::path(dir_).parent_path().string());
+  std::vector<std::string> subs;
+  for (int row = current + 1; row < n; ++row) subs.push_back(pathAt(row));
+  EXPECT_EQ(subs, (std::vector<std::string>{dir_ + "/A", dir_ + "/b"}));
+
+  emit f.DirectoryListBox->itemDoubleClicked(f.DirectoryListBox->item(n - 1));
+  EXPECT_EQ(f.DirectoryListBox->Directory(), dir_ + "/b");
+  EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"x.jpg"});
+
+  // Enter on the line of the parent folder goes back up, and does not press OK.
+  const int parent = f.DirectoryListBox->currentRow() - 1;
+  f.DirectoryListBox->setCurrentRow(parent);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.DirectoryListBox, &enter);
+  EXPECT_EQ(f.DirectoryListBox->Directory(), dir_);
+  EXPECT_EQ(f.ModalResult(), mrNone);
+  EXPECT_FALSE(fs::exists(ini_));
+}
+
+TEST_F(PreferencesTest, TheMaskEditFiltersTheFileList) {
+  WriteFile(dir_ + "/a.jpg", "");
+  WriteFile(dir_ + "/b.png", "");
+  TForm2& f = Open();
+  f.edtMask->setText("*.png;*.JPG");
+  EXPECT_EQ(f.FileListBox->Mask(), "*.png;*.JPG");
+  EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"a.jpg", "b.png"}));
+}
+
+TEST_F(PreferencesTest, ABackgroundFileIsResolvedAndAMissingOneDropped) {
+  WritePatternBmp(dir_ + "/bg.bmp", 4, 4);
+  WriteFile(ini_, "[Background]\r\nImage=bg.bmp\r\nImagePosition=-1\r\nColor=255\r\n");
+  TForm2& f = Open();
+  EXPECT_EQ(f.BackgroundImageFile, dir_ + "/bg.bmp");
+  EXPECT_EQ(f.rgpPositie->ItemIndex(), 0);
+  Ok();
+  EXPECT_EQ(Read("Background", "Image"), dir_ + "/bg.bmp");
+  EXPECT_EQ(Read("Background", "ImagePosition"), "-1");
+  EXPECT_EQ(Read("Background", "Color"), "255");
+
+  WriteFile(ini_, "[Background]\r\nImage=" + dir_ + "/gone.bmp\r\n");
+  TForm2& g = Open();
+  EXPECT_TRUE(g.BackgroundImageFile.empty());
+  Ok();
+  EXPECT_EQ(Read("Background", "Image"), "");
+
+  // A placement the program never writes selects no item and is kept.
+  WriteFile(ini_, "[Background]\r\nImagePosition=5\r\n");
+  TForm2& h = Open();
+  EXPECT_EQ(h.rgpPositie->ItemIndex(), -1);
+  Ok();
+  EXPECT_EQ(Read("Background", "ImagePosition"), "5");
+}
+
+TEST_F(PreferencesTest, APictureCentredInThePreviewShowsItsMiddle) {
+  // 1024 x 768 screen: 1600 x 1200 becomes 375 x 281, centred at (-68, -50).
+  const std::string bg = dir_ + "/big.bmp";
+  WritePatternBmp(bg, 1600, 1200);
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nImagePosition=0\r\n");
+  TForm2& f = Open();
+  ASSERT_TRUE(f.HasMiniature);
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Width(), 375);
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Height(), 281);
+  const TBitmap& mini = f.imgInvisibleAchtergrond.Canvas().Bitmap();
+  const TBitmap& preview = Preview();
+  ASSERT_EQ(preview.Width(), 240);
+  ASSERT_EQ(preview.Height(), 180);
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 240; ++x)
+      ASSERT_EQ(preview.Pixel(x, y), mini.Pixel(x + 68, y + 50)) << x << "," << y;
+
+  // "Fill" starts the copies at the top-left corner.
+  f.rgpPositie->Button(0)->click();
+  EXPECT_EQ(f.BackgroundPosition, -1);
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 240; ++x)
+      ASSERT_EQ(Preview().Pixel(x, y), mini.Pixel(x, y)) << x << "," << y;
+
+  // "Fit to screen" shrinks the whole picture into the preview.
+  f.rgpPositie->Button(2)->click();
+  EXPECT_EQ(f.BackgroundPosition, 1);
+  const struct { int32_t x, y; } corners[] = {{0, 0}, {239, 0}, {0, 179}, {239, 179}, {120, 90}};
+  for (const auto& c : corners) {
+    const TColor got = PixelColor(Preview(), c.x, c.y);
+    const int32_t px = (2 * c.x + 1) * 1600 / 480, py = (2 * c.y + 1) * 1200 / 360;
+    EXPECT_EQ(got, PatternColor(px, py)) << c.x << "," << c.y;
+  }
+  // What the window shows is the preview surface.
+  const QImage shown = f.imgAchtergrondView->pixmap().toImage();
+  ASSERT_EQ(shown.size(), QSize(240, 180));
+  EXPECT_EQ(shown.pixel(120, 90) & 0xFFFFFF, Preview().Pixel(120, 90) & 0xFFFFFF);
+}
+
+TEST_F(PreferencesTest, FillTilesTheMiniatureInColumnsAndBands) {
+  // 1280 x 1024: a 300 x 200 picture becomes 56 x 35, six columns and seven bands.
+  SetScreenSizeOverride(1280, 1024);
+  const std::string bg = dir_ + "/tile.bmp";
+  WritePatternBmp(bg, 300, 200);
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nImagePosition=-1\r\n");
+  TForm2& f = Open();
+  ASSERT_TRUE(f.HasMiniature);
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Width(), 56);
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Height(), 35);
+  const TBitmap& mini = f.imgInvisibleAchtergrond.Canvas().Bitmap();
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 240; ++x)
+      ASSERT_EQ(Preview().Pixel(x, y), mini.Pixel(x % 56, y % 35)) << x << "," << y;
+}
+
+TEST_F(PreferencesTest, ARedBackgroundWithoutPictureStaysRedInEveryPosition) {
+  WriteFile(ini_, "[Background]\r\nColor=255\r\n");
+  TForm2& f = Open();
+  EXPECT_TRUE(AllOneColour(Preview(), clRed));
+  for (int i : {0, 2, 1}) {
+    f.rgpPositie->Button(i)->click();
+    EXPECT_TRUE(AllOneColour(Preview(), clRed)) << i;
+  }
+}
+
+TEST_F(PreferencesTest, EraseKeepsTheColourAndDropsThePicture) {
+  const std::string bg = dir_ + "/bg.bmp";
+  WritePatternBmp(bg, 480, 360);
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nColor=65280\r\n");
+  TForm2& f = Open();
+  ASSERT_TRUE(f.HasMiniature);
+  EXPECT_FALSE(AllOneColour(Preview(), 65280));
+  f.btnWisAchtergrond->click();
+  EXPECT_TRUE(f.BackgroundImageFile.empty());
+  EXPECT_TRUE(AllOneColour(Preview(), 65280));
+  f.rgpPositie->Button(0)->click();
+  EXPECT_TRUE(AllOneColour(Preview(), 65280)) << "a position without picture changes nothing";
+  Ok();
+  EXPECT_EQ(Read("Background", "Image"), "");
+  EXPECT_EQ(Read("Background", "Color"), "65280");
+}
+
+TEST_F(PreferencesTest, PickingAColourDropsThePicture) {
+  const std::string bg = dir_ + "/bg.bmp";
+  WritePatternBmp(bg, 480, 360);
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nColor=255\r\n");
+  TForm2& f = Open();
+  TColor offered = 0;
+  TForm2::ColorDialogHook = [&](TColor& c) {
+    offered = c;
+    c = 0xFF0000;  // blue
+    return true;
+  };
+  f.btnKleur->click();
+  EXPECT_EQ(offered, 255u) << "the picker starts on the current colour";
+  EXPECT_TRUE(AllOneColour(Preview(), 0xFF0000));
+  Ok();
+  EXPECT_EQ(Read("Background", "Image"), "");
+  EXPECT_EQ(Read("Background", "Color"), std::to_string(0xFF0000));
+
+  // A cancelled picker changes nothing.
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nColor=255\r\n");
+  TForm2& g = Open();
+  TForm2::ColorDialogHook = [](TColor& c) {
+    c = 0;
+    return false;
+  };
+  g.btnKleur->click();
+  EXPECT_EQ(g.BackgroundImageFile, bg);
+  EXPECT_EQ(g.BackgroundColor, 255u);
+}
+
+TEST_F(PreferencesTest, ChoosingAPictureStartsInItsFolderAndRebuildsTheMiniature) {
+  fs::create_directories(dir_ + "/bgs");
+  WritePatternBmp(dir_ + "/bgs/first.bmp", 480, 360);
+  WritePatternBmp(dir_ + "/second.bmp", 96, 120);
+  WriteFile(ini_, "[Background]\r\nImage=" + dir_ + "/bgs/first.bmp\r\n");
+  TForm2& f = Open();
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Width(), 112);  // 480 / 4.2666 = 112.5: to the even 112
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Height(), 84);
+  std::string startedIn;
+  TForm2::PictureDialogHook = [&](std::string& name) {
+    startedIn = name;
+    name = dir_ + "/second.bmp";
+    return true;
+  };
+  f.btnAchtergrond->click();
+  EXPECT_EQ(startedIn, dir_ + "/bgs/");
+  EXPECT_EQ(f.BackgroundImageFile, dir_ + "/second.bmp");
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Width(), 22);  // 22.5 rounds to the even 22
+  EXPECT_EQ(f.imgInvisibleAchtergrond.Height(), 28);
+
+  TForm2::PictureDialogHook = [](std::string& name) {
+    name = "/nowhere.bmp";
+    return false;
+  };
+  f.btnAchtergrond->click();
+  EXPECT_EQ(f.BackgroundImageFile, dir_ + "/second.bmp") << "a cancelled chooser changes nothing";
+}
+
+TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
+  WriteFile(ini_, "[Background]\r\nColor=255\r\n");
+  TForm2& f = Open();
+  for (const char* name : {"icon.ico", "broken.bmp"}) {
+    const std::string path = dir_ + "/" + name;
+    WriteFile(path, "not a picture");
+    g_settingsMessages.clear();
+    TForm2::PictureDialogHook = [&](std::string& n) {
+      n = path;
+      return true;
+    };
+    f.btnAchtergrond->click();
+    EXPECT_EQ(g_settingsMessages.size(), 1u) << name;
+    EXPECT_EQ(f.BackgroundImageFile, path) << name;
+    EXPECT_FALSE(f.HasMiniature) << name;
+    EXPECT_TRUE(AllOneColour(Preview(), clRed)) << name << ": the preview keeps what it showed";
+  }
+  EXPECT_EQ(g_settingsMessages.front().empty(), false);
+  Ok();
+  EXPECT_EQ(Read("Background", "Image"), dir_ + "/broken.bmp");
+}
+
+TEST_F(PreferencesTest, AMiniatureOfNoPixelsShowsTheColourAlone) {
+  const std::string bg = dir_ + "/dot.bmp";
+  WritePatternBmp(bg, 2, 2);  // 2 / 4.2666 rounds to 0
+  WriteFile(ini_, "[Background]\r\nImage=" + bg + "\r\nColor=255\r\nImagePosition=-1\r\n");
+  TForm2& f = Open();
+  EXPECT_FALSE(f.HasMiniature);
+  EXPECT_TRUE(AllOneColour(Preview(), clRed));
+  EXPECT_TRUE(g_settingsMessages.empty());
+}
+
+TEST_F(PreferencesTest, AFailedWriteFromTheShowStillClosesTheDialog) {
+  IniFileName = dir_ + "/show.ini";
+  ScreenSaverMode = false;              // opened from the normal show: IniFileName
+  fs::create_directories(IniFileName);  // a folder in the file's place cannot be written
+  form_ = std::make_unique<TForm2>();
+  TForm::ModalHook = [](TForm& form) {
+    form.Show();
+    static_cast<TForm2&>(form).BitBtn1->click();
+    return form.ModalResult();
+  };
+  EXPECT_EQ(form_->ShowModal(), mrOk);
+  EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to write to " + IniFileName});
+}
+
+TEST_F(PreferencesTest, AFailedWriteInConfigureModeKeepsTheDialogOpen) {
+  // The dialog is the main window here, as the program entry makes it.
+  TForm2* main = nullptr;
+  Application->CreateForm(main);
+  form_.reset(main);
+  ASSERT_EQ(Application->MainForm(), main);
+  fs::create_directories(ini_);
+  main->Show();
+  main->BitBtn1->click();
+  EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to write to " + ini_});
+  EXPECT_TRUE(main->Visible());
+  EXPECT_FALSE(main->Closed());
+
+  // Once the file can be written, OK ends the configure run (and marks the
+  // application terminated, which no later test relies on).
+  fs::remove(ini_);
+  main->BitBtn1->click();
+  EXPECT_TRUE(main->Closed());
+  EXPECT_EQ(Read("SoortOverloop", "Overloop"), "fullscreen");
+}
+
+// ---------------------------------------------------------------- the helpers
+
+TEST(PreferencesHelpers, DrivesAreTheRealFileSystemsRootFirst) {
+  const std::string mounts =
+      "proc /proc proc rw 0 0\n"
+      "/dev/sdb1 /tmp ext4 rw 0 0\n"
+      "sysfs /sys sysfs rw 0 0\n"
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "tmpfs /run tmpfs rw 0 0\n"
+      "/dev/sdc1 /proc\\040x vfat rw 0 0\n"
+      "/dev/sdb1 /tmp ext4 rw 0 0\n"
+      "/dev/sda2 /etc/hostname ext4 rw 0 0\n";
+  EXPECT_EQ(RealMountPoints(mounts), (std::vector<std::string>{"/", "/tmp"}));
+  EXPECT_EQ(RealMountPoints(""), std::vector<std::string>{"/"});
+
+  // Blanks in mount points arrive escaped as \040.
+  char pattern[] = "/tmp/korvani drive-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  std::string escaped = folder;
+  escaped.replace(escaped.find(' '), 1, "\\040");
+  EXPECT_EQ(RealMountPoints("/dev/sdd1 " + escaped + " xfs rw 0 0\n"), (std::vector<std::string>{"/", folder}));
+  fs::remove(folder);
+}
+
+TEST(PreferencesHelpers, ThePathsDriveIsTheLongestMountAbove) {
+  const std::vector<std::string> drives{"/", "/home", "/home/pics", "/media/usb"};
+  const struct {
+    const char* path;
+    const char* drive;
+  } cases[] = {
+      {"/", "/"},
+      {"/etc", "/"},
+      {"/home", "/home"},
+      {"/home/x", "/home"},
+      {"/homework", "/"},
+      {"/home/pics/2020", "/home/pics"},
+      {"/media/usb", "/media/usb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DriveOfPath(c.path, drives), c.drive) << c.path;
+}
+
+TEST(PreferencesHelpers, RoundingGoesHalvesToEven) {
+  const struct {
+    double v;
+    int32_t r;
+  } cases[] = {{0.5, 0},      {1.5, 2},        {2.5, 2},  {112.5, 112},
+               {281.25, 281}, {374.9999, 375}, {0.49, 0}, {3.51, 4}};
+  for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.r) << c.v;
+}
+
+TEST(PreferencesHelpers, ThePictureFilterKeepsItsSixDescriptionsInOrder) {
+  EXPECT_EQ(QtPictureFilters(TForm2::kPictureFilter),
+            (std::vector<std::string>{"All (*.bmp *.ico *.jpg *.emf *.wmf)", "Bitmaps (*.bmp)",
+                                      "Icons (*.ico)", "JPEG (*.jpg)", "Enhanced Metafiles (*.emf)",
+                                      "Metafiles (*.wmf)"}));
+  EXPECT_EQ(QtPictureFilters("Pictures|*.a;*.b"), std::vector<std::string>{"Pictures (*.a *.b)"});
+}

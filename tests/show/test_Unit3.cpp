@@ -1,0 +1,103 @@
+// The go-to dialog on its own: where it sits, and how Enter and "Go!" reach
+// the show window's jump.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/ui/Forms.h"
+#include "show/Unit3.h"
+
+namespace {
+
+class GoToDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScreenSizeOverride(1024, 768);
+    Application->CreateForm(frmGaNaarFotoNummer);
+    frmGaNaarFotoNummer->OnGoToPictureNumber = [this] {
+      ++jumps_;
+      seen_ = frmGaNaarFotoNummer->FotoNummerText();
+    };
+  }
+  void TearDown() override {
+    delete frmGaNaarFotoNummer;
+    frmGaNaarFotoNummer = nullptr;
+  }
+  // A key press as the window system delivers it: to the dialog's window.
+  void Press(Qt::Key key, const QString& text = {}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(frmGaNaarFotoNummer->Widget()->windowHandle(), &e);
+  }
+  int jumps_ = 0;
+  std::string seen_;
+};
+
+TEST_F(GoToDialogTest, ItSitsInTheBottomLeftCorner91PixelsWide) {
+  TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
+  EXPECT_EQ(f.Caption(), "Fo to");
+  EXPECT_EQ(f.Left(), 0);
+  EXPECT_EQ(f.Width(), 91);
+  EXPECT_EQ(f.Top() + f.OuterHeight(), 768);
+  EXPECT_GE(f.OuterHeight(), f.Height());
+  EXPECT_EQ(f.BorderStyle, TBorderStyle::bsToolWindow);
+  EXPECT_TRUE(f.StayOnTop);
+  EXPECT_TRUE(f.KeyPreview);
+  EXPECT_EQ(f.medFotoNummer->geometry(), QRect(1, 1, 51, 21));
+  EXPECT_EQ(f.sbtGa->geometry(), QRect(53, 1, 30, 23));
+  EXPECT_EQ(f.sbtGa->text().toStdString(), "Go!");
+  EXPECT_EQ(f.sbtGa->focusPolicy(), Qt::NoFocus);
+  EXPECT_FALSE(f.Visible()) << "created hidden";
+}
+
+TEST_F(GoToDialogTest, GoJumpsAndLeavesTheDialogOpen) {
+  TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
+  f.Show();
+  f.SetFotoNummerText("5");
+  f.sbtGa->click();
+  f.sbtGa->click();
+  EXPECT_EQ(jumps_, 2);
+  EXPECT_EQ(seen_, "5");
+  EXPECT_TRUE(f.Visible());
+}
+
+TEST_F(GoToDialogTest, EnterJumpsThenHidesOtherKeysGoToTheField) {
+  TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
+  f.Show();
+  f.medFotoNummer->setFocus();
+  Press(Qt::Key_4, "4");
+  Press(Qt::Key_0, "0");
+  EXPECT_EQ(f.FotoNummerText(), "40");
+  EXPECT_EQ(jumps_, 0);
+  EXPECT_TRUE(f.Visible());
+  Press(Qt::Key_Return);
+  EXPECT_EQ(jumps_, 1);
+  EXPECT_EQ(seen_, "40");
+  EXPECT_FALSE(f.Visible());
+  EXPECT_FALSE(f.Widget()->isVisible());
+
+  // The next opening shows it again in the same place.
+  f.Show();
+  EXPECT_EQ(f.Left(), 0);
+  EXPECT_EQ(f.Width(), 91);
+  EXPECT_TRUE(f.Visible());
+}
+
+TEST_F(GoToDialogTest, EnterWithoutAShowWindowOnlyHides) {
+  TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
+  f.OnGoToPictureNumber = nullptr;
+  f.Show();
+  char key = 13;
+  f.FormKeyPress(key);
+  EXPECT_EQ(key, 0);
+  EXPECT_FALSE(f.Visible());
+  key = 'x';
+  f.FormKeyPress(key);
+  EXPECT_EQ(key, 'x') << "other keys pass";
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The exit-password prompt on its own: its layout, the masked field, and the
+// results of OK, Cancel, Enter, Escape and the title bar's close.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/ui/Forms.h"
+#include "show/uPassword.h"
+#include "support_show.h"
+
+namespace {
+
+class PasswordPromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScreenSizeOverride(1024, 768);
+    Application->CreateForm(frmPassword);
+  }
+  void TearDown() override {
+    g_modal = nullptr;
+    delete frmPassword;
+    frmPassword = nullptr;
+  }
+  // Shows the prompt modally; the action answers it as a user would.
+  int Run(const std::function<void(TfrmPassword&)>& action) {
+    g_modal = [&](TForm& form) {
+      form.Show();
+      action(static_cast<TfrmPassword&>(form));
+      return form.ModalResult();
+    };
+    return frmPassword->ShowModal();
+  }
+  static void Press(QWidget* w, Qt::Key key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+};
+
+TEST_F(PasswordPromptTest, LayoutIsFixedAndCentred) {
+  TfrmPassword& f = *frmPassword;
+  EXPECT_EQ(f.Caption(), "Password Dialog");
+  EXPECT_EQ(f.Widget()->size(), QSize(233, 93));
+  EXPECT_EQ(f.Left(), (1024 - 233) / 2);
+  EXPECT_EQ(f.Top(), (768 - 93) / 2);
+  EXPECT_EQ(f.BorderStyle, TBorderStyle::bsDialog);
+  EXPECT_TRUE(f.StayOnTop);
+  EXPECT_EQ(f.Label1->text().toStdString(), "Enter password:");
+  EXPECT_EQ(f.Label1->pos(), QPoint(8, 9));
+  EXPECT_EQ(f.Password->geometry(), QRect(8, 27, 217, 21));
+  EXPECT_EQ(f.Password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(f.OKBtn->geometry(), QRect(70, 59, 75, 25));
+  EXPECT_EQ(f.OKBtn->text().toStdString(), "OK");
+  EXPECT_TRUE(f.OKBtn->isDefault());
+  EXPECT_EQ(f.CancelBtn->geometry(), QRect(150, 59, 75, 25));
+  EXPECT_EQ(f.CancelBtn->text().toStdString(), "Cancel");
+}
+
+TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
+  const struct {
+    const char* name;
+    std::function<void(TfrmPassword&)> action;
+    int result;
+  } cases[] = {
+      {"OK", [](TfrmPassword& f) { f.OKBtn->click(); }, mrOk},
+      {"Cancel", [](TfrmPassword& f) { f.CancelBtn->click(); }, mrCancel},
+      {"Enter in the field", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Return); }, mrOk},
+      {"Escape", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Escape); }, mrCancel},
+      {"title bar close", [](TfrmPassword& f) { f.Widget()->close(); }, mrCancel},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.action), c.result) << c.name;
+    EXPECT_EQ(frmPassword->ModalResult(), c.result) << c.name;
+    frmPassword->Hide();
+  }
+}
+
+TEST_F(PasswordPromptTest, TheTypedTextIsHandedOverAndCleared) {
+  TfrmPassword& f = *frmPassword;
+  Run([](TfrmPassword& p) {
+    p.Password->setText("Open Sesame");
+    p.OKBtn->click();
+  });
+  EXPECT_EQ(f.PasswordText(), "Open Sesame");
+  EXPECT_NE(f.Password->displayText().toStdString(), "Open Sesame") << "never shown";
+  f.ClearPassword();
+  EXPECT_EQ(f.PasswordText(), "");
+}
+
+}  // namespace
