@@ -6,8 +6,8 @@
 #include "BenchReport.h"
 
 struct TBenchOptions {
-  int Repetitions = 9;
-  double SecondsPerRepetition = 0.04;  // the iteration count is set from this
+  int Repetitions = 15;
+  double SecondsPerRepetition = 0.05;  // the iteration count is set from this
 };
 
 // Builds the show's windows and the measured objects (they live until the

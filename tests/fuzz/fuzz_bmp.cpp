@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "platform/os/Errors.h"
 #include "platform/raster/BmpReader.h"
 

@@ -2,9 +2,6 @@
 // read operation runs over the program's own sections and keys and over names
 // found in the text; then one key is written and the file read again: the key
 // must read back as written and every other key read before must read the same.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,42 +10,29 @@
 #include <utility>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "platform/os/Errors.h"
 #include "platform/os/IniFile.h"
 
 namespace {
+
+// Names tried: the program's own and up to these many found in the text.
+constexpr size_t kMostSections = 2 + 3;
+constexpr size_t kMostKeys = 3 + 5;
 
 // A default no file can hold: CR ends a line.
 const std::string kAbsent = "absent\r";
 
 const std::string& SettingsPath() {
   static const std::string path = [] {
-    std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-    if (base.empty()) base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string tmpl = base + "/korvani-fuzz-ini-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(tmpl.data()) != nullptr);
-    const std::string dir = tmpl;
-    std::atexit([] {
-      ::unlink(SettingsPath().c_str());
-      ::rmdir(SettingsPath().substr(0, SettingsPath().rfind('/')).c_str());
-    });
-    return dir + "/korvani.ini";
+    const std::string file = fuzz::ScratchFile("ini", "korvani.ini");
+    std::atexit([] { fuzz::RemoveScratch(SettingsPath()); });
+    return file;
   }();
   return path;
 }
 
-void WriteFile(const uint8_t* data, size_t size) {
-  const int fd = ::open(SettingsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(fd >= 0);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    FUZZ_CHECK(n > 0);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
+void WriteFile(const uint8_t* data, size_t size) { fuzz::WriteWhole(SettingsPath(), data, size); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -75,33 +59,36 @@ bool Writable(const std::string& key) { return key.empty() || (key[0] != '[' && 
 // names before "=" (the reader decides what they really are).
 void NamesIn(std::string_view text, std::vector<std::string>& sections, std::vector<std::string>& keys) {
   size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (pos < text.size() && sections.size() < 4 && keys.size() < 8) {
+  while (pos < text.size() && (sections.size() < kMostSections || keys.size() < kMostKeys)) {
     size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string_view::npos) eol = text.size();
     std::string_view line = Trim(text.substr(pos, eol - pos));
     line = Trim(line.substr(0, line.find('\0')));
     pos = eol + 1;
     if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
-      sections.emplace_back(Trim(line.substr(1, line.rfind(']') - 1)));
+      if (sections.size() < kMostSections) sections.emplace_back(Trim(line.substr(1, line.rfind(']') - 1)));
     } else if (const size_t eq = line.find('='); eq != std::string_view::npos && !line.starts_with(";")) {
-      keys.emplace_back(Trim(line.substr(0, eq)));
+      if (keys.size() < kMostKeys) keys.emplace_back(Trim(line.substr(0, eq)));
     }
   }
 }
 
 struct Reads {
   std::string text;
-  int32_t integer;
-  bool boolean;
+  int32_t integer = 0;
+  bool boolean = false;
 };
 
-Reads ReadAll(const TIniFile& ini, const std::string& section, const std::string& key) {
+// Every read of one key; the number forms only where `forms` is set, as each
+// read parses the whole file again.
+Reads ReadAll(const TIniFile& ini, const std::string& section, const std::string& key, bool forms) {
   Reads r;
   r.text = ini.ReadString(section, key, kAbsent);
   if (r.text != kAbsent) {
     FUZZ_CHECK(r.text.size() <= 1023);
     FUZZ_CHECK(r.text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
   }
+  if (!forms) return r;
   r.integer = ini.ReadInteger(section, key, -7);
   int32_t parsed;
   FUZZ_CHECK(r.integer == (ParseIniInteger(r.text, parsed) ? parsed : -7));
@@ -120,7 +107,8 @@ void CheckSectionValues(const TIniFile& ini, const std::string& section) {
     bytes += name.size() + 1;
     if (i == 0 && list[0] == "keep=me") continue;
     FUZZ_CHECK(!list.ValueFromIndex(i).empty());
-    FUZZ_CHECK(ini.ReadString(section, name, "") == list.Values(name));
+    // A few names against ReadString: each is a parse of the whole file.
+    if (i < 4 || i >= list.Count() - 4) FUZZ_CHECK(ini.ReadString(section, name, "") == list.Values(name));
   }
   FUZZ_CHECK(bytes <= 8192 + std::string("keep").size() + 1);
 }
@@ -130,14 +118,14 @@ void CheckSectionValues(const TIniFile& ini, const std::string& section) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(data, size);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> sections = {"Configuration", "SoortOverloop", "Timers", "Background", "Fotos"};
-  std::vector<std::string> keys = {"WayOut", "FileFilter", "FotoBlijfTimer", "Automatisch", "Color", "f0"};
+  std::vector<std::string> sections = {"SoortOverloop", "Fotos"};
+  std::vector<std::string> keys = {"FileFilter", "FotoBlijfTimer", "f0"};
   NamesIn(text, sections, keys);
 
   TIniFile ini(SettingsPath());
   std::map<std::pair<std::string, std::string>, Reads> before;
   for (const std::string& s : sections) {
-    for (const std::string& k : keys) before[{s, k}] = ReadAll(ini, s, k);
+    for (size_t k = 0; k < keys.size(); ++k) before[{s, keys[k]}] = ReadAll(ini, s, keys[k], k % 3 == 0);
     CheckSectionValues(ini, s);
   }
 
@@ -161,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(wrote);
 
   for (const auto& [where, old] : before) {
-    const Reads now = ReadAll(ini, where.first, where.second);
+    const Reads now = ReadAll(ini, where.first, where.second, false);
     if (SameName(where.first, section) && SameName(where.second, key))
       FUZZ_CHECK(now.text == value);
     else

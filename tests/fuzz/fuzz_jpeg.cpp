@@ -3,14 +3,11 @@
 // straight into a larger canvas, and clipped at a canvas edge. Every failure
 // must be a "JPEG error #n"; a failed decode leaves the picture's area white;
 // pixels outside the picture's area are never touched; the three decodes agree.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "platform/os/Errors.h"
 #include "platform/ui/JPEGImage.h"
 
@@ -27,31 +24,14 @@ constexpr TPixel kWhite = 0xFFFFFFFFu;
 // storage where the machine has it.
 const std::string& InputPath() {
   static const std::string path = [] {
-    std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-    if (base.empty()) base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string tmpl = base + "/korvani-fuzz-jpeg-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(tmpl.data()) != nullptr);
-    const std::string dir = tmpl;
-    std::atexit([] {
-      ::unlink(InputPath().c_str());
-      ::rmdir(InputPath().substr(0, InputPath().rfind('/')).c_str());
-    });
-    return dir + "/input.jpg";
+    const std::string file = fuzz::ScratchFile("jpeg", "input.jpg");
+    std::atexit([] { fuzz::RemoveScratch(InputPath()); });
+    return file;
   }();
   return path;
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-  const int fd = ::open(InputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(fd >= 0);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    FUZZ_CHECK(n > 0);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
+void WriteInput(const uint8_t* data, size_t size) { fuzz::WriteWhole(InputPath(), data, size); }
 
 bool IsJpegError(const EKorvani& e) { return std::string(e.what()).rfind("JPEG error #", 0) == 0; }
 

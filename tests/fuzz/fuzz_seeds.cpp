@@ -324,7 +324,7 @@ void WriteInis(const fs::path& dir) {
   const std::string bom = "\xEF\xBB\xBF";
   std::string manyKeys = "[Fotos]\n";
   // names past the 8192-byte buffer of the section listing
-  for (int i = 0; i < 600; ++i) manyKeys += "picture_name_" + std::to_string(i) + "=/p/" + std::to_string(i) + ".jpg\n";
+  for (int i = 0; i < 600; ++i) manyKeys += "picture_name_" + std::to_string(i) + "=p\n";
   const std::pair<const char*, std::string> texts[] = {
       {"program", "[Configuration]\r\nWayOut=\r\nActiveTabsheet=1\r\n[SoortOverloop]\r\nFileFilter=*.bmp;*.jpg\r\n"
                   "Automatisch=1\r\nOverloop=fullscreen\r\nSpiegelen=0\r\nSoorten=alles\r\n[Timers]\r\n"
