@@ -2,7 +2,7 @@
 # other scripts, which install whatever is missing.
 KORVANI_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libjpeg62-turbo-dev libsodium-dev libx11-dev libxss-dev
+  qt6-base-dev libjpeg62-turbo-dev libsodium-dev libx11-dev libxss-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool imagemagick x11-utils fonts-dejavu-core
 )

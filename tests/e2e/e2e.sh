@@ -200,6 +200,90 @@ case "$case_name" in
     grep -q '^FotoBlijfTimer=5' "$work/bin/korvani.ini" || fail "cycle time missing: $(cat "$work/bin/korvani.ini")"
     grep -q '^Overloop=fullscreen' "$work/bin/korvani.ini" || fail "transition word missing"
     ;;
+  automatic_panel)
+    start_show
+    wait_colour red 100 || fail "first picture not on screen"
+    sleep 3.2
+    xdotool key space
+    sleep 0.3
+    # "Automatic ON" in red on a black panel in the middle of the screen.
+    dark="$(import -window root -depth 8 -crop 155x17+434+375 txt:- 2>/dev/null | grep -c '(\s*[0-9]\{1,2\},\s*[0-9]\{1,2\},\s*[0-9]\{1,2\})' || true)"
+    [ "$dark" -gt 500 ] || fail "no panel in the middle of the screen ($dark dark pixels)"
+    sleep 2
+    dark="$(import -window root -depth 8 -crop 155x17+434+375 txt:- 2>/dev/null | grep -c '(\s*[0-9]\{1,2\},\s*[0-9]\{1,2\},\s*[0-9]\{1,2\})' || true)"
+    [ "$dark" -lt 50 ] || fail "the panel stayed longer than 1.5 seconds"
+    ;;
+  popup_menu)
+    start_show
+    wait_colour red 100 || fail "first picture not on screen"
+    sleep 3.2
+    "$pointer" 300 300
+    xdotool click 3
+    sleep 0.5
+    below="$(import -window root -depth 8 -crop 1x1+330+310 txt:- 2>/dev/null | tail -1)"
+    echo "$below" | grep -q '(2[0-9][0-9],[0-9],[0-9])\|(2[0-9][0-9],[0-9][0-9]\?,[0-9][0-9]\?)' && fail "no menu under the pointer: $below"
+    # Up from the top wraps to "Exit".
+    xdotool key Up Return
+    wait_exit "$show_pid" 50 || fail "Exit from the menu did not end the show"
+    show_pid=""
+    ;;
+  password)
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    # A password as an older settings file holds it, in plain text.
+    printf '[Configuration]\nWayOut=Open Sesame\n' >> "$work/bin/korvani.ini"
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    wait_colour red 100 || fail "first picture not on screen"
+    xdotool key a
+    prompt=""
+    for _ in $(seq 50); do prompt="$(xdotool search --name '^Password Dialog$' | head -1)"; [ -n "$prompt" ] && break; sleep 0.1; done
+    [ -n "$prompt" ] || fail "no password prompt"
+    xdotool windowfocus "$prompt" 2>/dev/null || true
+    sleep 0.3
+    xdotool type --delay 20 "wrong"
+    xdotool key Return
+    sleep 0.8
+    kill -0 "$show_pid" 2>/dev/null || fail "a wrong password ended the show"
+    prompt="$(xdotool search --name '^Password Dialog$' | head -1)"
+    [ -n "$prompt" ] || fail "the prompt did not come back"
+    xdotool windowfocus "$prompt" 2>/dev/null || true
+    sleep 0.3
+    xdotool type --delay 20 "OPEN sesame"
+    xdotool key Return
+    wait_exit "$show_pid" 50 || fail "the right password did not end the show"
+    show_pid=""
+    grep -q '^WayOut=Open Sesame' "$work/bin/korvani.ini" || fail "the stored password changed"
+    ;;
+  settings_dialog)
+    start_show
+    wait_colour red 100 || fail "first picture not on screen"
+    sleep 3.2
+    "$pointer" 300 300
+    xdotool click 3
+    sleep 0.5
+    xdotool key Up Up Return
+    dialog=""
+    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1)"; [ -n "$dialog" ] && break; sleep 0.1; done
+    [ -n "$dialog" ] || fail "no preferences dialog"
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool key Escape
+    # Cancel still re-reads the settings and moves on one picture.
+    wait_colour blue 100 || fail "the show did not move on after Cancel"
+    grep -q '^ActiveTabsheet' "$ini" && fail "Cancel wrote the dialog's settings"
+    sleep 3.2
+    xdotool click 3
+    sleep 0.5
+    xdotool key Up Up Return
+    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1)"; [ -n "$dialog" ] && break; sleep 0.1; done
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool key Return
+    wait_colour green 100 || fail "the show did not move on after OK"
+    grep -q '^ActiveTabsheet=' "$ini" || fail "OK did not write the settings: $(cat "$ini")"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "ok $case_name"

@@ -180,8 +180,7 @@ TEST_F(IniFileKillTest, EveryKillLeavesOldOrNewValues) {
       while (ReadReport(reports, index)) {
         last = index;
         if (index >= target) {
-          for (volatile unsigned i = 0; i < spin; i = i + 1) {
-          }
+          for (unsigned i = 0; i < spin; ++i) asm volatile("" ::: "memory");
           ::kill(pid, SIGKILL);
           killed = true;
           break;
