@@ -1,9 +1,8 @@
 // korvani-frames: plays one transition of the real transition window on a
-// screen of a chosen size, without any window, and writes every frame as a
-// PNG picture, so that an effect can be looked at, shared or checked.
-//
-//   korvani-frames --effect N --size WxH --from FILE --to FILE --out DIR
-//                  [--fit] [--seed S] [--log] [--sheet]
+// screen of a chosen size, without any window, and writes its frames as PNG
+// pictures or as one animated GIF, so that an effect can be looked at, shared
+// or checked. `korvani-frames --help` tells a user how; `--list` names the
+// effects.
 //
 // The "from" picture is composed and shown first with effect 0 (not logged),
 // then the "to" picture with effect N. DIR/frame_000.png is the screen when
@@ -12,22 +11,30 @@
 // sR sB", F being 0 inside ShowPicture and n in the n-th frame. --sheet also
 // writes DIR/sheet.png, every frame small in one picture.
 //
-// Exit status: 0 done, 1 a picture could not be loaded or a frame written
-// (the program's own message on standard error), 2 a usage error.
+// Exit status: 0 done, 1 a picture could not be loaded or an output written
+// (the message names the file), 2 a usage error (the message names the option).
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#ifdef KORVANI_HAVE_GIF
+#include <gif_lib.h>
+#endif
+
+#include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/JPEGImage.h"
@@ -37,14 +44,93 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvani-frames --effect N --size WxH --from FILE --to FILE --out DIR "
-    "[--fit] [--seed S] [--log] [--sheet]";
+    "usage: korvani-frames --effect N --size WxH --from FILE --to FILE\n"
+    "                      (--out DIR | --gif FILE) [--fit] [--seed S] [--log] [--sheet]\n"
+    "       korvani-frames --list\n"
+    "       korvani-frames --help";
+
+constexpr const char* kHelp =
+    "Plays one transition of the Korvani picture show, without a window, on a\n"
+    "screen of the size you choose, and writes what the screen shows.\n"
+    "\n"
+    "The \"from\" picture is put on the screen first, then the \"to\" picture\n"
+    "comes in with the chosen effect, frame by frame, as in the show.\n"
+    "\n"
+    "  --effect N     the effect, 0 to 34 (--list names them)\n"
+    "  --size WxH     the screen size in pixels, for instance 1024x576\n"
+    "  --from FILE    the picture on the screen before the transition (JPEG or BMP)\n"
+    "  --to FILE      the picture the transition brings in (JPEG or BMP)\n"
+    "  --out DIR      write every frame as DIR/frame_000.png, frame_001.png, ...\n"
+    "                 (frame_000 is the screen when the effect has started)\n"
+    "  --gif FILE     write the whole transition as one animated GIF that loops\n"
+    "                 forever: 50 ms per frame as in the show, with a pause of\n"
+    "                 one second on the first and the last picture (effect 24,\n"
+    "                 which the show draws at once, comes out in 50 steps)\n"
+    "  --fit          fit the pictures to the screen (as \"Fit to screen\");\n"
+    "                 otherwise they are centred at their own size\n"
+    "  --seed S       a fixed start for the random numbers, so that the crumble\n"
+    "                 effects come out the same on every run\n"
+    "  --log          print every rectangle copy of the transition: the frame\n"
+    "                 number, then destination and source (left top right bottom)\n"
+    "  --sheet        with --out, also write DIR/sheet.png: every frame small\n"
+    "  --list         print the effect numbers with what each one does\n"
+    "  --help         print this text\n"
+    "\n"
+    "At least one of --out and --gif is needed; both may be given.\n"
+    "\n"
+    "Examples:\n"
+    "  korvani-frames --list\n"
+    "  korvani-frames --effect 6 --size 640x360 --fit --from a.jpg --to b.jpg --gif cross.gif\n"
+    "  korvani-frames --effect 29 --size 1024x576 --from a.jpg --to b.bmp --out frames --sheet\n"
+    "\n"
+    "Exit status: 0 done, 1 a picture could not be read or an output written,\n"
+    "2 a mistake in the options.";
+
+// What each effect number does, as --list prints it. The show's menu choices
+// that use an effect are named in quotes.
+constexpr std::array<const char*, kLastEffectNumber + 1> kEffects = {
+    "none: the whole new picture at once",
+    "rectangle growing from the top-left corner",
+    "rectangle growing from the top-right corner",
+    "rectangle growing from the bottom-right corner",
+    "rectangle growing from the bottom-left corner",
+    "Irish cross closing: the new picture grows from the four corners (\"Irish Crosses\")",
+    "Irish cross opening: a cross through the centre widens to the edges (\"Irish Crosses\")",
+    "wipe from the left edge",
+    "wipe from the right edge",
+    "wipe from the bottom edge upward",
+    "wipe from the top edge downward",
+    "box growing from the centre to the edges (the first picture of a show)",
+    "frame closing in from all four edges",
+    "vertical band widening from the centre line",
+    "horizontal band widening from the centre line",
+    "bands from the top and the bottom edge meeting at the centre line",
+    "bands from the left and the right edge meeting at the centre line",
+    "two downward wipes, over the upper and the lower half",
+    "two rightward wipes, over the left and the right half",
+    "windmill: four sails wiping the whole screen",
+    "windmill on a grid of 2 x 2 cells",
+    "windmill on a grid of 4 x 4 cells",
+    "windmill on a grid of 8 x 8 cells",
+    "crumble in 10 x 10 blocks, one block per frame",
+    "crumble in 80 x 80 blocks, drawn as fast as it goes (\"Crumbly\")",
+    "triangle growing from the bottom edge",
+    "triangle growing from the right edge",
+    "triangle growing from the top edge",
+    "triangle growing from the left edge",
+    "slide in from the left (\"Slide Show\")",
+    "slide in from the right",
+    "slide up from the bottom",
+    "slide down from the top",
+    "zoom out of the centre (\"Zooming\")",
+    "zoom into the centre (\"Zooming\")",
+};
 
 struct Options {
   int effect = -1;
   int32_t width = 0, height = 0;
-  std::string from, to, out;
-  bool fit = false, log = false, sheet = false;
+  std::string from, to, out, gif;
+  bool fit = false, log = false, sheet = false, list = false, help = false;
   std::optional<uint32_t> seed;
 };
 
@@ -76,57 +162,85 @@ bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
 std::string Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // The value of an option; a following option is not taken for one.
     const auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] == '-')) return false;
       into = argv[++i];
-      return true;
+      return !into.empty();
     };
     std::string v;
     long long n = 0;
-    if (arg == "--fit") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--list") {
+      o.list = true;
+    } else if (arg == "--fit") {
       o.fit = true;
     } else if (arg == "--log") {
       o.log = true;
     } else if (arg == "--sheet") {
       o.sheet = true;
     } else if (arg == "--effect") {
-      if (!value(v) || !ParseNumber(v, 0, kLastEffectNumber, n)) return "effect must be 0 to 34";
+      if (!value(v)) return "--effect needs a number from 0 to 34";
+      if (!ParseNumber(v, 0, kLastEffectNumber, n))
+        return "--effect " + v + ": the effect must be a number from 0 to 34 (see --list)";
       o.effect = static_cast<int>(n);
     } else if (arg == "--size") {
-      if (!value(v) || !ParseSize(v, o.width, o.height)) return "bad size, expected WxH";
+      if (!value(v)) return "--size needs a size such as 1024x576";
+      if (!ParseSize(v, o.width, o.height))
+        return "--size " + v + ": expected WIDTHxHEIGHT, for instance 1024x576, each 1 to 32768";
     } else if (arg == "--seed") {
-      if (!value(v) || !ParseNumber(v, 0, 4294967295LL, n)) return "bad seed";
+      if (!value(v)) return "--seed needs a number";
+      if (!ParseNumber(v, 0, 4294967295LL, n))
+        return "--seed " + v + ": expected a number from 0 to 4294967295";
       o.seed = static_cast<uint32_t>(n);
     } else if (arg == "--from") {
-      if (!value(o.from)) return "--from needs a file";
+      if (!value(o.from)) return "--from needs a picture file";
     } else if (arg == "--to") {
-      if (!value(o.to)) return "--to needs a file";
+      if (!value(o.to)) return "--to needs a picture file";
     } else if (arg == "--out") {
       if (!value(o.out)) return "--out needs a folder";
+    } else if (arg == "--gif") {
+      if (!value(o.gif)) return "--gif needs a file name";
     } else {
       return "unknown option " + arg;
     }
   }
+  if (o.help || o.list) return {};
   if (o.effect < 0) return "--effect is missing";
   if (o.width == 0) return "--size is missing";
-  if (o.from.empty() || o.to.empty()) return "--from and --to are needed";
-  if (o.out.empty()) return "--out is missing";
+  if (o.from.empty()) return "--from is missing";
+  if (o.to.empty()) return "--to is missing";
+  if (o.out.empty() && o.gif.empty()) return "--out or --gif is needed";
+  if (o.sheet && o.out.empty()) return "--sheet needs --out";
   return {};
 }
 
 // Loads a picture as the show window does: names containing ".bmp" through
-// the bitmap loader, everything else as JPEG, at its own size.
+// the bitmap loader, everything else as JPEG, at its own size. The loaders'
+// messages do not say which file they are about, so that is added here.
 void LoadPicture(TImage& image, const std::string& fileName) {
-  if (LowerCase(fileName).find(".bmp") != std::string::npos) {
-    image.Picture.LoadFromFile(fileName);
+  if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
+    std::fclose(f);
   } else {
-    TBitmap decoded;
-    {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(fileName);
-      jpeg.DecodeInto(decoded);
+    throw EKorvani("cannot read " + fileName + ": " + std::strerror(errno));
+  }
+  const bool bitmap = LowerCase(fileName).find(".bmp") != std::string::npos;
+  try {
+    if (bitmap) {
+      image.Picture.LoadFromFile(fileName);
+    } else {
+      TBitmap decoded;
+      {
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(fileName);
+        jpeg.DecodeInto(decoded);
+      }
+      image.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
     }
-    image.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
+  } catch (const std::exception& e) {
+    throw EKorvani("cannot read " + fileName + " as a " + (bitmap ? "BMP" : "JPEG") + " picture (" +
+                   e.what() + ")");
   }
   image.SetSize(image.Picture.Width(), image.Picture.Height());
 }
@@ -154,21 +268,317 @@ QImage ContactSheet(const std::vector<QImage>& thumbs) {
   return sheet;
 }
 
+#ifdef KORVANI_HAVE_GIF
+
+// An animated GIF written frame by frame. One palette of 255 colours serves
+// the whole file: every frame of a transition is made of the pixels of the
+// old and the new screen, so a median cut over those two fits them all.
+// Index 255 is transparent: a frame after the first carries only the
+// rectangle that changed, its unchanged pixels transparent over the frame
+// before (left in place), which keeps a transition that uncovers a strip per
+// frame small. A frame equal to the one before only lengthens that one.
+class GifWriter {
+ public:
+  static constexpr int kTransparent = 255;
+
+  GifWriter(std::string path, int32_t w, int32_t h)
+      : path_(std::move(path)), w_(w), h_(h), prev_(Area()), cur_(Area()) {}
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+  ~GifWriter() {
+    if (gif_) EGifCloseFile(gif_, nullptr);
+  }
+
+  bool HasPalette() const { return !palette_.empty(); }
+  // The file has been opened (and is incomplete until Finish).
+  bool Started() const { return started_; }
+
+  // The palette from the screens before and after the transition.
+  void MakePalette(const TPixel* before, const TPixel* after);
+
+  // Adds the screen as the next frame, shown for `centiseconds`.
+  void AddFrame(const TPixel* screen, int centiseconds);
+
+  // Lengthens the last frame (a pause at the end) and completes the file.
+  void Finish(int extraCentiseconds);
+
+ private:
+  struct Pending {
+    int left = 0, top = 0, width = 0, height = 0, delay = 0;
+    std::vector<GifByteType> pixels;
+  };
+
+  size_t Area() const { return static_cast<size_t>(w_) * static_cast<size_t>(h_); }
+  uint8_t Index(TPixel p);
+  void Open();
+  void WritePending();
+  [[noreturn]] void Fail(int code) const {
+    const char* why = GifErrorString(code);
+    throw EKorvani("cannot write " + path_ + ": " + (why ? why : "GIF error"));
+  }
+
+  std::string path_;
+  int32_t w_, h_;
+  GifFileType* gif_ = nullptr;
+  std::vector<std::array<uint8_t, 3>> palette_;
+  // Nearest palette entry per colour at 6 bits a channel, filled as colours come.
+  std::vector<int16_t> nearest_ = std::vector<int16_t>(1 << 18, -1);
+  std::vector<uint8_t> prev_, cur_;
+  bool first_ = true, started_ = false;
+  std::optional<Pending> pending_;
+};
+
+void GifWriter::MakePalette(const TPixel* before, const TPixel* after) {
+  struct Bin {
+    uint32_t key = 0;
+    uint64_t count = 0, r = 0, g = 0, b = 0;
+  };
+  std::vector<Bin> hist(1 << 18);
+  for (const TPixel* screen : {before, after}) {
+    for (size_t i = 0; i < Area(); ++i) {
+      const uint32_t r = (screen[i] >> 16) & 255, g = (screen[i] >> 8) & 255, b = screen[i] & 255;
+      Bin& bin = hist[((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2)];
+      ++bin.count;
+      bin.r += r;
+      bin.g += g;
+      bin.b += b;
+    }
+  }
+  std::vector<Bin> bins;
+  for (uint32_t k = 0; k < hist.size(); ++k) {
+    if (hist[k].count == 0) continue;
+    hist[k].key = k;
+    bins.push_back(hist[k]);
+  }
+  const auto channel = [](const Bin& bin, int c) { return (bin.key >> (12 - 6 * c)) & 63; };
+
+  // Median cut: split the box with the most pixels times the longest side,
+  // along that side, at the pixel median.
+  struct Box {
+    size_t begin, end;
+    uint64_t count;
+    int axis, length;
+  };
+  const auto measure = [&](size_t begin, size_t end) {
+    Box box{begin, end, 0, 0, 0};
+    std::array<uint32_t, 3> lo{63, 63, 63}, hi{0, 0, 0};
+    for (size_t i = begin; i < end; ++i) {
+      box.count += bins[i].count;
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], channel(bins[i], c));
+        hi[c] = std::max(hi[c], channel(bins[i], c));
+      }
+    }
+    for (int c = 0; c < 3; ++c) {
+      const int length = static_cast<int>(hi[c] - lo[c]);
+      if (length > box.length) box.length = length, box.axis = c;
+    }
+    return box;
+  };
+  std::vector<Box> boxes{measure(0, bins.size())};
+  while (boxes.size() < kTransparent) {
+    size_t pick = boxes.size();
+    uint64_t best = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const uint64_t score = boxes[i].count * static_cast<uint64_t>(boxes[i].length);
+      if (boxes[i].end - boxes[i].begin > 1 && score >= best) best = score, pick = i;
+    }
+    if (pick == boxes.size()) break;  // every box is one colour
+    const Box box = boxes[pick];
+    std::sort(bins.begin() + static_cast<std::ptrdiff_t>(box.begin),
+              bins.begin() + static_cast<std::ptrdiff_t>(box.end), [&](const Bin& a, const Bin& b) {
+                return channel(a, box.axis) < channel(b, box.axis);
+              });
+    size_t split = box.begin + 1;
+    for (uint64_t seen = bins[box.begin].count; split + 1 < box.end && seen * 2 < box.count;
+         ++split)
+      seen += bins[split].count;
+    boxes[pick] = measure(box.begin, split);
+    boxes.push_back(measure(split, box.end));
+  }
+  for (const Box& box : boxes) {
+    uint64_t r = 0, g = 0, b = 0;
+    for (size_t i = box.begin; i < box.end; ++i) r += bins[i].r, g += bins[i].g, b += bins[i].b;
+    const uint64_t n = std::max<uint64_t>(box.count, 1);
+    palette_.push_back({static_cast<uint8_t>((r + n / 2) / n),
+                        static_cast<uint8_t>((g + n / 2) / n),
+                        static_cast<uint8_t>((b + n / 2) / n)});
+  }
+  Open();
+}
+
+uint8_t GifWriter::Index(TPixel p) {
+  const uint32_t key = (((p >> 18) & 63) << 12) | (((p >> 10) & 63) << 6) | ((p >> 2) & 63);
+  int16_t& slot = nearest_[key];
+  if (slot < 0) {
+    // The centre of the 6-bit cell stands for every colour in it.
+    const int r = static_cast<int>((key >> 12) << 2) + 2,
+              g = static_cast<int>(((key >> 6) & 63) << 2) + 2,
+              b = static_cast<int>((key & 63) << 2) + 2;
+    int best = 0, bestDistance = 1 << 30;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int dr = r - palette_[i][0], dg = g - palette_[i][1], db = b - palette_[i][2];
+      // Weighted as the eye weighs the channels.
+      const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+      if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+    }
+    slot = static_cast<int16_t>(best);
+  }
+  return static_cast<uint8_t>(slot);
+}
+
+void GifWriter::Open() {
+  int error = 0;
+  errno = 0;
+  gif_ = EGifOpenFileName(path_.c_str(), false, &error);
+  started_ = gif_ != nullptr;
+  if (!gif_) {
+    const char* why = errno ? std::strerror(errno) : GifErrorString(error);
+    throw EKorvani("cannot write " + path_ + ": " + (why ? why : "GIF error"));
+  }
+  std::array<GifColorType, 256> colours{};
+  for (size_t i = 0; i < palette_.size(); ++i)
+    colours[i] = {palette_[i][0], palette_[i][1], palette_[i][2]};
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  if (!map) throw EKorvani("cannot write " + path_ + ": out of memory");
+  EGifSetGifVersion(gif_, true);
+  const int screen = EGifPutScreenDesc(gif_, w_, h_, 8, 0, map);
+  GifFreeMapObject(map);
+  if (screen == GIF_ERROR) Fail(gif_->Error);
+  // Loop forever (the application extension browsers know).
+  static const GifByteType kLoop[3] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+    Fail(gif_->Error);
+}
+
+// An ordered dither softens the bands the palette leaves in smooth skies.
+// It depends only on the place of a pixel, so a pixel that stays keeps its
+// index and the changed rectangle stays small. Six levels up or down is about
+// the step between neighbouring palette colours in a sky.
+TPixel Dithered(TPixel p, int x, int y) {
+  constexpr int kAmplitude = 6;
+  static constexpr std::array<int, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
+                                                 3, 11, 1, 9,  15, 7, 13, 5};
+  const int offset = (kBayer[static_cast<size_t>((y & 3) * 4 + (x & 3))] - 8) * kAmplitude / 8;
+  TPixel out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int c = std::clamp(static_cast<int>((p >> shift) & 255) + offset, 0, 255);
+    out |= static_cast<TPixel>(c) << shift;
+  }
+  return out;
+}
+
+void GifWriter::AddFrame(const TPixel* screen, int centiseconds) {
+  for (int y = 0; y < h_; ++y) {
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w_);
+    for (int x = 0; x < w_; ++x)
+      cur_[row + static_cast<size_t>(x)] =
+          Index(Dithered(screen[row + static_cast<size_t>(x)], x, y));
+  }
+  int left = w_, top = h_, right = -1, bottom = -1;
+  if (first_) {
+    left = top = 0, right = w_ - 1, bottom = h_ - 1;
+  } else {
+    for (int y = 0; y < h_; ++y) {
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w_);
+      for (int x = 0; x < w_; ++x) {
+        if (cur_[row + static_cast<size_t>(x)] == prev_[row + static_cast<size_t>(x)]) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right < 0) {  // nothing changed
+    if (pending_) pending_->delay += centiseconds;
+    return;
+  }
+  WritePending();
+  Pending frame{left, top, right - left + 1, bottom - top + 1, centiseconds, {}};
+  frame.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+  size_t k = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w_);
+    for (int x = left; x <= right; ++x, ++k) {
+      const size_t i = row + static_cast<size_t>(x);
+      frame.pixels[k] = !first_ && cur_[i] == prev_[i] ? kTransparent : cur_[i];
+    }
+  }
+  pending_ = std::move(frame);
+  first_ = false;
+  std::swap(prev_, cur_);
+}
+
+void GifWriter::WritePending() {
+  if (!pending_) return;
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = std::min(pending_->delay, 65535);
+  control.TransparentColor = kTransparent;
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+          GIF_ERROR ||
+      EGifPutImageDesc(gif_, pending_->left, pending_->top, pending_->width, pending_->height,
+                       false, nullptr) == GIF_ERROR)
+    Fail(gif_->Error);
+  for (int y = 0; y < pending_->height; ++y) {
+    if (EGifPutLine(
+            gif_,
+            pending_->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pending_->width),
+            pending_->width) == GIF_ERROR)
+      Fail(gif_->Error);
+  }
+  pending_.reset();
+}
+
+void GifWriter::Finish(int extraCentiseconds) {
+  if (pending_) pending_->delay += extraCentiseconds;
+  WritePending();
+  int error = 0;
+  GifFileType* gif = gif_;
+  gif_ = nullptr;
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) Fail(error);
+}
+
+#endif  // KORVANI_HAVE_GIF
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (const std::string problem = Parse(argc, argv, o); !problem.empty()) {
-    std::fprintf(stderr, "korvani-frames: %s; %s\n", problem.c_str(), kUsage);
+    std::fprintf(stderr, "korvani-frames: %s\n%s\n(korvani-frames --help explains every option)\n",
+                 problem.c_str(), kUsage);
     return 2;
   }
+  if (o.help) {
+    std::printf("%s\n\n%s\n", kUsage, kHelp);
+    return 0;
+  }
+  if (o.list) {
+    for (size_t n = 0; n < kEffects.size(); ++n) std::printf("%2zu  %s\n", n, kEffects[n]);
+    return 0;
+  }
+#ifndef KORVANI_HAVE_GIF
+  if (!o.gif.empty()) {
+    std::fprintf(stderr,
+                 "korvani-frames: --gif is not available: this copy was built without giflib "
+                 "(install libgif-dev and build again); --out writes PNG frames\n");
+    return 2;
+  }
+#endif
 
   // The transition window reads the screen size when it is created.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Standard error carries only our own messages; Qt's notes about the
   // headless environment would be mistaken for them.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   });
   SetScreenSizeOverride(o.width, o.height);
   TApplication app;
@@ -181,58 +591,111 @@ int main(int argc, char** argv) {
   }
   Application->CreateForm(FotoOverloopForm);
   if (!reported.empty()) {
-    std::fprintf(stderr, "%s\n", reported.c_str());
+    std::fprintf(stderr, "korvani-frames: %s\n", reported.c_str());
     return 1;
   }
   TFotoOverloopForm& engine = *FotoOverloopForm;
   TBitmapShowTarget screen(o.width, o.height);
 
-  std::error_code ec;
-  std::filesystem::create_directories(o.out, ec);
   const QString outDir = QString::fromStdString(o.out);
+  if (!o.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    if (ec || !std::filesystem::is_directory(o.out)) {
+      std::fprintf(stderr, "korvani-frames: cannot make the folder %s: %s\n", o.out.c_str(),
+                   ec ? ec.message().c_str() : "a file of that name is in the way");
+      return 1;
+    }
+  }
   const int thumbWidth = std::min(o.width, 192);
   const int thumbHeight = std::max(1, static_cast<int>(int64_t{o.height} * thumbWidth / o.width));
   std::vector<QImage> thumbs;
 
   int frame = 0;
   const auto writeFrame = [&] {
+    if (o.out.empty()) return;
     const QImage shot = ScreenImage(screen.Surface);
     const QString path = outDir + QString::asprintf("/frame_%03d.png", frame);
-    if (!shot.save(path, "PNG")) {
-      std::fprintf(stderr, "korvani-frames: cannot write %s\n", path.toStdString().c_str());
-      return false;
-    }
+    if (!shot.save(path, "PNG")) throw EKorvani("cannot write " + path.toStdString());
     if (o.sheet) {
-      thumbs.push_back(shot.scaled(thumbWidth, thumbHeight, Qt::IgnoreAspectRatio,
-                                   Qt::SmoothTransformation));
+      thumbs.push_back(
+          shot.scaled(thumbWidth, thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    return true;
   };
 
+#ifdef KORVANI_HAVE_GIF
+  std::unique_ptr<GifWriter> gif;
+#endif
   try {
+#ifdef KORVANI_HAVE_GIF
+    constexpr int kFrameCs = 5, kPauseCs = 100;
+    if (!o.gif.empty()) gif = std::make_unique<GifWriter>(o.gif, o.width, o.height);
+    std::vector<TPixel> before;
+    // The first GIF frame is the old screen, once the palette can be made
+    // from it and the composed new screen.
+    const auto gifStart = [&] {
+      if (!gif || gif->HasPalette()) return;
+      gif->MakePalette(before.data(), engine.BronImage.CanvasBitmap().Bits());
+      gif->AddFrame(before.data(), kPauseCs);
+    };
+    const auto gifFrame = [&] {
+      if (!gif) return;
+      gifStart();
+      gif->AddFrame(screen.Surface.Bits(), kFrameCs);
+    };
+#endif
+
     TImage from, to;
     LoadPicture(from, o.from);
     LoadPicture(to, o.to);
 
     engine.ShowPicture(screen, from, 0, false, o.fit);
     while (screen.TransitionRunning) engine.FotoOverloopTimerTimer();
-
-    if (o.log) {
-      engine.OnCopy = [&](const TRect& d, const TRect& s) {
-        std::printf("%d %d %d %d %d %d %d %d %d\n", frame, d.Left, d.Top, d.Right, d.Bottom,
-                    s.Left, s.Top, s.Right, s.Bottom);
-      };
-    }
+#ifdef KORVANI_HAVE_GIF
+    if (gif)
+      before.assign(
+          screen.Surface.Bits(),
+          screen.Surface.Bits() + static_cast<size_t>(o.width) * static_cast<size_t>(o.height));
+    // The 80 x 80 crumble is drawn inside ShowPicture: the GIF shows it in
+    // the steps of an ordinary transition, 128 blocks a frame.
+    int copies = 0;
+    const bool crumbleInCall = o.effect == 24;
+#endif
+    engine.OnCopy = [&](const TRect& d, const TRect& s) {
+      if (o.log) {
+        std::printf("%d %d %d %d %d %d %d %d %d\n", frame, d.Left, d.Top, d.Right, d.Bottom, s.Left,
+                    s.Top, s.Right, s.Bottom);
+      }
+#ifdef KORVANI_HAVE_GIF
+      if (crumbleInCall && frame == 0 && ++copies % 128 == 0) gifFrame();
+#endif
+    };
     engine.ShowPicture(screen, to, static_cast<uint16_t>(o.effect), false, o.fit);
-    if (!writeFrame()) return 1;
+    writeFrame();
+#ifdef KORVANI_HAVE_GIF
+    gifFrame();
+#endif
     while (screen.TransitionRunning) {
       ++frame;
       engine.FotoOverloopTimerTimer();
-      if (!writeFrame()) return 1;
+      writeFrame();
+#ifdef KORVANI_HAVE_GIF
+      gifFrame();
+#endif
     }
+#ifdef KORVANI_HAVE_GIF
+    if (gif) gif->Finish(kPauseCs);
+#endif
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "korvani-frames: %s\n", e.what());
+#ifdef KORVANI_HAVE_GIF
+    // No half-written GIF is left behind.
+    if (gif && gif->Started()) {
+      gif.reset();
+      std::remove(o.gif.c_str());
+    }
+#endif
     return 1;
   }
   std::fflush(stdout);

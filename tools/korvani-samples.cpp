@@ -143,7 +143,7 @@ void Label(Picture& p, int number) {
 
 Picture Sunset() {
   Picture p(1920, 1080);
-  const double horizon = p.H() * 0.62, sunX = p.W() * 0.64, sunY = horizon - 70;
+  const double horizon = p.H() * 0.62, sunX = p.W() * 0.64, sunY = horizon - 110;
   p.Each([&](int x, int y) {
     if (y < horizon) {
       const double t = y / horizon;

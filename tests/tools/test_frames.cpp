@@ -1,0 +1,268 @@
+// korvani-frames as a user runs it: its animated GIF, decoded and played
+// back, must show what its PNG frames show, frame for frame and at the show's
+// pace, and its mistakes must name the option or the file at fault.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuild = KORVANI_BUILD_DIR;
+const std::string kTool = kBuild + "/korvani-frames";
+const std::string kFrom = kBuild + "/images/01-sunset.jpg";
+const std::string kTo = kBuild + "/images/07-night.jpg";
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+Outcome RunTool(const std::string& args, const fs::path& dir) {
+  const fs::path err = dir / "stderr.txt";
+  const std::string command = Quote(kTool) + " " + args + " >/dev/null 2>" + Quote(err.string());
+  const int raw = std::system(command.c_str());
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+class FramesTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTool) || !fs::exists(kFrom) || !fs::exists(kTo))
+      GTEST_SKIP() << "needs korvani-frames and the sample pictures in " << kBuild;
+    dir_ = fs::temp_directory_path() /
+           ("korvani-frames-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+// A decoded GIF played on a canvas: the picture after each image and the
+// time (in 1/100 s) at which that image comes on.
+struct Played {
+  std::vector<std::vector<uint32_t>> canvases;
+  std::vector<int> starts;
+  int total = 0;
+  bool loops = false;
+  int width = 0, height = 0;
+};
+
+Played Play(const std::string& path) {
+  Played p;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) {
+    ADD_FAILURE() << "cannot open " << path;
+    return p;
+  }
+  if (DGifSlurp(gif) != GIF_OK) {
+    ADD_FAILURE() << "cannot decode " << path;
+    DGifCloseFile(gif, &error);
+    return p;
+  }
+  p.width = gif->SWidth;
+  p.height = gif->SHeight;
+  std::vector<uint32_t> canvas(static_cast<size_t>(p.width) * p.height, 0);
+  // The loop block comes before the first image, so giflib files it with that image.
+  const int count = gif->ImageCount > 0 ? gif->SavedImages[0].ExtensionBlockCount : 0;
+  const ExtensionBlock* blocks = count > 0 ? gif->SavedImages[0].ExtensionBlocks : nullptr;
+  for (int e = 0; e + 1 < count; ++e) {
+    const ExtensionBlock& b = blocks[e];
+    if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+        std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0") {
+      const ExtensionBlock& loop = blocks[e + 1];
+      p.loops =
+          loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
+    }
+  }
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "image " << i;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const GifImageDesc& d = image.ImageDesc;
+    EXPECT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= p.width &&
+                d.Top + d.Height <= p.height)
+        << "image " << i << " lies outside the screen";
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;
+        const GifColorType c = map->Colors[index];
+        canvas[static_cast<size_t>(d.Top + y) * p.width + d.Left + x] =
+            (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
+      }
+    }
+    p.canvases.push_back(canvas);
+    p.starts.push_back(p.total);
+    p.total += control.DelayTime;
+  }
+  DGifCloseFile(gif, &error);
+  return p;
+}
+
+// The share of pixels that differ clearly from the PNG: palette and dither
+// move a colour a little, a wrong or missing strip shows the other picture.
+double Mismatch(const std::vector<uint32_t>& canvas, const QImage& png) {
+  const QImage ref = png.convertToFormat(QImage::Format_RGB32);
+  size_t bad = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x) {
+      const uint32_t a = canvas[static_cast<size_t>(y) * ref.width() + x], b = row[x];
+      int worst = 0;
+      for (int shift = 0; shift <= 16; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255) -
+                                         static_cast<int>((b >> shift) & 255)));
+      if (worst > 48) ++bad;
+    }
+  }
+  return static_cast<double>(bad) / (static_cast<double>(ref.width()) * ref.height());
+}
+
+TEST_F(FramesTool, GifPlaysWhatThePngFramesShow) {
+  struct Case {
+    int effect;
+    const char* what;
+  };
+  // Strips in the corners, a cross, a full frame per step, a crumble drawn
+  // inside the engine's call, the one-frame "none".
+  const Case cases[] = {{5, "closing cross"},    {6, "opening cross"},    {33, "zoom out"},
+                        {24, "crumble 80 x 80"}, {23, "crumble 10 x 10"}, {0, "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_ / ("e" + std::to_string(c.effect));
+    const std::string gif = (dir_ / ("e" + std::to_string(c.effect) + ".gif")).string();
+    const Outcome run =
+        RunTool("--effect " + std::to_string(c.effect) + " --size 160x90 --fit --seed 7 --from " +
+                    Quote(kFrom) + " --to " + Quote(kTo) + " --out " + Quote(out.string()) +
+                    " --gif " + Quote(gif),
+                dir_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<QImage> frames;
+    for (int i = 0;; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%03d.png", i);
+      if (!fs::exists(out / name)) break;
+      frames.emplace_back(QString::fromStdString((out / name).string()));
+    }
+    ASSERT_FALSE(frames.empty());
+    const Played p = Play(gif);
+    ASSERT_FALSE(p.canvases.empty());
+    EXPECT_TRUE(p.loops) << "the GIF does not loop forever";
+    EXPECT_EQ(p.width, 160);
+    EXPECT_EQ(p.height, 90);
+
+    // One second on the old picture, 50 ms per frame (the crumble inside the
+    // call adds its 50 steps), one second on the new picture.
+    const int steps = static_cast<int>(frames.size()) + (c.effect == 24 ? 50 : 0);
+    EXPECT_EQ(p.total, 100 + 5 * steps + 100);
+    EXPECT_LT(Mismatch(p.canvases.back(), frames.back()), 0.005) << "the last picture";
+    EXPECT_GE(p.total - p.starts.back(), 100) << "no pause on the last picture";
+    if (c.effect == 24) continue;  // its PNG frames start at the end
+
+    // Every image against the PNG frame on screen at its time.
+    EXPECT_LT(Mismatch(p.canvases.front(), frames.front()), 0.005) << "the first picture";
+    for (size_t i = 1; i < p.canvases.size(); ++i) {
+      const int frame = (p.starts[i] - 100) / 5;
+      ASSERT_GE(frame, 0);
+      ASSERT_LT(frame, static_cast<int>(frames.size()));
+      EXPECT_LT(Mismatch(p.canvases[i], frames[static_cast<size_t>(frame)]), 0.005)
+          << "image " << i << " against frame " << frame;
+    }
+  }
+}
+
+TEST_F(FramesTool, MistakesNameWhatIsAtFault) {
+  const std::string pictures = " --from " + Quote(kFrom) + " --to " + Quote(kTo);
+  const std::string unused = Quote((dir_ / "unused.gif").string());
+  const std::string missing = (dir_ / "no such picture.jpg").string();
+  const std::string notJpeg = (dir_ / "text.jpg").string();
+  std::ofstream(notJpeg) << "not a picture";
+  const std::string blocker = (dir_ / "a file").string();
+  std::ofstream(blocker) << "in the way";
+  struct Case {
+    std::string args;
+    int status;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"--effect 35 --size 64x36 --gif " + unused + pictures, 2, "--effect 35"},
+      {"--effect 3 --size 64 --gif " + unused + pictures, 2, "--size 64"},
+      {"--effect 3 --size 64x36 --gif " + unused + " --frome a.jpg", 2, "--frome"},
+      {"--effect 3 --size 64x36" + pictures, 2, "--out or --gif"},
+      {"--effect 3 --size 64x36 --sheet --gif " + unused + pictures, 2, "--sheet"},
+      {"--effect 3 --size 64x36 --gif " + unused + " --from " + Quote(missing) + " --to " +
+           Quote(kTo),
+       1, missing},
+      {"--effect 3 --size 64x36 --gif " + unused + " --from " + Quote(kFrom) + " --to " +
+           Quote(notJpeg),
+       1, notJpeg},
+      {"--effect 3 --size 64x36 --out " + Quote(blocker) + pictures, 1, blocker},
+      {"--effect 3 --size 64x36 --gif " + Quote(blocker + "/x.gif") + pictures, 1,
+       blocker + "/x.gif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome run = RunTool(c.args, dir_);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+  // A failed run leaves no half-written GIF.
+  const std::string gif = (dir_ / "half.gif").string();
+  EXPECT_EQ(RunTool("--effect 3 --size 64x36 --gif " + Quote(gif) + " --from " + Quote(kFrom) +
+                        " --to " + Quote(notJpeg),
+                    dir_)
+                .status,
+            1);
+  EXPECT_FALSE(fs::exists(gif));
+}
+
+TEST_F(FramesTool, ListNamesEveryEffectAndHelpExplainsTheOptions) {
+  const fs::path list = dir_ / "list.txt";
+  ASSERT_EQ(std::system((Quote(kTool) + " --list >" + Quote(list.string())).c_str()), 0);
+  std::ifstream in(list);
+  std::string line;
+  int expected = 0;
+  while (std::getline(in, line)) {
+    EXPECT_EQ(std::atoi(line.c_str()), expected) << line;
+    EXPECT_GT(line.size(), 10u) << "no description: " << line;
+    ++expected;
+  }
+  EXPECT_EQ(expected, 35);
+
+  const fs::path help = dir_ / "help.txt";
+  ASSERT_EQ(std::system((Quote(kTool) + " --help >" + Quote(help.string())).c_str()), 0);
+  std::ifstream h(help);
+  std::stringstream text;
+  text << h.rdbuf();
+  for (const char* option : {"--effect", "--size", "--from", "--to", "--out", "--gif", "--fit",
+                             "--seed", "--log", "--sheet", "--list"})
+    EXPECT_NE(text.str().find(option), std::string::npos) << option;
+}
+
+}  // namespace
