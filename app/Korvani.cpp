@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
   const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
   if (mode == TRunMode::None) return 0;
 
+  // A show started from a terminal or an idle daemon prints nothing: the
+  // toolkit's own diagnostics (a missing runtime folder, font fallbacks) are
+  // off unless the user asks for them with rules of their own.
+  setenv("QT_LOGGING_RULES", "*=false", 0);
   TApplication app;
   if (mode == TRunMode::Show) {
     // Taken before the window exists, so two copies started together cannot

@@ -3,7 +3,8 @@
 KORVANI_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libjpeg62-turbo-dev libsodium-dev libx11-dev libxss-dev libgif-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev llvm  # clang only recommends its sanitizer and fuzzer runtimes; llvm-symbolizer
   xvfb xdotool imagemagick x11-utils fonts-dejavu-core
 )
 

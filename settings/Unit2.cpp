@@ -9,6 +9,8 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -125,7 +127,8 @@ class TPreferencesDialog : public QDialog {
 QCheckBox* CheckBox(const char* name, const char* caption, int x, int y, QWidget* parent) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
   c->setObjectName(QString::fromUtf8(name));
-  c->setGeometry(x, y, 150, 17);
+  // Tall enough for the larger desktop fonts; the boxes stand 29 apart.
+  c->setGeometry(x, y, 150, 21);
   return c;
 }
 
@@ -137,11 +140,31 @@ QPushButton* Button(const char* name, const char* caption, int x, int y, int w, 
   return b;
 }
 
-QLabel* Label(const char* name, const char* caption, int x, int y, QWidget* parent) {
+// The places are fixed pixels but the font is the desktop's: a label wraps
+// within its room and, when even that is too little, takes a smaller size, so
+// that it never runs under the control beside it.
+QLabel* Label(const char* name, const char* caption, const QRect& room, QWidget* parent) {
   auto* l = new QLabel(QString::fromUtf8(caption), parent);
   l->setObjectName(QString::fromUtf8(name));
-  l->move(x, y);
-  l->adjustSize();
+  l->setGeometry(room);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QFont font = l->font();
+  const auto fits = [&] {
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
+                                                       Qt::AlignLeft | Qt::TextWordWrap, l->text());
+    return need.width() <= room.width() && need.height() <= room.height();
+  };
+  while (!fits()) {
+    if (font.pointSizeF() > 0) {
+      if (font.pointSizeF() <= 6) break;
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    } else {
+      if (font.pixelSize() <= 8) break;
+      font.setPixelSize(font.pixelSize() - 1);
+    }
+  }
+  l->setFont(font);
   return l;
 }
 
@@ -249,7 +272,24 @@ TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::stri
     QObject::connect(b, &QRadioButton::clicked, this, [this] {
       if (OnClick) Guarded([this] { OnClick(); });
     });
+    QObject::connect(b, &QRadioButton::toggled, this, [this] { UpdateTabStop(); });
   }
+  UpdateTabStop();
+}
+
+void TRadioGroupBox::UpdateTabStop() {
+  const int stop = std::max(ItemIndex(), 0);
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setFocusPolicy(static_cast<int>(i) == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TRadioGroupBox::SetTabOrder(QWidget* before, QWidget* after) {
+  QWidget* previous = before;
+  for (auto* b : buttons_) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
+  QWidget::setTabOrder(previous, after);
 }
 
 int TRadioGroupBox::ItemIndex() const {
@@ -268,6 +308,7 @@ void TRadioGroupBox::SetItemIndex(int index) {
       b->setChecked(false);
       b->setAutoExclusive(true);
     }
+    UpdateTabStop();
     return;
   }
   buttons_[static_cast<size_t>(index)]->setChecked(true);
@@ -344,9 +385,11 @@ TFolderList::TFolderList(QWidget* parent) : QListWidget(parent) {
 }
 
 void TFolderList::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    // Enter walks into the folder; it must not also press the default button.
-    QListWidgetItem* item = currentItem();
+  QListWidgetItem* item = currentItem();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && item &&
+      item->data(Qt::UserRole).toString().toStdString() != directory_) {
+    // Enter on another folder's line walks into it; on the shown folder's own
+    // line it goes on to the dialog and presses OK.
     Guarded([this, item] { EnterItem(item); });
     event->accept();
     return;
@@ -472,13 +515,15 @@ TForm2::TForm2() {
   PageControl->addTab(tbsAchtergrond, QStringLiteral("Background"));
 
   // Page "Display".
-  Label3 = Label("Label3", "Password", 15, 12, tbsWeergave);
+  Label3 = Label("Label3", "Password", QRect(15, 9, 58, 21), tbsWeergave);
   edtPassword = new QLineEdit(tbsWeergave);
   edtPassword->setObjectName(QStringLiteral("edtPassword"));
   edtPassword->setGeometry(76, 9, 99, 21);
   edtPassword->setEchoMode(QLineEdit::Password);
+  // A star for every character, whatever the style's own mask character.
+  edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   cbxAutomatisch = CheckBox("cbxAutomatisch", "Automatic", 15, 40, tbsWeergave);
-  Label1 = Label("Label1", "Picture cycle time", 15, 70, tbsWeergave);
+  Label1 = Label("Label1", "Picture cycle time", QRect(15, 61, 86, 36), tbsWeergave);
   edtFotoBlijfTimer = new QLineEdit(QStringLiteral("0"), tbsWeergave);
   edtFotoBlijfTimer->setObjectName(QStringLiteral("edtFotoBlijfTimer"));
   edtFotoBlijfTimer->setGeometry(104, 67, 41, 21);
@@ -505,8 +550,7 @@ TForm2::TForm2() {
   QWidget::setTabOrder(cbxWillekeurigeVolgorde, cbxStretchToScreen);
   QWidget::setTabOrder(cbxStretchToScreen, cbxSpiegelen);
   QWidget::setTabOrder(cbxSpiegelen, cbxFotonaam);
-  QWidget::setTabOrder(cbxFotonaam, rgpOverloopEffect->Button(0));
-  QWidget::setTabOrder(rgpOverloopEffect->Button(0), edtPassword);
+  rgpOverloopEffect->SetTabOrder(cbxFotonaam, edtPassword);
 
   // Page "Picture".
   DriveComboBox = new TDriveBox(tbsFotos);
@@ -518,7 +562,7 @@ TForm2::TForm2() {
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
   DirectoryListBox->setGeometry(7, 33, 145, 170);
-  Label2 = Label("Label2", "Mask", 163, 11, tbsFotos);
+  Label2 = Label("Label2", "Mask", QRect(163, 8, 36, 21), tbsFotos);
   edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
   edtMask->setObjectName(QStringLiteral("edtMask"));
   edtMask->setGeometry(202, 8, 191, 21);
@@ -542,8 +586,7 @@ TForm2::TForm2() {
   imgLoadAchtergrond.SetAutoSize(true);
   imgInvisibleAchtergrond.Visible = false;
   QWidget::setTabOrder(btnAchtergrond, btnKleur);
-  QWidget::setTabOrder(btnKleur, rgpPositie->Button(0));
-  QWidget::setTabOrder(rgpPositie->Button(0), btnWisAchtergrond);
+  rgpPositie->SetTabOrder(btnKleur, btnWisAchtergrond);
 
   QWidget::setTabOrder(BitBtn1, BitBtn2);
   QWidget::setTabOrder(BitBtn2, PageControl);
@@ -657,6 +700,9 @@ void TForm2::LoadSettings() {
   cbxAutomatisch->setChecked(ini.ReadBool("SoortOverloop", "Automatisch", false));
   CycleSeconds = ini.ReadInteger("Timers", "FotoBlijfTimer", 5);
   udnFotoBlijfTimer->SetPosition(CycleSeconds);
+  // A value outside the up-down's range shows as its nearest end, and OK
+  // stores what is shown, also when the edit's text did not change.
+  CycleSeconds = udnFotoBlijfTimer->Position();
   cbxWillekeurigeVolgorde->setChecked(ini.ReadBool("SoortOverloop", "WillekeurigeVolgorde", true));
   cbxStretchToScreen->setChecked(ini.ReadBool("SoortOverloop", "FotoPassendMaken", true));
   cbxSpiegelen->setChecked(ini.ReadBool("SoortOverloop", "Spiegelen", false));

@@ -38,9 +38,15 @@ class TRadioGroupBox : public QGroupBox {
   void SetItemIndex(int index);
   int Count() const { return static_cast<int>(buttons_.size()); }
   QRadioButton* Button(int i) const { return buttons_[static_cast<size_t>(i)]; }
+  // Puts the items, in their order, into the focus chain after before and
+  // ahead of after.
+  void SetTabOrder(QWidget* before, QWidget* after);
   std::function<void()> OnClick;
 
  private:
+  // Tab enters the group at its ticked item, or at the first while none is
+  // ticked; the other items are reached with the arrow keys.
+  void UpdateTabStop();
   std::vector<QRadioButton*> buttons_;
 };
 
@@ -85,7 +91,8 @@ class TDriveBox : public QComboBox {
 
 // The folder list: the drive's root and each folder down to the chosen one,
 // then the chosen folder's sub-folders. Double-click or Enter on a line
-// enters that folder.
+// enters that folder; Enter on the chosen folder's own line is left to the
+// dialog, which presses OK.
 class TFolderList : public QListWidget {
  public:
   explicit TFolderList(QWidget* parent);

@@ -5,8 +5,10 @@
 #include "show/Hfdunit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/os/Cursor.h"
 #include "platform/os/Errors.h"
@@ -429,12 +431,29 @@ void TForm1::ExpandPictureFolder() {
   } catch (const std::exception&) {
     // A folder that is gone leaves the lister on the working folder.
   }
-  const std::vector<std::string> names = lister.Items();
+  TFolderListing names;
+  lister.ListInto(names);
   std::string folder = lister.Directory();
   if (folder.empty() || folder.back() != '/') folder += '/';
   PictureList->Clear();
-  int i = 0;
-  for (const std::string& name : names) PictureList->Add("f" + IntToStr(++i) + "=" + folder + name);
+  PictureList->Reserve(static_cast<int>(names.Count()));
+  // Each line built in place, "f", the number, "=", the path: one string per
+  // picture, no temporaries (the random step lists whole folders every tick).
+  char number[24];
+  char* const end = number + sizeof number;
+  for (size_t i = 0; i < names.Count(); ++i) {
+    const std::string_view name = names.Name(i);
+    char* digits = end;
+    for (size_t v = i + 1; v != 0; v /= 10) *--digits = static_cast<char>('0' + v % 10);
+    std::string line;
+    line.reserve(2 + static_cast<size_t>(end - digits) + folder.size() + name.size());
+    line += 'f';
+    line.append(digits, end);
+    line += '=';
+    line += folder;
+    line += name;
+    PictureList->Add(std::move(line));
+  }
 }
 
 // ---------------------------------------------------------------- picture loading
@@ -454,31 +473,56 @@ void TForm1::LoadCurrentPicture() {
     if (Visible()) ReadPictureList();
     return;
   }
-  if (IsBitmapName(path)) {
-    HoofdImage.Picture.LoadFromFile(path);
-  } else {
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(path);
-    HoofdImage.Picture.Clear();
-    HoofdImage.SetSize(jpeg.Width(), jpeg.Height());
-    HoofdImage.Canvas().Draw(0, 0, jpeg);
+  try {
+    if (IsBitmapName(path)) {
+      HoofdImage.Picture.LoadFromFile(path);
+    } else {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(path);
+      // Clear, size to the JPEG and draw it at (0, 0), decoding into the old
+      // picture's storage.
+      HoofdImage.ClearAndDraw(jpeg);
+    }
+    MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
+    if (MirrorState) MirrorPicture();
+  } catch (const EKorvani& e) {
+    throw EKorvani(MessageAboutFile(e.what(), path));
   }
-  MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
-  if (MirrorState) MirrorPicture();
 }
 
 void TForm1::MirrorPicture() {
   TRect swapped = HoofdImage.ClientRect();
   std::swap(swapped.Left, swapped.Right);
-  // The copy reads from a picture of its own, so source and target never
-  // share pixels; the temporary goes when this returns, failure or not.
-  TImage copy;
-  copy.SetAutoSize(true);
-  copy.Picture.Assign(HoofdImage.Picture);
-  HoofdImage.Canvas().CopyRect(HoofdImage.ClientRect(), copy.Canvas(), swapped);
+  // Within the picture itself: the copy turns each row round where it lies,
+  // so a large picture needs no second one of its size.
+  TCanvas& canvas = HoofdImage.Canvas();
+  canvas.CopyRect(HoofdImage.ClientRect(), canvas, swapped);
 }
 
 // ---------------------------------------------------------------- navigation
+
+namespace {
+// For text in the integer form StrToInt reads (blanks, a sign, decimal digits
+// or "$"/"0x" hexadecimal) that it refused all the same, so too large for
+// 32 bits: -1 or +1 by its sign. 0 for text that is no number at all.
+int OverflowSign(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  int sign = +1;
+  if (text[i] == '+' || text[i] == '-') sign = text[i++] == '-' ? -1 : +1;
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  const char* digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (i >= text.size() || text.find_first_not_of(digits, i) != std::string::npos) return 0;
+  return sign;
+}
+}  // namespace
 
 uint16_t TForm1::RandomPictureNumber() const {
   const int count = std::min(PictureCount(), kMaxPictureNumber);
@@ -626,12 +670,16 @@ void TForm1::PanelTimerTimer() {
 
 void TForm1::GoToPictureNumber() {
   if (TransitionRunning || !frmGaNaarFotoNummer) return;
+  const std::string text = frmGaNaarFotoNummer->FotoNummerText();
   try {
-    const int32_t typed = StrToInt(frmGaNaarFotoNummer->FotoNummerText());
+    const int32_t typed = StrToInt(text);
     // Below 1 counts as 0 (the first picture), beyond 16 bits as the last.
     PictureNumber = static_cast<uint16_t>(std::clamp(typed, 0, kMaxPictureNumber));
   } catch (const EKorvani&) {
-    // Not a number: the current picture comes again.
+    // A number too long for the conversion keeps the rule above; anything
+    // else is not a number and the current picture comes again.
+    if (const int sign = OverflowSign(text); sign != 0)
+      PictureNumber = sign < 0 ? 0 : static_cast<uint16_t>(kMaxPictureNumber);
   }
   const int count = std::min(PictureCount(), kMaxPictureNumber);
   if (PictureNumber > count) PictureNumber = static_cast<uint16_t>(count);
@@ -765,6 +813,15 @@ void TForm1::pumConfiguratieSchermClick(TMenuItem* /*Sender*/) {
       [&] {
         if (!closeDone_) FotoBlijfTimer.SetEnabled(wasEnabled);
       });
+  // The dialog's going uncovers the show window, and its repaint (effect 0,
+  // one frame) may still hold the transition flag here; moving on is the
+  // point of this step, so it lets that frame play rather than be dropped.
+  for (int i = 0; i < 200 && TransitionRunning && !closeDone_ && FotoOverloopForm &&
+                  FotoOverloopForm->EffectNumber == 0;
+       ++i) {
+    Application->ProcessMessages();
+    if (TransitionRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   FotoBlijfTimerTimer();
 }
 

@@ -39,6 +39,8 @@ TfrmPassword::TfrmPassword() {
   Password->setObjectName(QStringLiteral("Password"));
   Password->setGeometry(8, 27, 217, 21);
   Password->setEchoMode(QLineEdit::Password);
+  // A star for every character, whatever the style's own mask character.
+  Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 
   OKBtn = new QPushButton(QStringLiteral("OK"), dialog_);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -183,9 +183,10 @@ bool TFotoOverloopForm::PaintFoto() {
 int32_t TFotoOverloopForm::Helft(int32_t Value) { return Value / 2; }
 
 int32_t TFotoOverloopForm::Macht(int32_t Base, int32_t Exponent) {
-  int32_t result = 1;
-  for (int32_t i = 0; i < Exponent; ++i) result *= Base;
-  return result;
+  // Products beyond 32 bits wrap instead of being undefined.
+  uint32_t result = 1;
+  for (int32_t i = 0; i < Exponent; ++i) result *= static_cast<uint32_t>(Base);
+  return static_cast<int32_t>(result);
 }
 
 int32_t TFotoOverloopForm::Kwart(int32_t Value) { return Value / 4; }

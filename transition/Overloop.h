@@ -17,6 +17,8 @@
 #include "platform/ui/Timer.h"
 #include "transition/ShowTarget.h"
 
+class TJPEGImage;
+
 // Which effect body draws a given EffectNumber: one table for the painter's
 // dispatch, the tests and the tools.
 enum class TEffectFamily : uint8_t {
@@ -132,6 +134,8 @@ class TFotoOverloopForm : public TForm {
   // 1-based tables of the crumble effects; index 0 is unused.
   std::array<TCell, 101> LargeCells{};
   std::array<TCell, 6401> SmallCells{};
+  // The decoder of LoadPictureFile while that call reads a JPEG; null otherwise.
+  TJPEGImage* JpegImage = nullptr;
   int32_t ScreenWidth = 0;
   int32_t ScreenHeight = 0;
 

@@ -37,10 +37,7 @@ void TFotoOverloopForm::PrepareBackground() {
   fillWithColour();
 
   const std::string& file = TargetForm->BackgroundImageFile;
-  if (file.empty()) {
-    fillWithColour();
-    return;
-  }
+  if (file.empty()) return;
   try {
     switch (TargetForm->BackgroundPosition) {
       case -1:
@@ -60,9 +57,12 @@ void TFotoOverloopForm::PrepareBackground() {
       default:
         break;
     }
-  } catch (...) {
+  } catch (const EKorvani& e) {
     // The background stays prepared: leave it the plain colour, so only this
     // picture's composing fails and the show goes on over the colour.
+    fillWithColour();
+    throw EKorvani(MessageAboutFile(e.what(), file));
+  } catch (...) {
     fillWithColour();
     throw;
   }
@@ -75,9 +75,15 @@ void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileN
     // target as it was.
     TBitmap decoded;
     {
-      auto jpegImage = std::make_unique<TJPEGImage>();
-      jpegImage->LoadFromFile(FileName);
-      jpegImage->DecodeInto(decoded);
+      const auto decoder = std::make_unique<TJPEGImage>();
+      JpegImage = decoder.get();
+      // Gone with the decoder, also when the file fails.
+      struct Forget {
+        TJPEGImage*& field;
+        ~Forget() { field = nullptr; }
+      } forget{JpegImage};
+      JpegImage->LoadFromFile(FileName);
+      JpegImage->DecodeInto(decoded);
     }
     Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
   } else {

@@ -8,3 +8,11 @@ class EKorvani : public std::runtime_error {
  public:
   explicit EKorvani(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A loader's message with the file it is about, unless it names it already:
+// in a folder of hundreds of pictures the decoder's words alone do not tell
+// which one to look at.
+inline std::string MessageAboutFile(const std::string& message, const std::string& path) {
+  if (message.find(path) != std::string::npos) return message;
+  return message + ": " + path;
+}

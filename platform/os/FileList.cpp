@@ -1,6 +1,7 @@
 // The folder lister: one readdir pass per listing, names matched against
 // every part of the mask, regular files kept (a link counts by its target),
-// and one case-insensitive sort. The lister never changes the process's
+// and one case-insensitive sort. Names are kept in one block of text, so a
+// listing of many thousands of files costs no allocation per file. The lister never changes the process's
 // current folder, so relative paths elsewhere keep their meaning.
 #include "platform/os/FileList.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,11 +28,11 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 // Both texts already lower-cased. "?" takes one character, so a letter
 // written in several UTF-8 bytes counts once.
-bool WildMatch(const std::string& name, const std::string& pattern) {
+bool WildMatch(std::string_view name, std::string_view pattern) {
   // "*.*" is the lister's "every file" mask and lists names without a dot too.
   if (pattern == "*.*") return true;
   size_t n = 0, p = 0;
-  size_t starP = std::string::npos, starN = 0;
+  size_t starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
@@ -48,18 +50,13 @@ bool WildMatch(const std::string& name, const std::string& pattern) {
       ++p;
       continue;
     }
-    if (starP == std::string::npos) return false;
+    if (starP == std::string_view::npos) return false;
     // Let the last "*" take one more byte and try again from there.
     p = starP + 1;
     n = ++starN;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-void LowerInto(const char* s, std::string& out) {
-  out.assign(s);
-  for (char& c : out) c = Lower(c);
 }
 
 std::vector<std::string> MaskParts(const std::string& mask) {
@@ -74,6 +71,29 @@ std::vector<std::string> MaskParts(const std::string& mask) {
   return parts;
 }
 
+// A mask part ready for many names: "*" and a tail without wildcards (the
+// usual "*.jpg") is a plain comparison of the name's end.
+struct MaskPart {
+  std::string pattern;  // lower-cased
+  bool suffixOnly = false;
+  std::string_view suffix;
+
+  explicit MaskPart(std::string p) : pattern(std::move(p)) {
+    suffixOnly = pattern.size() >= 1 && pattern[0] == '*' && pattern != "*.*" &&
+                 pattern.find_first_of("*?", 1) == std::string::npos;
+    if (suffixOnly) suffix = std::string_view(pattern).substr(1);
+  }
+  MaskPart(const MaskPart& o) : MaskPart(o.pattern) {}
+  MaskPart& operator=(const MaskPart&) = delete;
+
+  bool Matches(std::string_view lowered) const {
+    if (suffixOnly)
+      return lowered.size() >= suffix.size() &&
+             std::memcmp(lowered.data() + lowered.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+    return WildMatch(lowered, pattern);
+  }
+};
+
 bool Listed(const std::string& name, const std::string& mask) {
   if (name.empty() || name[0] == '.') return false;
   const std::string lowered = LowerCase(name);
@@ -86,54 +106,100 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+// The first eight bytes of a text, big-endian, zero-padded: comparing two of
+// these as numbers orders the texts by their first eight bytes.
+uint64_t Prefix(const char* s, size_t len) {
+  unsigned char b[8] = {};
+  std::memcpy(b, s, std::min<size_t>(len, 8));
+  uint64_t v = 0;
+  for (unsigned char c : b) v = (v << 8) | c;
+  return v;
+}
+
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& pattern) {
   return WildMatch(LowerCase(name), LowerCase(pattern));
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask) {
-  const std::vector<std::string> parts = MaskParts(mask);
-  if (parts.empty()) return {};
+void TFolderListing::Clear() {
+  text_.clear();
+  entries_.clear();
+}
+
+std::string_view TFolderListing::Name(size_t i) const {
+  const Entry& e = entries_[i];
+  return std::string_view(text_.data() + e.offset, e.length);
+}
+
+// The order of the list box: the names lower-cased (A to Z only) compared
+// byte by byte; names that differ only in letter case by their own bytes.
+bool TFolderListing::Before(const Entry& a, const Entry& b) const {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  const char* ta = text_.data() + a.offset;
+  const char* tb = text_.data() + b.offset;
+  // Equal prefixes: both names are at least eight bytes long, or equally long.
+  const size_t common = std::min(a.length, b.length);
+  if (common > 8) {
+    // The lower-cased copy follows each name.
+    const int c = std::memcmp(ta + a.length + 8, tb + b.length + 8, common - 8);
+    if (c != 0) return c < 0;
+  }
+  if (a.length != b.length) return a.length < b.length;
+  return std::memcmp(ta, tb, a.length) < 0;
+}
+
+void TFolderListing::List(const std::string& folder, const std::string& mask) {
+  Clear();
+  std::vector<MaskPart> parts;
+  for (std::string& p : MaskParts(mask)) parts.emplace_back(std::move(p));
+  if (parts.empty()) return;
   // O_NONBLOCK: should the path be a FIFO after all, opening it must not wait.
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+  if (fd < 0) return;
   std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
   if (!dir) {
     close(fd);
-    return {};
+    return;
   }
 
-  struct Entry {
-    std::string key;  // lower-cased name, the sort order
-    std::string name;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(256);
-  std::string lowered;
+  // Every name is kept once in text_, followed by its lower-cased copy.
+  text_.reserve(1 << 16);
   while (dirent* e = readdir(dir.get())) {
     if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    LowerInto(e->d_name, lowered);
-    int matches = 0;
-    for (const std::string& part : parts)
-      if (WildMatch(lowered, part)) ++matches;
-    if (matches == 0) continue;
-    if (e->d_type != DT_REG) {
-      if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+    const size_t len = std::strlen(e->d_name);
+    const size_t at = text_.size();
+    text_.resize(at + 2 * len);
+    char* t = text_.data() + at;
+    std::memcpy(t, e->d_name, len);
+    for (size_t i = 0; i < len; ++i) t[len + i] = Lower(t[i]);
+    const std::string_view lowered(t + len, len);
+    uint32_t matches = 0;
+    for (const MaskPart& part : parts)
+      if (part.Matches(lowered)) ++matches;
+    bool keep = matches > 0;
+    if (keep && e->d_type != DT_REG) {
       struct stat st {};
-      if (fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      keep = (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && fstatat(fd, e->d_name, &st, 0) == 0 &&
+             S_ISREG(st.st_mode);
     }
-    for (int i = 0; i < matches; ++i) entries.push_back(Entry{lowered, e->d_name});
+    if (!keep) {
+      text_.resize(at);
+      continue;
+    }
+    const Entry entry{Prefix(t + len, len), at, len};
+    for (uint32_t i = 0; i < matches; ++i) entries_.push_back(entry);
   }
   dir.reset();
+  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) { return Before(a, b); });
+}
 
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    int c = a.key.compare(b.key);
-    return c != 0 ? c < 0 : a.name < b.name;
-  });
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask) {
+  TFolderListing listing;
+  listing.List(folder, mask);
   std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (Entry& entry : entries) names.push_back(std::move(entry.name));
+  names.reserve(listing.Count());
+  for (size_t i = 0; i < listing.Count(); ++i) names.emplace_back(listing.Name(i));
   return names;
 }
 

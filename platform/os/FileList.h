@@ -4,7 +4,10 @@
 // regard to case with "*" and "?", one merged list sorted without regard to
 // case; a name that two parts match is listed twice.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Case-insensitive wildcard match of one pattern against a file name.
@@ -13,6 +16,27 @@ bool MatchesMask(const std::string& name, const std::string& pattern);
 // The names of the folder's files that match the mask, in listing order.
 // An unreadable or missing folder gives an empty list.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask);
+
+// The same listing without a string per name: the names stay in one block
+// and are read as views, valid until the next List or Clear.
+class TFolderListing {
+ public:
+  void List(const std::string& folder, const std::string& mask);
+  void Clear();
+  size_t Count() const { return entries_.size(); }
+  std::string_view Name(size_t i) const;
+
+ private:
+  struct Entry {
+    uint64_t prefix;  // first eight lower-cased bytes, for a quick order
+    size_t offset;    // of the name in text_; its lower-cased copy follows
+    size_t length;
+  };
+  bool Before(const Entry& a, const Entry& b) const;
+
+  std::vector<char> text_;
+  std::vector<Entry> entries_;
+};
 
 class TFileListBox {
  public:
@@ -32,6 +56,7 @@ class TFileListBox {
   // no folder. The process's current folder is never changed.
   void SetDirectory(const std::string& dir);
   std::vector<std::string> Items() const { return ListFolder(directory_, Mask); }
+  void ListInto(TFolderListing& listing) const { listing.List(directory_, Mask); }
 
  private:
   // dir made absolute against Directory() and resolved; raises EKorvani when

@@ -6,7 +6,8 @@
 // in one pair of matching quotes loses them, lines starting with ";" and lines
 // without "=" hold no key, a NUL byte ends a line's text, CR LF, LF and CR alone
 // each end a line, and a UTF-8 byte-order mark is skipped. A file that is
-// missing, unreadable or not a regular file reads as empty.
+// missing, unreadable, not a regular file or larger than 16 MiB reads as
+// empty (and such a file is never written).
 //
 // A write changes only the one line of its key: every other byte of the file
 // (comments, unknown keys, blank lines, the byte-order mark, the line ends) is
@@ -34,6 +35,10 @@ namespace {
 
 constexpr size_t kMaxValueLength = 1023;
 constexpr size_t kNameBufferSize = 8192;
+// Every read parses the whole file, and the show reads a few dozen keys: a
+// larger file would stall it for seconds. Such a file reads as empty and
+// cannot be written, like a file that is no regular file.
+constexpr off_t kMaxFileBytes = off_t{16} << 20;
 // Line end of a file that has none yet; a file keeps its own style.
 constexpr std::string_view kNewFileLineEnd = "\r\n";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -289,7 +294,8 @@ std::string LoadText(const std::string& path) {
   std::string text;
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd.get(), text))
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes ||
+      !ReadAll(fd.get(), text))
     return std::string();
   return text;
 }
@@ -361,7 +367,7 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
     Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.ok()) {
       struct stat st, now;
-      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
       while (::flock(fd.get(), LOCK_EX) != 0)
         if (errno != EINTR) return false;
       if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
@@ -391,9 +397,7 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
   return false;
 }
 
-enum class ReplaceResult { Done, Failed, FolderNotWritable };
-
-ReplaceResult ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
+bool ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
   const std::string folder = FolderOf(target);
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -403,11 +407,9 @@ ReplaceResult ReplaceByRename(const std::string& target, const LockedFile& file,
   for (int tries = 0; tries < 100 && !fd.ok(); ++tries) {
     temp = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     fd.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd.ok() && errno != EEXIST)
-      return (errno == EACCES || errno == EPERM || errno == EROFS) ? ReplaceResult::FolderNotWritable
-                                                                  : ReplaceResult::Failed;
+    if (!fd.ok() && errno != EEXIST) return false;
   }
-  if (!fd.ok()) return ReplaceResult::Failed;
+  if (!fd.ok()) return false;
   bool ok = true;
   if (file.exists) {
     ok = ::fchmod(fd.get(), file.st.st_mode & 07777) == 0;
@@ -422,32 +424,11 @@ ReplaceResult ReplaceByRename(const std::string& target, const LockedFile& file,
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return ReplaceResult::Failed;
+    return false;
   }
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.ok()) ::fsync(dir.get());  // makes the rename itself durable
-  return ReplaceResult::Done;
-}
-
-// For a file in a folder we may not write: rewrite it where it is. Room for the
-// longer text is claimed first, so a full disk or a size limit fails before a
-// byte of the old text is touched.
-bool RewriteInPlace(const std::string& target, const LockedFile& file, const std::string& text) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != file.st.st_ino)
-    return false;
-  const off_t oldSize = st.st_size;
-  const off_t newSize = static_cast<off_t>(text.size());
-  if (newSize > oldSize) {
-    const int rc = ::posix_fallocate(fd.get(), 0, newSize);
-    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
-      // A failed claim may have grown the file; the old text itself is untouched.
-      [[maybe_unused]] const int truncated = ::ftruncate(fd.get(), oldSize);
-      return false;
-    }
-  }
-  return WriteAll(fd.get(), text, 0) && ::ftruncate(fd.get(), newSize) == 0 && ::fsync(fd.get()) == 0;
+  return true;
 }
 
 bool WriteKey(const std::string& path, const std::string& section, const std::string& ident,
@@ -459,15 +440,11 @@ bool WriteKey(const std::string& path, const std::string& section, const std::st
   LockedFile file;
   if (!LockAndLoad(target, file)) return false;
   const std::string text = WithKey(file.text, section, ident, value);
-  switch (ReplaceByRename(target, file, text)) {
-    case ReplaceResult::Done:
-      return true;
-    case ReplaceResult::FolderNotWritable:
-      return file.exists && RewriteInPlace(target, file, text);
-    case ReplaceResult::Failed:
-      break;
-  }
-  return false;
+  if (static_cast<off_t>(text.size()) > kMaxFileBytes) return false;  // it could not be read back
+  // A read-only file stays as it is, although its folder would let a new
+  // file take its place; a read-only folder fails at the temporary file.
+  if (file.exists && ::access(target.c_str(), W_OK) != 0) return false;
+  return ReplaceByRename(target, file, text);
 }
 
 }  // namespace

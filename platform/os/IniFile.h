@@ -17,8 +17,9 @@ class TIniFile {
   // characters.
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& def) const;
-  // Raises EKorvani("Unable to write to <path>") when the write fails; the file
-  // is then left as it was. CR, LF and NUL are dropped from the section, key
+  // Raises EKorvani("Unable to write to <path>") when the write fails (also
+  // for a file of more than 16 MiB, which reads as empty); the file is then
+  // left as it was. CR, LF and NUL are dropped from the section, key
   // and value, so that a value can never add lines of its own.
   void WriteString(const std::string& section, const std::string& ident, const std::string& value);
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) const;

@@ -2,6 +2,7 @@
 // ignores letter case (ASCII), as the picture list and the settings reader need.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 class TStringList {
@@ -9,6 +10,9 @@ class TStringList {
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int i) const { return lines_[static_cast<size_t>(i)]; }
   void Add(const std::string& line) { lines_.push_back(line); }
+  void Add(std::string&& line) { lines_.push_back(std::move(line)); }
+  // Room for n lines in all, for a caller that knows how many are coming.
+  void Reserve(int n) { lines_.reserve(static_cast<size_t>(n < 0 ? 0 : n)); }
   void Clear() { lines_.clear(); }
   void Delete(int i) { lines_.erase(lines_.begin() + i); }
 

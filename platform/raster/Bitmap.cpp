@@ -3,15 +3,34 @@
 // checked before anything changes: a refused size leaves the bitmap as it was.
 #include "Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/os/Errors.h"
 
 namespace {
+
+// Picture-sized storage goes on huge pages where the system allows it: the
+// first write to a fresh 24 MP bitmap otherwise takes some 23 000 page faults,
+// which cost more than half again of the time to decode a picture into it.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kLargeFrom = 2 * kHugePage / sizeof(TPixel);  // pixels
+
+TPixel* Allocate(size_t pixels) {
+  const size_t bytes = pixels * sizeof(TPixel);
+  if (pixels < kLargeFrom) return static_cast<TPixel*>(std::malloc(bytes));
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only; refused where not offered
+#endif
+  return static_cast<TPixel*>(p);
+}
 
 size_t CheckedPixelCount(int32_t w, int32_t h) {
   if (w < 0 || h < 0 || int64_t{w} * int64_t{h} > TBitmap::MaxPixels) {
@@ -51,7 +70,7 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this == &other) return *this;
-  delete[] data_;
+  std::free(data_);
   data_ = std::exchange(other.data_, nullptr);
   capacity_ = std::exchange(other.capacity_, 0);
   width_ = std::exchange(other.width_, 0);
@@ -59,7 +78,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   return *this;
 }
 
-TBitmap::~TBitmap() { delete[] data_; }
+TBitmap::~TBitmap() { std::free(data_); }
 
 void TBitmap::SetSize(int32_t w, int32_t h, TPixel fill) {
   SetSizeUninitialized(w, h);
@@ -78,12 +97,16 @@ void TBitmap::Fill(TPixel p) {
 }
 
 // Grows the storage when needed; the old pixels are not kept, since every
-// caller defines all pixels afterwards.
+// caller defines all pixels afterwards. The old storage goes first, so old
+// and new never take memory at once; when the new cannot be had the bitmap
+// is left empty.
 void TBitmap::Reserve(size_t pixels) {
   if (pixels <= capacity_) return;
-  TPixel* fresh = new (std::nothrow) TPixel[pixels];
-  if (!fresh) throw EKorvani("Out of memory");
-  delete[] data_;
-  data_ = fresh;
+  std::free(std::exchange(data_, nullptr));
+  capacity_ = 0;
+  width_ = 0;
+  height_ = 0;
+  data_ = Allocate(pixels);
+  if (!data_) throw EKorvani("Out of memory");
   capacity_ = pixels;
 }

@@ -2,7 +2,7 @@
 // down, so a row is Width pixels and Qt can show the memory without conversion.
 // Storage is kept when a bitmap shrinks or is resized to an equal or smaller
 // pixel count, so a show that loads picture after picture does not fault in
-// fresh pages for each one.
+// fresh pages for each one. Large storage is put on huge pages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,8 @@ class TBitmap {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  // Pixels the storage holds without growing.
+  size_t Capacity() const { return capacity_; }
 
   // Resizes and fills every pixel. Throws EKorvani on sizes that are negative
   // or beyond MaxPixels.

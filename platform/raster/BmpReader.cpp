@@ -1,18 +1,26 @@
-// The bitmap loader. The whole file is in memory; every header field is
-// checked, in 64-bit arithmetic, before the picture is allocated, and every
+// The bitmap loader. Every header field is checked, in 64-bit arithmetic,
+// against the size of the file before the picture is allocated, and every
 // read of pixel data is bounded by the file, so no file can make the loader
-// read or write out of bounds. The picture is decoded into a bitmap of its
-// own and handed over only when the whole file has decoded.
+// read or write out of bounds. From a file, rows without RLE are read a chunk
+// at a time straight into the picture, with the same checks as on the whole
+// file in memory. The picture is decoded into a bitmap of its own and handed
+// over only when the whole file has decoded.
 #include "BmpReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/os/Errors.h"
 
@@ -157,70 +165,47 @@ uint32_t ReadPalette(const uint8_t* data, size_t size, const Header& h, TPixel (
   return count;
 }
 
-// Rows of 1, 4 or 8 bits through the palette.
-void DecodeIndexed(const uint8_t* pixels, uint64_t rowBytes, const Header& h,
-                   const TPixel (&palette)[256], uint32_t count, TBitmap& bmp) {
-  const int32_t w = bmp.Width();
-  const int32_t rows = bmp.Height();
-  const bool bottomUp = h.height > 0;
-  const uint32_t bpp = h.bpp;
-  const uint32_t perByte = 8 / bpp;
-  const uint32_t valueMask = (1u << bpp) - 1;
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint8_t* src = pixels + rowBytes * static_cast<uint64_t>(r);
-    TPixel* dst = bmp.Scanline(bottomUp ? rows - 1 - r : r);
-    if (bpp == 8) {
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t i = src[x];
-        if (i >= count) Invalid();
-        dst[x] = palette[i];
-      }
-      continue;
-    }
-    for (int32_t x = 0; x < w; ++src) {
-      const uint32_t byte = *src;
-      for (uint32_t k = 1; k <= perByte && x < w; ++k, ++x) {
-        const uint32_t i = (byte >> (8 - bpp * k)) & valueMask;
-        if (i >= count) Invalid();
-        dst[x] = palette[i];
-      }
-    }
-  }
-}
+// How the rows of a picture without RLE become pixels: set up once from the
+// checked header (bit-field masks are checked here, before the picture is
+// allocated), then applied to any run of whole file rows.
+class RowDecoder {
+ public:
+  RowDecoder(const Header& h, const TPixel (&palette)[256], uint32_t count);
+  // `src` holds `n` file rows, `rowBytes` apart, from file row `first` on.
+  void Decode(const uint8_t* src, uint64_t rowBytes, int32_t first, int32_t n, TBitmap& bmp) const;
 
-void Decode24(const uint8_t* pixels, uint64_t rowBytes, bool bottomUp, TBitmap& bmp) {
-  const int32_t w = bmp.Width();
-  const int32_t rows = bmp.Height();
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint8_t* src = pixels + rowBytes * static_cast<uint64_t>(r);
-    TPixel* dst = bmp.Scanline(bottomUp ? rows - 1 - r : r);
-    for (int32_t x = 0; x < w; ++x, src += 3) dst[x] = Opaque(src[2], src[1], src[0]);
-  }
-}
+ private:
+  enum class Kind { Indexed, Rgb24, Rgb32, Fields };
+  void Indexed(const uint8_t* src, TPixel* dst, int32_t w) const;
+  void Fields(const uint8_t* src, TPixel* dst, int32_t w) const;
+  const Header& h_;
+  const TPixel (&palette_)[256];
+  uint32_t count_;
+  Kind kind_;
+  Channel red_, green_, blue_;
+};
 
-// 32-bit BI_RGB rows are already B, G, R, x in memory: copy and make opaque.
-void Decode32(const uint8_t* pixels, uint64_t rowBytes, bool bottomUp, TBitmap& bmp) {
-  const int32_t w = bmp.Width();
-  const int32_t rows = bmp.Height();
-  for (int32_t r = 0; r < rows; ++r) {
-    TPixel* dst = bmp.Scanline(bottomUp ? rows - 1 - r : r);
-    std::memcpy(dst, pixels + rowBytes * static_cast<uint64_t>(r), static_cast<size_t>(w) * 4);
-    for (int32_t x = 0; x < w; ++x) dst[x] |= 0xFF000000u;
+RowDecoder::RowDecoder(const Header& h, const TPixel (&palette)[256], uint32_t count)
+    : h_(h), palette_(palette), count_(count) {
+  if (h.bpp <= 8) {
+    kind_ = Kind::Indexed;
+    return;
   }
-}
-
-void DecodeFields(const uint8_t* pixels, uint64_t rowBytes, const Header& h, TBitmap& bmp) {
+  if (h.bpp == 24) {
+    kind_ = Kind::Rgb24;
+    return;
+  }
+  if (h.bpp == 32 && h.compression == kBiRgb) {
+    kind_ = Kind::Rgb32;
+    return;
+  }
   uint32_t masks[3];
   if (h.masksGiven) {
     for (int i = 0; i < 3; ++i) masks[i] = h.masks[i];
-  } else if (h.bpp == 16) {
+  } else {  // 16-bit BI_RGB
     masks[0] = 0x7C00;
     masks[1] = 0x03E0;
     masks[2] = 0x001F;
-  } else {
-    masks[0] = 0xFF0000;
-    masks[1] = 0x00FF00;
-    masks[2] = 0x0000FF;
   }
   const uint32_t inPixel = h.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
   for (int i = 0; i < 3; ++i) {
@@ -231,23 +216,107 @@ void DecodeFields(const uint8_t* pixels, uint64_t rowBytes, const Header& h, TBi
       (alpha & (masks[0] | masks[1] | masks[2]))) {
     Invalid();
   }
-  const bool bottomUp = h.height > 0;
   if (h.bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF) {
-    Decode32(pixels, rowBytes, bottomUp, bmp);
+    kind_ = Kind::Rgb32;
     return;
   }
-  Channel red, green, blue;
-  red.Init(masks[0]);
-  green.Init(masks[1]);
-  blue.Init(masks[2]);
+  kind_ = Kind::Fields;
+  red_.Init(masks[0]);
+  green_.Init(masks[1]);
+  blue_.Init(masks[2]);
+}
+
+// Rows of 1, 4 or 8 bits through the palette.
+void RowDecoder::Indexed(const uint8_t* src, TPixel* dst, int32_t w) const {
+  const uint32_t bpp = h_.bpp;
+  if (bpp == 8) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t i = src[x];
+      if (i >= count_) Invalid();
+      dst[x] = palette_[i];
+    }
+    return;
+  }
+  const uint32_t perByte = 8 / bpp;
+  const uint32_t valueMask = (1u << bpp) - 1;
+  for (int32_t x = 0; x < w; ++src) {
+    const uint32_t byte = *src;
+    for (uint32_t k = 1; k <= perByte && x < w; ++k, ++x) {
+      const uint32_t i = (byte >> (8 - bpp * k)) & valueMask;
+      if (i >= count_) Invalid();
+      dst[x] = palette_[i];
+    }
+  }
+}
+
+void RowDecoder::Fields(const uint8_t* src, TPixel* dst, int32_t w) const {
+  for (int32_t x = 0; x < w; ++x) {
+    const uint32_t word = h_.bpp == 16 ? Get16(src + 2 * x) : Get32(src + 4 * x);
+    dst[x] = Opaque(red_.Get(word), green_.Get(word), blue_.Get(word));
+  }
+}
+
+void Expand24Plain(const uint8_t* src, TPixel* dst, int32_t w) {
+  for (int32_t x = 0; x < w; ++x, src += 3) dst[x] = Opaque(src[2], src[1], src[0]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle; each step reads 16 bytes for the
+// 12 it uses, so the loop stops while 16 bytes of the row remain.
+__attribute__((target("ssse3"))) void Expand24Ssse3(const uint8_t* src, TPixel* dst, int32_t w) {
+  const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 6 <= w; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+  }
+  Expand24Plain(src + 3 * x, dst + x, w - x);
+}
+#endif
+
+void Expand24(const uint8_t* src, TPixel* dst, int32_t w) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    Expand24Ssse3(src, dst, w);
+    return;
+  }
+#endif
+  Expand24Plain(src, dst, w);
+}
+
+// 32-bit rows are already B, G, R, x in memory: copied and made opaque.
+void Expand32(const uint8_t* src, TPixel* dst, int32_t w) {
+  for (int32_t x = 0; x < w; ++x) {
+    uint32_t v;
+    std::memcpy(&v, src + 4 * static_cast<size_t>(x), 4);
+    dst[x] = v | 0xFF000000u;
+  }
+}
+
+void RowDecoder::Decode(const uint8_t* src, uint64_t rowBytes, int32_t first, int32_t n,
+                        TBitmap& bmp) const {
   const int32_t w = bmp.Width();
   const int32_t rows = bmp.Height();
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint8_t* src = pixels + rowBytes * static_cast<uint64_t>(r);
-    TPixel* dst = bmp.Scanline(bottomUp ? rows - 1 - r : r);
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t word = h.bpp == 16 ? Get16(src + 2 * x) : Get32(src + 4 * x);
-      dst[x] = Opaque(red.Get(word), green.Get(word), blue.Get(word));
+  const bool bottomUp = h_.height > 0;
+  for (int32_t r = 0; r < n; ++r, src += rowBytes) {
+    const int32_t fileRow = first + r;
+    TPixel* dst = bmp.Scanline(bottomUp ? rows - 1 - fileRow : fileRow);
+    switch (kind_) {
+      case Kind::Indexed:
+        Indexed(src, dst, w);
+        break;
+      case Kind::Rgb24:
+        Expand24(src, dst, w);
+        break;
+      case Kind::Rgb32:
+        Expand32(src, dst, w);
+        break;
+      case Kind::Fields:
+        Fields(src, dst, w);
+        break;
     }
   }
 }
@@ -304,37 +373,77 @@ void DecodeRle(const uint8_t* p, const uint8_t* end, const Header& h, const TPix
   }
 }
 
+// Everything the header, palette and data offset say, checked against the
+// file size. `head` holds the first min(size, kHeadBytes) bytes of the file:
+// nothing here reads beyond byte 1178 (file and largest info header, masks,
+// 256 palette entries), and nothing beyond `size`.
+constexpr size_t kHeadBytes = 4096;
+
+struct Layout {
+  Header h;
+  TPixel palette[256];
+  uint32_t count = 0;
+  uint64_t offset = 0;
+  int32_t width = 0;
+  int32_t rows = 0;
+  uint64_t rowBytes = 0;  // rows without RLE
+  bool rle = false;
+};
+
+void Prepare(const uint8_t* head, size_t size, Layout& l) {
+  l.h = ParseHeader(head, size);
+  l.count = ReadPalette(head, size, l.h, l.palette);
+  l.offset = Get32(head + 10);
+  if (l.offset < uint64_t{14} + l.h.headerSize || l.offset >= size) Invalid();
+  l.width = static_cast<int32_t>(l.h.width);
+  l.rows = static_cast<int32_t>(l.h.height < 0 ? -l.h.height : l.h.height);
+  l.rle = l.h.compression == kBiRle8 || l.h.compression == kBiRle4;
+  if (!l.rle) {
+    l.rowBytes = (static_cast<uint64_t>(l.h.width) * l.h.bpp + 31) / 32 * 4;
+    if (l.rowBytes * static_cast<uint64_t>(l.rows) > size - l.offset) Invalid();
+  }
+}
+
+// Reads exactly n bytes at `at`; false when the file ends first or fails.
+bool ReadAt(int fd, uint8_t* p, size_t n, uint64_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return false;  // the file shrank since it was measured
+    p += got;
+    n -= static_cast<size_t>(got);
+    at += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Rows are read this many bytes at a time (at least one row), into a buffer
+// that stays in the cache while its rows are expanded into the picture.
+constexpr uint64_t kChunkBytes = 256u << 10;
+
 }  // namespace
 
 void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out) {
   if (data == nullptr) Invalid();
-  const Header h = ParseHeader(data, size);
-  TPixel palette[256];
-  const uint32_t count = ReadPalette(data, size, h, palette);
-
-  const uint64_t offset = Get32(data + 10);
-  if (offset < uint64_t{14} + h.headerSize || offset >= size) Invalid();
-  const int32_t w = static_cast<int32_t>(h.width);
-  const int32_t rows = static_cast<int32_t>(h.height < 0 ? -h.height : h.height);
-  const uint8_t* pixels = data + offset;
-
+  Layout l;
+  Prepare(data, size, l);
+  const uint8_t* pixels = data + l.offset;
   TBitmap bmp;
-  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
-    bmp.SetSize(w, rows, kBlack);
-    DecodeRle(pixels, data + size, h, palette, count, bmp);
+  if (l.rle) {
+    bmp.SetSize(l.width, l.rows, kBlack);
+    DecodeRle(pixels, data + size, l.h, l.palette, l.count, bmp);
   } else {
-    const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
-    if (rowBytes * static_cast<uint64_t>(rows) > size - offset) Invalid();
-    bmp.SetSizeUninitialized(w, rows);
-    if (h.bpp <= 8) {
-      DecodeIndexed(pixels, rowBytes, h, palette, count, bmp);
-    } else if (h.bpp == 24) {
-      Decode24(pixels, rowBytes, h.height > 0, bmp);
-    } else if (h.bpp == 32 && h.compression == kBiRgb) {
-      Decode32(pixels, rowBytes, h.height > 0, bmp);
-    } else {
-      DecodeFields(pixels, rowBytes, h, bmp);
-    }
+    const RowDecoder decoder(l.h, l.palette, l.count);
+    bmp.SetSizeUninitialized(l.width, l.rows);
+    decoder.Decode(pixels, l.rowBytes, 0, l.rows, bmp);
   }
   out = std::move(bmp);
 }
@@ -374,8 +483,54 @@ bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out, uin
   return true;
 }
 
-void ReadBmpFile(const std::string& fileName, TBitmap& out) {
-  std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(fileName, bytes)) Invalid();
-  ReadBmpMemory(bytes.data(), bytes.size(), out);
+// Rows without RLE go straight from the file into the picture, a chunk at a
+// time, so the file is never held in memory whole; an RLE stream is read
+// whole. The checks and the result are those of ReadBmpMemory on the file's
+// bytes.
+void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Invalid();
+  const FileCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > kMaxPictureFileBytes) {
+    Invalid();
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  uint8_t head[kHeadBytes];
+  if (!ReadAt(fd, head, std::min(size, kHeadBytes), 0)) Invalid();
+  Layout l;
+  Prepare(head, size, l);
+  if (l.rle) {
+    storage = TBitmap();  // an RLE picture is decoded beside the whole file
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+      Invalid();
+    }
+    if (!ReadAt(fd, bytes.data(), size, 0)) Invalid();
+    ReadBmpMemory(bytes.data(), bytes.size(), out);
+    return;
+  }
+  const RowDecoder decoder(l.h, l.palette, l.count);
+  TBitmap bmp = std::move(storage);
+  bmp.SetSizeUninitialized(l.width, l.rows);
+  const uint64_t perChunk = std::min<uint64_t>(std::max<uint64_t>(kChunkBytes / l.rowBytes, 1),
+                                               static_cast<uint64_t>(l.rows));
+  std::unique_ptr<uint8_t[]> chunk;
+  try {
+    chunk = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(perChunk * l.rowBytes));
+  } catch (const std::bad_alloc&) {
+    Invalid();
+  }
+  for (int32_t first = 0; first < l.rows;) {
+    const int32_t n =
+        static_cast<int32_t>(std::min<uint64_t>(perChunk, static_cast<uint64_t>(l.rows - first)));
+    const uint64_t at = l.offset + static_cast<uint64_t>(first) * l.rowBytes;
+    if (!ReadAt(fd, chunk.get(), static_cast<size_t>(n * l.rowBytes), at)) Invalid();
+    decoder.Decode(chunk.get(), l.rowBytes, first, n, bmp);
+    first += n;
+  }
+  out = std::move(bmp);
 }

@@ -8,9 +8,18 @@
 // is always one rectangle. Index arithmetic is 64-bit (128-bit for the one
 // product that needs it), so no edge value can overflow; only pixels inside
 // both bitmaps are ever touched.
+//
+// Fast paths: a one-to-one copy moves whole rows (one block when both sides
+// are whole bitmaps); a stretch or mirror cuts its column table once into
+// runs that copy, fill or reverse with vector moves, a row that repeats the
+// one above is copied whole, and a very large destination is written past the
+// caches. Every path gives exactly the pixels of the per-pixel rule.
 #include "Copy.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +46,152 @@ struct AxisMap {
 thread_local std::vector<int32_t> tColumns;
 thread_local std::vector<int32_t> tRows;
 thread_local std::vector<TPixel> tSourceCopy;
+thread_local std::vector<TPixel> tRowBuffer;
+
+// A stretched or mirrored row is cut once per copy into segments the inner
+// loop can do without a table: a run of consecutive source columns is a
+// memory copy, a run of one repeated column a fill, a run of columns counting
+// down a reversed copy; whatever is left goes through the column table.
+enum class SegmentKind : uint8_t { Run, Fill, Reverse, Table };
+
+struct Segment {
+  uint32_t x;    // first destination pixel, relative to the row's start
+  uint32_t len;  // pixels
+  int32_t src;   // source column of the first pixel (not used by Table)
+  SegmentKind kind;
+};
+
+thread_local std::vector<Segment> tSegments;
+
+// Shorter runs cost more as a call than through the table.
+constexpr size_t kMinRun = 8;
+
+void CutSegments(const int32_t* col, size_t n, std::vector<Segment>& segs) {
+  segs.clear();
+  size_t x = 0;
+  while (x < n) {
+    size_t len = 1;
+    int32_t step = 2;
+    if (x + 1 < n) {
+      // Columns are source indices, 0 <= col < 2^31: no overflow.
+      step = col[x + 1] - col[x];
+      if (step >= -1 && step <= 1) {
+        len = 2;
+        while (x + len < n && col[x + len] - col[x + len - 1] == step) ++len;
+      }
+    }
+    if (len >= kMinRun) {
+      const SegmentKind kind =
+          step == 1 ? SegmentKind::Run : step == 0 ? SegmentKind::Fill : SegmentKind::Reverse;
+      segs.push_back(Segment{static_cast<uint32_t>(x), static_cast<uint32_t>(len), col[x], kind});
+    } else if (!segs.empty() && segs.back().kind == SegmentKind::Table) {
+      segs.back().len += static_cast<uint32_t>(len);
+    } else {
+      segs.push_back(Segment{static_cast<uint32_t>(x), static_cast<uint32_t>(len), 0, SegmentKind::Table});
+    }
+    x += len;
+  }
+}
+
+void FillPixels(TPixel* out, TPixel p, size_t n) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(p));
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+  for (; k < n; ++k) out[k] = p;
+}
+
+// out[k] = last[-k]: four pixels at a time, loaded forward and turned round.
+void ReversePixels(TPixel* out, const TPixel* last, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - k - 3));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - k - 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_shuffle_epi32(a, 0x1B));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_shuffle_epi32(b, 0x1B));
+  }
+  for (; k + 4 <= n; k += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - k - 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_shuffle_epi32(a, 0x1B));
+  }
+  for (; k < n; ++k) out[k] = *(last - k);
+}
+
+// p[0..n) turned round where it lies: a block of four from each end swapped
+// and reversed, until the two ends meet.
+void ReverseInPlace(TPixel* p, size_t n) {
+  size_t i = 0, j = n;
+  while (j - i >= 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_shuffle_epi32(b, 0x1B));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j - 4), _mm_shuffle_epi32(a, 0x1B));
+    i += 4;
+    j -= 4;
+  }
+  std::reverse(p + i, p + j);
+}
+
+// next, when given, is the source row to come: the table path, which reads
+// it scattered, asks for its cache lines ahead.
+void RenderRow(TPixel* out, const TPixel* in, const int32_t* col, const Segment* seg, size_t count,
+               const TPixel* next) {
+  for (size_t i = 0; i < count; ++i) {
+    const Segment& g = seg[i];
+    TPixel* o = out + g.x;
+    switch (g.kind) {
+      case SegmentKind::Run:
+        std::memcpy(o, in + g.src, g.len * sizeof(TPixel));
+        break;
+      case SegmentKind::Fill:
+        FillPixels(o, in[g.src], g.len);
+        break;
+      case SegmentKind::Reverse:
+        ReversePixels(o, in + g.src, g.len);
+        break;
+      case SegmentKind::Table: {
+        const int32_t* c = col + g.x;
+        size_t k = 0;
+        if (next != nullptr)
+          for (; k + 4 <= g.len; k += 4) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + c[k]), _MM_HINT_T0);
+            o[k] = in[c[k]];
+            o[k + 1] = in[c[k + 1]];
+            o[k + 2] = in[c[k + 2]];
+            o[k + 3] = in[c[k + 3]];
+          }
+        for (; k < g.len; ++k) o[k] = in[c[k]];
+        break;
+      }
+    }
+  }
+}
+
+// Writes a finished row past the caches: a destination far larger than the
+// caches would otherwise first be read in, line by line, only to be
+// overwritten.
+void StreamPixels(TPixel* out, const TPixel* in, size_t n) {
+  size_t k = 0;
+  while (k < n && (reinterpret_cast<uintptr_t>(out + k) & 15) != 0) {
+    out[k] = in[k];
+    ++k;
+  }
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 12));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + k), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + k + 4), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + k + 8), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + k + 12), d);
+  }
+  for (; k + 4 <= n; k += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+  for (; k < n; ++k) out[k] = in[k];
+}
+
+size_t gStreamFrom = size_t{16} << 20;
 
 // Builds the map of the destination edges (a, b) on an axis of dstLen pixels
 // from the source edges (c, e) on an axis of srcLen pixels. With forceTable
@@ -173,6 +328,20 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     return true;
   }();
 
+  // A mirror of an area onto itself, row for row (a mirrored picture): each
+  // row is turned round where it lies, with no copy of the source area.
+  if (sameBitmap && !mx.identity && columns.size() == width && columns.front() == x1 - 1 &&
+      [&] {
+        for (size_t k = 0; k < rows.size(); ++k)
+          if (rows[k] != y0 + static_cast<int32_t>(k)) return false;
+        for (size_t i = 1; i < width; ++i)
+          if (columns[i] != columns[i - 1] - 1) return false;
+        return true;
+      }()) {
+    for (int32_t y = y0; y < y1; ++y) ReverseInPlace(dst.Scanline(y) + x0, width);
+    return written;
+  }
+
   if (sameBitmap && !rowsShifted) {
     int32_t cLo, cHi;  // source columns used, inclusive
     if (mx.identity) {
@@ -213,6 +382,14 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     } else if (sameBitmap) {
       for (size_t k = 0; k < n; ++k)
         std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
+    } else if (x0 == 0 && srcCol == 0 && width == static_cast<size_t>(dst.Width()) &&
+               width == srcStride && [&] {
+                 for (size_t k = 1; k < n; ++k)
+                   if (rows[k] != rows[k - 1] + 1) return false;
+                 return true;
+               }()) {
+      // Whole rows on both sides, one after another: one block.
+      std::memcpy(dst.Scanline(y0), sourceRow(0), bytes * n);
     } else {
       for (size_t k = 0; k < n; ++k)
         std::memcpy(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
@@ -220,17 +397,39 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     return written;
   }
 
-  // A stretch or mirror through the column table. A destination row whose
-  // source row equals the previous one's is a copy of the row just written.
+  // A stretch or mirror, row by row through the segments. A destination row
+  // whose source row equals the previous one's is a copy of that row.
+  std::vector<Segment>& segs = tSegments;
+  CutSegments(columns.data(), width, segs);
   const int32_t* col = columns.data();
-  for (size_t k = 0; k < rows.size(); ++k) {
+  const size_t n = rows.size();
+  // The next source row that differs from row k's, when there is one.
+  auto nextRow = [&](size_t k) -> const TPixel* {
+    for (size_t j = k + 1; j < n; ++j)
+      if (rows[j] != rows[k]) return sourceRow(j);
+    return nullptr;
+  };
+  if (width * n * sizeof(TPixel) >= gStreamFrom) {
+    std::vector<TPixel>& line = tRowBuffer;
+    line.resize(width);
+    for (size_t k = 0; k < n; ++k) {
+      if (k == 0 || rows[k] != rows[k - 1])
+        RenderRow(line.data(), sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
+      StreamPixels(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, line.data(), width);
+    }
+    _mm_sfence();
+    return written;
+  }
+  for (size_t k = 0; k < n; ++k) {
     TPixel* out = dst.Scanline(y0 + static_cast<int32_t>(k)) + x0;
     if (k > 0 && rows[k] == rows[k - 1]) {
       std::memcpy(out, out - static_cast<size_t>(dst.Width()), width * sizeof(TPixel));
       continue;
     }
-    const TPixel* in = sourceRow(k);
-    for (size_t x = 0; x < width; ++x) out[x] = in[col[x]];
+    RenderRow(out, sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
   }
   return written;
 }
+
+size_t CopyStreamThreshold() { return gStreamFrom; }
+void SetCopyStreamThreshold(size_t bytes) { gStreamFrom = bytes; }

@@ -15,10 +15,17 @@
 // Returns the destination area actually written (normalised, clipped), empty
 // when nothing was written, so a caller can mark it as changed.
 #pragma once
+#include <cstddef>
+
 #include "Bitmap.h"
 #include "Rect.h"
 
 TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s);
+
+// Stretched and mirrored copies that write at least this many bytes bypass
+// the caches; the tests lower it to check that path on small bitmaps.
+size_t CopyStreamThreshold();
+void SetCopyStreamThreshold(size_t bytes);
 
 // Fills the normalised, clipped rectangle; returns the area filled.
 TRect FillRect(TBitmap& dst, const TRect& r, TPixel p);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QAction>
+#include <QActionGroup>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -453,18 +455,34 @@ void TApplication::Terminate() {
 
 void TApplication::HandleException(const std::exception& e) { ShowMessage(e.what()); }
 
+namespace {
+// The error box that is up, if any. Timers go on ticking while it waits, so
+// an unattended show with a broken picture would otherwise open one box
+// inside the other at every round, without end.
+QMessageBox* g_errorBox = nullptr;
+const QString kMessageGap = QStringLiteral("\n\n");
+}  // namespace
+
 void TApplication::ShowMessage(const std::string& text) {
   if (MessageBoxHook) {
     MessageBoxHook(text);
     return;
   }
+  const QString message = QString::fromStdString(text);
+  if (g_errorBox) {
+    // One box at a time; each message in it once.
+    if (!g_errorBox->text().split(kMessageGap).contains(message))
+      g_errorBox->setText(g_errorBox->text() + kMessageGap + message);
+    return;
+  }
   QWidget* parent = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->isActiveWindow()) parent = w;
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Korvani"), QString::fromStdString(text), QMessageBox::Ok,
-                  parent);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Korvani"), message, QMessageBox::Ok, parent);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  g_errorBox = &box;
   box.exec();
+  g_errorBox = nullptr;
 }
 
 void TApplication::FlushFrames() {
@@ -690,6 +708,17 @@ void FillMenu(QMenu& menu, const TMenuItem& parent, TMenuItem*& chosen) {
       a->setCheckable(true);
       a->setChecked(item->Checked());
     }
+    if (item->RadioItem) {
+      // An exclusive group draws the items as radio items, not check boxes.
+      const QString name = QStringLiteral("radio group %1").arg(item->GroupIndex);
+      auto* group = menu.findChild<QActionGroup*>(name, Qt::FindDirectChildrenOnly);
+      if (!group) {
+        group = new QActionGroup(&menu);
+        group->setObjectName(name);
+        group->setExclusive(true);
+      }
+      group->addAction(a);
+    }
     TMenuItem* target = item.get();
     QObject::connect(a, &QAction::triggered, &menu, [&chosen, target] { chosen = target; });
   }
@@ -845,6 +874,7 @@ int TForm::ShowModal() {
     return r;
   }
   QWidget* w = Widget();
+  const QPointer<QWidget> before = QApplication::activeWindow();
   w->setWindowModality(Qt::ApplicationModal);
   inModal_ = true;
   Show();
@@ -855,6 +885,11 @@ int TForm::ShowModal() {
   inModal_ = false;
   if (visible_) Hide();
   w->setWindowModality(Qt::NonModal);
+  // The window that was active gets the activation back, as a modal
+  // dialog's owner does; left to the window system, the focus may go
+  // nowhere, which reads as the program losing activation and would end a
+  // screen-saver show right after its password prompt was cancelled.
+  if (before && before != w && before->isVisible()) before->activateWindow();
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   return modalResult_;
 }

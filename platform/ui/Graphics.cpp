@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 
 #include "JPEGImage.h"
 #include "platform/os/Errors.h"
@@ -63,6 +64,11 @@ std::string Lower(std::string s) {
 }
 
 }  // namespace
+
+void TGraphic::DecodeInto(TBitmap& dst) {
+  dst.SetSize(Width(), Height());
+  DrawOn(dst, 0, 0);
+}
 
 void TBitmapGraphic::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
   // Beyond the far edges nothing shows; short of them x + Width cannot overflow.
@@ -123,6 +129,22 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   owner_.CanvasChanged(box);
 }
 
+namespace {
+// Storage up to this size is reused for any smaller picture; larger storage
+// only for a picture of at least half its size, so one huge picture does not
+// hold its memory for the rest of a show.
+constexpr uint64_t kAlwaysReusedPixels = uint64_t{1} << 26;  // 256 MB
+
+bool Suits(const TBitmap& storage, uint64_t pixels) {
+  const uint64_t c = storage.Capacity();
+  return c > 0 && c >= pixels && (c <= kAlwaysReusedPixels || c / 2 <= pixels);
+}
+
+// Only storage of 32 MB and more is kept as a spare: fresh pages for that
+// much cost tens of milliseconds a load, for less little.
+constexpr uint64_t kSpareFromPixels = uint64_t{1} << 23;
+}  // namespace
+
 void TPicture::LoadFromFile(const std::string& fileName) {
   const std::string ext = ExtensionOf(fileName);
   const std::string kind = Lower(ext);
@@ -131,9 +153,19 @@ void TPicture::LoadFromFile(const std::string& fileName) {
   std::unique_ptr<TGraphic> loaded;
   if (kind == "bmp") {
     TBitmap b;
-    ReadBmpFile(fileName, b);
-    loaded = std::make_unique<TBitmapGraphic>(std::move(b));
-  } else if (kind == "jpg" || kind == "jpeg") {
+    ReadBmpFile(fileName, b, std::move(spare_));
+    const uint64_t pixels = uint64_t(b.Width()) * uint64_t(b.Height());
+    TBitmap givenUp;
+    if (TBitmap* old = Bitmap();
+        old && old->Capacity() >= kSpareFromPixels && Suits(*old, pixels)) {
+      givenUp = std::move(*old);
+    }
+    graphic_ = std::make_unique<TBitmapGraphic>(std::move(b));
+    spare_ = std::move(givenUp);
+    Changed();
+    return;
+  }
+  if (kind == "jpg" || kind == "jpeg") {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromFile(fileName);
     loaded = std::move(jpeg);
@@ -146,17 +178,57 @@ void TPicture::LoadFromFile(const std::string& fileName) {
 }
 
 void TPicture::Assign(const TPicture& other) {
+  const TBitmap* b = other.Bitmap();
+  if (b && this != &other && Suits(other.spare_, uint64_t(b->Width()) * uint64_t(b->Height()))) {
+    TBitmap copy = std::move(other.spare_);
+    copy = *b;  // fits: no allocation
+    Assign(std::make_unique<TBitmapGraphic>(std::move(copy)));
+    return;
+  }
   Assign(other.graphic_ ? other.graphic_->Clone() : nullptr);
 }
 
 void TPicture::Assign(std::unique_ptr<TGraphic> graphic) {
+  spare_ = TBitmap();
   graphic_ = std::move(graphic);
   Changed();
 }
 
 void TPicture::Clear() {
+  spare_ = TBitmap();
   graphic_.reset();
   Changed();
+}
+
+TBitmap TPicture::ClearKeepingStorage(uint64_t pixels) {
+  TBitmap storage;
+  if (TBitmap* b = Bitmap(); b && Suits(*b, pixels)) storage = std::move(*b);
+  // The spare stays for the bitmap files of the show, unless it could not
+  // serve pictures like this one.
+  if (spare_.Capacity() < pixels || spare_.Capacity() > kAlwaysReusedPixels) spare_ = TBitmap();
+  graphic_.reset();
+  Changed();
+  return storage;
+}
+
+void TPicture::ClearAndDraw(TGraphic& graphic) {
+  const int32_t w = graphic.Width();
+  const int32_t h = graphic.Height();
+  TBitmap storage = ClearKeepingStorage(w > 0 && h > 0 ? uint64_t(w) * uint64_t(h) : 0);
+  // A size no bitmap can have fails here, before the picture holds anything,
+  // as a canvas on the cleared picture would.
+  storage.SetSizeUninitialized(w, h);
+  std::exception_ptr failure;
+  try {
+    graphic.DecodeInto(storage);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A graphic that fails half way leaves its area white, and the picture
+  // holds that bitmap, as after a failed Draw on the fresh canvas.
+  graphic_ = std::make_unique<TBitmapGraphic>(std::move(storage));
+  Changed();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TPicture::Changed() {
@@ -184,6 +256,11 @@ void TImage::PictureChanged() {
   canvas_.Brush = TBrush{};
   canvas_.Font = TFont{};
   FitToPicture();
+}
+
+void TImage::ClearAndDraw(TGraphic& graphic) {
+  SetSize(graphic.Width(), graphic.Height());
+  Picture.ClearAndDraw(graphic);
 }
 
 TCanvas& TImage::Canvas() {

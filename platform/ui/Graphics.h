@@ -44,6 +44,10 @@ class TGraphic {
   virtual TBitmap* Bitmap() { return nullptr; }
   // Draws the graphic at full size with its top-left corner at (x, y).
   virtual void DrawOn(TBitmap& dst, int32_t x, int32_t y) = 0;
+  // Makes dst the graphic at its own size, pixel for pixel what DrawOn(dst,
+  // 0, 0) gives on a fresh white bitmap of that size, also when drawing
+  // fails; dst's storage is reused where it fits.
+  virtual void DecodeInto(TBitmap& dst);
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
 };
 
@@ -66,6 +70,7 @@ class TBitmapGraphic : public TGraphic {
   int32_t Height() const override { return bitmap_.Height(); }
   TBitmap* Bitmap() override { return &bitmap_; }
   void DrawOn(TBitmap& dst, int32_t x, int32_t y) override;
+  void DecodeInto(TBitmap& dst) override { dst = bitmap_; }
   std::unique_ptr<TGraphic> Clone() const override;
 
  private:
@@ -111,11 +116,22 @@ class TPicture {
   TPicture& operator=(const TPicture&) = delete;
 
   // Loads by extension (see above); on failure the picture is unchanged.
+  // A bitmap file is decoded beside the picture it replaces; for a large
+  // picture the storage of the bitmap given up is kept as a spare for the
+  // next load, so a show of large bitmap files reuses two blocks of memory
+  // instead of taking fresh pages for every picture. Clear and Assign of
+  // another graphic free the spare.
   void LoadFromFile(const std::string& fileName);
-  // A copy of the other picture's graphic (nothing when it is empty).
+  // A copy of the other picture's graphic (nothing when it is empty). A
+  // bitmap copy takes the other picture's spare when that holds it, so a copy
+  // (MirrorPicture's) costs no memory beyond what the show already holds.
   void Assign(const TPicture& other);
   void Assign(std::unique_ptr<TGraphic> graphic);
   void Clear();
+  // Clear(), then the graphic drawn at (0, 0) on a fresh bitmap of its size,
+  // as the canvas of a cleared TImage of that size gives it; see
+  // TImage::ClearAndDraw. The spare is kept.
+  void ClearAndDraw(TGraphic& graphic);
 
   bool Empty() const { return !graphic_; }
   TGraphic* Graphic() const { return graphic_.get(); }
@@ -128,7 +144,12 @@ class TPicture {
 
  private:
   void Changed();
+  // Clear(), handing out the storage of the bitmap for a new bitmap of
+  // `pixels` pixels; an empty bitmap when it does not suit.
+  TBitmap ClearKeepingStorage(uint64_t pixels);
   std::unique_ptr<TGraphic> graphic_;
+  // Taken by Assign(const TPicture&) of another picture, hence mutable.
+  mutable TBitmap spare_;
 };
 
 class TImage : public TCanvasOwner {
@@ -157,6 +178,12 @@ class TImage : public TCanvasOwner {
   // Creates a white bitmap of the component size when the picture is empty;
   // raises "Can only modify an image if it contains a bitmap" otherwise.
   TCanvas& Canvas();
+  // Picture.Clear(), SetSize to the graphic's size and Canvas().Draw(0, 0,
+  // graphic) in one: the same picture, size and failures, but the new bitmap
+  // takes over the old one's storage where that holds it, and each pixel is
+  // written once, not cleared to white first.
+  // The graphic must not be this picture's own.
+  void ClearAndDraw(TGraphic& graphic);
 
   TBitmap& CanvasBitmap() override;
 

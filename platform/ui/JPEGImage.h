@@ -25,8 +25,8 @@ class TJPEGImage : public TGraphic {
   int32_t Height() const override { return height_; }
   void DrawOn(TBitmap& dst, int32_t x, int32_t y) override;
   std::unique_ptr<TGraphic> Clone() const override;
-  // Decodes into dst sized to the picture (storage reused where it fits).
-  void DecodeInto(TBitmap& dst);
+  // Decodes straight into dst's rows; a decode that fails leaves it white.
+  void DecodeInto(TBitmap& dst) override;
 
   // Not a libjpeg code: the number reported for a file of too many scans.
   static constexpr int TooManyScansError = 1001;

@@ -238,7 +238,7 @@ case "$case_name" in
     wait_colour red 100 || fail "first picture not on screen"
     xdotool key a
     prompt=""
-    for _ in $(seq 50); do prompt="$(xdotool search --name '^Password Dialog$' | head -1)"; [ -n "$prompt" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do prompt="$(xdotool search --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
     [ -n "$prompt" ] || fail "no password prompt"
     xdotool windowfocus "$prompt" 2>/dev/null || true
     sleep 0.3
@@ -246,7 +246,7 @@ case "$case_name" in
     xdotool key Return
     sleep 0.8
     kill -0 "$show_pid" 2>/dev/null || fail "a wrong password ended the show"
-    prompt="$(xdotool search --name '^Password Dialog$' | head -1)"
+    prompt="$(xdotool search --name '^Password Dialog$' | head -1 || true)"
     [ -n "$prompt" ] || fail "the prompt did not come back"
     xdotool windowfocus "$prompt" 2>/dev/null || true
     sleep 0.3
@@ -265,7 +265,7 @@ case "$case_name" in
     sleep 0.5
     xdotool key Up Up Return
     dialog=""
-    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1)"; [ -n "$dialog" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1 || true)"; [ -n "$dialog" ] && break; sleep 0.1; done
     [ -n "$dialog" ] || fail "no preferences dialog"
     xdotool windowfocus "$dialog" 2>/dev/null || true
     sleep 0.5
@@ -277,12 +277,70 @@ case "$case_name" in
     xdotool click 3
     sleep 0.5
     xdotool key Up Up Return
-    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1)"; [ -n "$dialog" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1 || true)"; [ -n "$dialog" ] && break; sleep 0.1; done
     xdotool windowfocus "$dialog" 2>/dev/null || true
     sleep 0.5
     xdotool key Return
     wait_colour green 100 || fail "the show did not move on after OK"
     grep -q '^ActiveTabsheet=' "$ini" || fail "OK did not write the settings: $(cat "$ini")"
+    ;;
+  password_cancel)
+    # Cancel goes back to the show and stays there; a later move of more than
+    # 5 pixels from where the mouse then is asks again.
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    printf '[Configuration]\nWayOut=Open Sesame\n' >> "$work/bin/korvani.ini"
+    "$pointer" 100 100
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    wait_colour red 100 || fail "first picture not on screen"
+    xdotool key a
+    prompt=""
+    for _ in $(seq 50); do prompt="$(xdotool search --onlyvisible --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
+    [ -n "$prompt" ] || fail "no password prompt"
+    xdotool windowfocus "$prompt" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Escape
+    sleep 1.5
+    kill -0 "$show_pid" 2>/dev/null || fail "Cancel ended the show"
+    [ -z "$(xdotool search --onlyvisible --name '^Password Dialog$')" ] || fail "the prompt came back by itself after Cancel"
+    "$pointer" 104 104
+    sleep 0.5
+    [ -z "$(xdotool search --onlyvisible --name '^Password Dialog$')" ] || fail "a 4-pixel move asked again"
+    "$pointer" 130 104
+    prompt=""
+    for _ in $(seq 50); do prompt="$(xdotool search --onlyvisible --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
+    [ -n "$prompt" ] || fail "moving the mouse after Cancel did not ask again"
+    xdotool windowfocus "$prompt" 2>/dev/null || true
+    sleep 0.3
+    xdotool type --delay 20 "open SESAME"
+    xdotool key Return
+    wait_exit "$show_pid" 50 || fail "the right password did not end the show"
+    show_pid=""
+    ;;
+  quiet_show)
+    # A show left alone with broken pictures among good ones, in a session
+    # whose runtime folder the toolkit finds fault with: nothing on the
+    # terminal, and the errors gather in one box rather than a pile of boxes.
+    printf 'not a picture' > "$work/pics/d.jpg"
+    printf 'BM' > "$work/pics/e.bmp"
+    printf '[Fotos]\nf0=%s\n[SoortOverloop]\nAutomatisch=1\nFotoPassendMaken=1\n[Timers]\nFotoBlijfTimer=1\n' \
+      "$work/pics" > "$ini"
+    chmod 755 "$XDG_RUNTIME_DIR"
+    "$work/bin/korvani" "$ini" >"$work/stdout" 2>"$work/stderr" &
+    show_pid=$!
+    wait_window >/dev/null || fail "no show window"
+    sleep 12
+    kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
+    boxes=0
+    for id in $(xdotool search --onlyvisible --name '^Korvani$' 2>/dev/null); do
+      size="$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')"
+      [ "$size" = "1024x768" ] || boxes=$((boxes + 1))
+    done
+    [ "$boxes" -eq 1 ] || fail "$boxes error boxes on screen, expected one"
+    [ ! -s "$work/stdout" ] || fail "printed to stdout: $(head -c 300 "$work/stdout")"
+    [ ! -s "$work/stderr" ] || fail "printed to stderr: $(head -c 300 "$work/stderr")"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -24,11 +24,13 @@ constexpr size_t kMostKeys = 3 + 5;
 const std::string kAbsent = "absent\r";
 
 const std::string& SettingsPath() {
-  static const std::string path = [] {
+  // Never destroyed: the exit handler registered below still reads it, and
+  // it would be destroyed before that handler runs.
+  static const std::string& path = *new std::string([] {
     const std::string file = fuzz::ScratchFile("ini", "korvani.ini");
     std::atexit([] { fuzz::RemoveScratch(SettingsPath()); });
     return file;
-  }();
+  }());
   return path;
 }
 

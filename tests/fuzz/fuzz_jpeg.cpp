@@ -23,11 +23,13 @@ constexpr TPixel kWhite = 0xFFFFFFFFu;
 // The loader reads files only: each input goes to one file, in memory-backed
 // storage where the machine has it.
 const std::string& InputPath() {
-  static const std::string path = [] {
+  // Never destroyed: the exit handler registered below still reads it, and
+  // it would be destroyed before that handler runs.
+  static const std::string& path = *new std::string([] {
     const std::string file = fuzz::ScratchFile("jpeg", "input.jpg");
     std::atexit([] { fuzz::RemoveScratch(InputPath()); });
     return file;
-  }();
+  }());
   return path;
 }
 

@@ -3,6 +3,7 @@
 // the picture folder, and the background preview's pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,11 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -452,6 +456,15 @@ TEST_F(PreferencesTest, TheFolderListWalksDownAndUp) {
   EXPECT_EQ(f.DirectoryListBox->Directory(), dir_);
   EXPECT_EQ(f.ModalResult(), mrNone);
   EXPECT_FALSE(fs::exists(ini_));
+
+  // On the shown folder's own line there is nothing to walk into: Enter
+  // presses OK, as everywhere in the dialog.
+  ASSERT_EQ(f.DirectoryListBox->currentItem()->data(Qt::UserRole).toString().toStdString(), dir_);
+  f.DirectoryListBox->setFocus();
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.DirectoryListBox, &again);
+  EXPECT_EQ(f.ModalResult(), mrOk);
+  EXPECT_EQ(Read("Fotos", "f0"), dir_);
 }
 
 TEST_F(PreferencesTest, TheMaskEditFiltersTheFileList) {
@@ -631,8 +644,16 @@ TEST_F(PreferencesTest, ChoosingAPictureStartsInItsFolderAndRebuildsTheMiniature
 TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
   WriteFile(ini_, "[Background]\r\nColor=255\r\n");
   TForm2& f = Open();
-  for (const char* name : {"icon.ico", "broken.bmp"}) {
-    const std::string path = dir_ + "/" + name;
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"icon.ico", "Can only modify an image if it contains a bitmap"},
+      {"drawing.wmf", "Can only modify an image if it contains a bitmap"},
+      {"broken.bmp", "Bitmap image is not valid"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_ + "/" + c.name;
     WriteFile(path, "not a picture");
     g_settingsMessages.clear();
     TForm2::PictureDialogHook = [&](std::string& n) {
@@ -640,14 +661,28 @@ TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
       return true;
     };
     f.btnAchtergrond->click();
-    EXPECT_EQ(g_settingsMessages.size(), 1u) << name;
-    EXPECT_EQ(f.BackgroundImageFile, path) << name;
-    EXPECT_FALSE(f.HasMiniature) << name;
-    EXPECT_TRUE(AllOneColour(Preview(), clRed)) << name << ": the preview keeps what it showed";
+    EXPECT_EQ(g_settingsMessages, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(f.BackgroundImageFile, path) << c.name;
+    EXPECT_FALSE(f.HasMiniature) << c.name;
+    EXPECT_TRUE(AllOneColour(Preview(), clRed)) << c.name << ": the preview keeps what it showed";
   }
-  EXPECT_EQ(g_settingsMessages.front().empty(), false);
   Ok();
   EXPECT_EQ(Read("Background", "Image"), dir_ + "/broken.bmp");
+
+  // A picture on show stays on show when the next pick fails.
+  WritePatternBmp(dir_ + "/good.bmp", 480, 360);
+  WriteFile(ini_, "[Background]\r\nImage=" + dir_ + "/good.bmp\r\nImagePosition=-1\r\n");
+  TForm2& g = Open();
+  ASSERT_TRUE(g.HasMiniature);
+  const TBitmap before = Preview();
+  TForm2::PictureDialogHook = [&](std::string& n) {
+    n = dir_ + "/icon.ico";
+    return true;
+  };
+  g.btnAchtergrond->click();
+  EXPECT_EQ(g.BackgroundImageFile, dir_ + "/icon.ico");
+  for (int32_t y = 0; y < 180; y += 7)
+    for (int32_t x = 0; x < 240; x += 7) ASSERT_EQ(Preview().Pixel(x, y), before.Pixel(x, y));
 }
 
 TEST_F(PreferencesTest, AMiniatureOfNoPixelsShowsTheColourAlone) {
@@ -752,4 +787,192 @@ TEST(PreferencesHelpers, ThePictureFilterKeepsItsSixDescriptionsInOrder) {
                                       "Icons (*.ico)", "JPEG (*.jpg)", "Enhanced Metafiles (*.emf)",
                                       "Metafiles (*.wmf)"}));
   EXPECT_EQ(QtPictureFilters("Pictures|*.a;*.b"), std::vector<std::string>{"Pictures (*.a *.b)"});
+}
+
+// ---------------------------------------------------------------- keyboard and layout
+
+namespace {
+
+// The widget that has the keyboard focus after each Tab pressed on the shown
+// dialog, by object name (radio items by their caption).
+std::vector<std::string> FocusWalk(TForm2& f, int presses) {
+  QWidget* window = f.Widget();
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  std::vector<std::string> names;
+  for (int i = 0; i < presses; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    if (!at) at = window;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(at, &tab);
+    QWidget* now = QApplication::focusWidget();
+    std::string name = now ? now->objectName().toStdString() : std::string("(none)");
+    if (auto* radio = qobject_cast<QRadioButton*>(now)) name = radio->text().toStdString();
+    names.push_back(name.empty() && now ? now->metaObject()->className() : name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTickedItem) {
+  WriteFile(ini_, "[SoortOverloop]\r\nOverloop=crumble\r\n[Background]\r\nImagePosition=1\r\n");
+  const struct {
+    int page;
+    std::vector<std::string> walk;  // from OK round to OK again
+  } cases[] = {
+      {0,
+       {"BitBtn2", "qt_tabwidget_tabbar", "DriveComboBox", "FileListBox", "DirectoryListBox",
+        "edtMask", "BitBtn1"}},
+      {1,
+       {"BitBtn2", "qt_tabwidget_tabbar", "cbxAutomatisch", "edtFotoBlijfTimer",
+        "cbxWillekeurigeVolgorde", "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly",
+        "edtPassword", "BitBtn1"}},
+      {2,
+       {"BitBtn2", "qt_tabwidget_tabbar", "btnAchtergrond", "btnKleur", "Fit to screen",
+        "btnWisAchtergrond", "BitBtn1"}},
+  };
+  {
+    // The dialog opens with OK, the first of its tab order, focused.
+    TForm2& f = Open();
+    f.Widget()->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.BitBtn1);
+  }
+  for (const auto& c : cases) {
+    TForm2& f = Open();
+    f.PageControl->setCurrentIndex(c.page);
+    f.BitBtn1->setFocus();
+    EXPECT_EQ(FocusWalk(f, static_cast<int>(c.walk.size())), c.walk) << "page " << c.page;
+  }
+  // With no item ticked the group is entered at its first item.
+  WriteFile(ini_, "[SoortOverloop]\r\nOverloop=sequential\r\n");
+  TForm2& f = Open();
+  f.PageControl->setCurrentIndex(1);
+  f.cbxFotonaam->setFocus();
+  EXPECT_EQ(FocusWalk(f, 2), (std::vector<std::string>{"Random", "edtPassword"}));
+  // Back from the password, Shift+Tab returns to the group's tab stop; the
+  // arrow keys move on and tick the item they reach.
+  WriteFile(ini_, "[SoortOverloop]\r\nOverloop=diashow\r\n");
+  TForm2& g = Open();
+  g.PageControl->setCurrentIndex(1);
+  g.Widget()->activateWindow();
+  g.edtPassword->setFocus();
+  QCoreApplication::processEvents();
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(g.edtPassword, &back);
+  EXPECT_EQ(QApplication::focusWidget(), g.rgpOverloopEffect->Button(3));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(g.rgpOverloopEffect->Button(3), &down);
+  EXPECT_EQ(g.rgpOverloopEffect->ItemIndex(), 4);
+  EXPECT_EQ(FocusWalk(g, 1), std::vector<std::string>{"edtPassword"});
+  QKeyEvent back2(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(g.edtPassword, &back2);
+  EXPECT_EQ(QApplication::focusWidget(), g.rgpOverloopEffect->Button(4));
+}
+
+TEST_F(PreferencesTest, ThePasswordEditShowsAStarForEveryCharacter) {
+  TForm2& f = Open();
+  QStyleOptionFrame option;
+  option.initFrom(f.edtPassword);
+  EXPECT_EQ(f.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option,
+                                              f.edtPassword),
+            '*');
+  EXPECT_TRUE(f.edtPassword->placeholderText().isEmpty());
+  EXPECT_TRUE(f.edtPassword->toolTip().isEmpty());
+}
+
+TEST_F(PreferencesTest, NoLabelRunsUnderTheControlBesideIt) {
+  // The layout is in fixed pixels: whatever the font, each label's text
+  // must fit the room it has, and no two controls of a page overlap.
+  const QFont desktop = QApplication::font();
+  for (const double points : {0.0, 12.0, 16.0}) {
+    QFont font = desktop;
+    if (points > 0) font.setPointSizeF(points);
+    QApplication::setFont(font);
+    TForm2& f = Open();
+    QApplication::setFont(desktop);
+    for (QWidget* page : {f.tbsFotos, f.tbsWeergave, f.tbsAchtergrond}) {
+      const auto children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (QWidget* a : children) {
+        if (auto* label = qobject_cast<QLabel*>(a); label && label != f.imgAchtergrondView) {
+          const QRect need = label->fontMetrics().boundingRect(
+              QRect(0, 0, label->width(), 10000),
+              static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+              label->text());
+          EXPECT_LE(need.width(), label->width()) << label->text().toStdString() << " " << points;
+          EXPECT_LE(need.height(), label->height()) << label->text().toStdString() << " " << points;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(a); box && points <= 12) {
+          EXPECT_LE(box->sizeHint().width(), box->width())
+              << box->text().toStdString() << " " << points;
+          EXPECT_LE(box->fontMetrics().height(), box->height())
+              << box->text().toStdString() << " " << points;
+        }
+        for (QWidget* b : children) {
+          if (a < b) {
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PreferencesTest, ACycleTimeTheUpDownCannotShowIsStoredAsShown) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"-5", "0"}, {"150", "99"}, {"0x0A", "10"}, {"99", "99"}};
+  for (const auto& c : cases) {
+    WriteFile(ini_, std::string("[Timers]\r\nFotoBlijfTimer=") + c.stored + "\r\n");
+    TForm2& f = Open();
+    EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), c.shown) << c.stored;
+    Ok();
+    EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), c.shown) << c.stored;
+  }
+}
+
+TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
+  // Opened from the show: the key or the close ends the modal run with the
+  // result of the button it stands for.
+  IniFileName = ini_;
+  ScreenSaverMode = false;
+  const struct {
+    const char* what;
+    std::function<void(TForm2&)> act;
+    int result;
+  } cases[] = {
+      {"Escape",
+       [](TForm2& f) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(f.cbxAutomatisch, &key);
+       },
+       mrCancel},
+      {"title bar close", [](TForm2& f) { f.Widget()->close(); }, mrCancel},
+      {"Enter in a check box",
+       [](TForm2& f) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QCoreApplication::sendEvent(f.cbxAutomatisch, &key);
+       },
+       mrOk},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove(ini_, ec);
+    form_ = std::make_unique<TForm2>();
+    TForm::ModalHook = [&c](TForm& form) {
+      form.Show();
+      auto& f = static_cast<TForm2&>(form);
+      f.PageControl->setCurrentIndex(1);
+      f.Widget()->activateWindow();
+      f.cbxAutomatisch->setFocus();
+      QCoreApplication::processEvents();
+      c.act(f);
+      return form.ModalResult();
+    };
+    EXPECT_EQ(form_->ShowModal(), c.result) << c.what;
+    EXPECT_EQ(fs::exists(ini_), c.result == mrOk) << c.what;
+  }
 }

@@ -3,6 +3,9 @@
 // test), and the fixture that builds and frees the show's windows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "show/Hfdunit.h"
 #include "show/Unit3.h"
 #include "show/uPassword.h"
+#include "support/Fixtures.h"
 #include "support_show.h"
 #include "transition/Overloop.h"
 
@@ -23,43 +27,10 @@ std::function<int(TForm&)> g_modal;
 
 namespace fs = std::filesystem;
 
-namespace {
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-}  // namespace
 
+// A 3 x 2 bitmap whose red is id and whose green counts the column from 1.
 void WritePictureFile(const std::string& path, uint8_t id) {
-  constexpr uint32_t w = 3, h = 2, rowBytes = 12;  // 9 bytes padded to 4
-  std::string f = "BM";
-  Put32(f, 54 + rowBytes * h);
-  Put32(f, 0);
-  Put32(f, 54);
-  Put32(f, 40);
-  Put32(f, w);
-  Put32(f, h);
-  Put16(f, 1);
-  Put16(f, 24);
-  Put32(f, 0);
-  Put32(f, rowBytes * h);
-  Put32(f, 2835);
-  Put32(f, 2835);
-  Put32(f, 0);
-  Put32(f, 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      f += static_cast<char>(0);                   // blue
-      f += static_cast<char>(x + 1);               // green
-      f += static_cast<char>(id);                  // red
-    }
-    f.append(rowBytes - 3 * w, '\0');
-  }
-  WriteTextFile(path, f);
+  WriteTextFile(path, fixtures::Bmp24(3, 2, [id](int x, int) { return uint32_t{id} << 16 | uint32_t(x + 1) << 8; }));
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
@@ -72,6 +43,11 @@ std::string ReadTextFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void ClearPendingQuit() {
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 void ShowTest::SetUp() {

@@ -24,6 +24,11 @@ void WritePictureFile(const std::string& path, uint8_t id);
 void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
 
+// Closing the main window asks the event loop to end; the request stays
+// standing between tests and makes every later Qt loop (a real message box
+// or menu) return at once. One round of the application loop clears it.
+void ClearPendingQuit();
+
 class ShowTest : public ::testing::Test {
  protected:
   void SetUp() override;

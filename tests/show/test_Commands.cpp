@@ -362,6 +362,26 @@ TEST_F(CommandsTest, PreferencesCommandMovesOnEvenWithCyclingOff) {
 
 namespace {
 
+TEST_F(CommandsTest, PreferencesCommandMovesOnAfterTheRepaintOfTheUncoveredShow) {
+  MakePictures(dir_ + "/images", 3);
+  StartShow();
+  Activate();
+  // The frames play from the real timer here: the repaint must end by itself.
+  FotoOverloopForm->FotoOverloopTimer.SetInterval(50);
+  g_modal = [](TForm&) {
+    // The window system asks the uncovered show window to repaint.
+    Form1->DoPaint();
+    EXPECT_TRUE(Form1->TransitionRunning);
+    return mrCancel;
+  };
+  Form1->pumConfiguratieScherm->Click();
+  EXPECT_EQ(Form1->PictureNumber, 2);
+  EXPECT_EQ(LastEffect(), 0);
+  FotoOverloopForm->FotoOverloopTimer.SetInterval(0);
+  Settle();
+  EXPECT_EQ(PictureId(), 2);
+}
+
 TEST_F(CommandsTest, PreferencesCommandStopsWhenTheSettingsCannotBeWritten) {
   MakePictures(dir_ + "/images", 3);
   StartShow();

@@ -202,6 +202,54 @@ TEST_F(NavigationTest, ChangesDuringATransitionAreDropped) {
   EXPECT_EQ(LastEffect(), 33);
 }
 
+TEST_F(NavigationTest, RandomTicksDuringATransitionStillDrawAndList) {
+  MakePictures(dir_ + "/images", 6);
+  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\nWillekeurigeVolgorde=1\r\nOverloop=zooming\r\n");
+  StartShow();
+  Activate();
+  Form1->FotoBlijfTimer.Tick();
+  ASSERT_TRUE(Form1->TransitionRunning);
+  const int shown = PictureId();
+  WritePictureFile(dir_ + "/images/" + PictureName(7), 7);
+  SetRandSeed(21);
+  const int drawn = Random(6) + 1;
+  SetRandSeed(21);
+  Form1->FotoBlijfTimer.Tick();
+  // The number is drawn and the folder listed again; the change is dropped.
+  EXPECT_EQ(Form1->PictureNumber, drawn);
+  EXPECT_EQ(Form1->PictureCount(), 7);
+  EXPECT_EQ(PictureId(), shown);
+  EXPECT_EQ(LastEffect(), 34);
+  Settle();
+}
+
+TEST_F(NavigationTest, GoToDialogWithTheShow) {
+  MakePictures(dir_ + "/images", 12);
+  StartShow();
+  Activate();
+  Form1->pumGaNaarFotoNummer->Click();
+  ASSERT_TRUE(frmGaNaarFotoNummer->Visible());
+  frmGaNaarFotoNummer->SetFotoNummerText("5");
+  frmGaNaarFotoNummer->sbtGaClick();
+  Settle();
+  EXPECT_EQ(Form1->PictureNumber, 5);
+  EXPECT_EQ(PictureId(), 5);
+  EXPECT_TRUE(frmGaNaarFotoNummer->Visible());
+  frmGaNaarFotoNummer->SetFotoNummerText("40");
+  char enter = 13;
+  frmGaNaarFotoNummer->FormKeyPress(enter);
+  Settle();
+  EXPECT_EQ(Form1->PictureNumber, 12);
+  EXPECT_EQ(PictureId(), 12);
+  EXPECT_EQ(frmGaNaarFotoNummer->FotoNummerText(), "12");
+  EXPECT_FALSE(frmGaNaarFotoNummer->Visible());
+  // The next opening shows it again with the current number.
+  Key(VK_LEFT);
+  Key(VK_INSERT);
+  EXPECT_TRUE(frmGaNaarFotoNummer->Visible());
+  EXPECT_EQ(frmGaNaarFotoNummer->FotoNummerText(), "11");
+}
+
 TEST_F(NavigationTest, CycleTimerRestartsWithEveryChangeAndAfterAnError) {
   MakePictures(dir_ + "/images", 3);
   WriteTextFile(dir_ + "/images/p02.bmp", "BM broken");
@@ -266,6 +314,9 @@ TEST_F(NavigationTest, GoToPictureNumber) {
   const std::vector<Case> cases = {
       {"5", 5}, {"40", 12}, {"abc", 12}, {"", 12},     {"7", 7},  {"3 4", 7},
       {"0", 1}, {"-4", 1},  {"9", 9},    {"70000", 12}, {"$A", 10},
+      // Too long for 32 bits: still a number, above the count or below 1.
+      {"99999999999", 12}, {"4", 4}, {" -99999999999", 1}, {"$FFFFFFFFFF", 12}, {"6", 6},
+      {"99999999999x", 6}, {"-", 6},
   };
   for (const Case& c : cases) {
     frmGaNaarFotoNummer->SetFotoNummerText(c.typed);

@@ -116,11 +116,44 @@ TEST_F(PictureListTest, BrokenPictureReportsAndKeepsThePreviousOne) {
   Activate();
   Key(VK_RIGHT);
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "Bitmap image is not valid");
+  EXPECT_EQ(g_messages[0], "Bitmap image is not valid: " + dir_ + "/images/p02.bmp");
   EXPECT_EQ(PictureId(), 1);
   EXPECT_EQ(Form1->PictureNumber, 2);
   Key(VK_RIGHT);
   EXPECT_EQ(PictureId(), 3);
+}
+
+TEST_F(PictureListTest, TheErrorBoxNamesTheFileThatFailed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;  // the loader's own words, before the file's path
+  };
+  const std::vector<Case> cases = {
+      {"p02.bmp", "BM", "Bitmap image is not valid"},
+      {"p02.jpg", "not a JPEG file", "JPEG error #"},
+      {"p02.jpg", std::string("\xFF\xD8\xFF", 3), "JPEG error #"},
+      {"p02.JPG", "", "JPEG error #"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = dir_ + "/case";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WritePictureFile(folder + "/p01.bmp", 1);
+    WriteTextFile(folder + "/" + c.name, c.bytes);
+    WriteIni("[Fotos]\r\nf0=" + folder + "\r\n[SoortOverloop]\r\nFileFilter=*.bmp;*.jpg\r\n");
+    StartShow();
+    Activate();
+    g_messages.clear();
+    Key(VK_RIGHT);
+    ASSERT_EQ(g_messages.size(), 1u) << c.name;
+    const std::string& m = g_messages[0];
+    EXPECT_EQ(m.rfind(c.message, 0), 0u) << m;
+    const std::string path = folder + "/" + c.name;
+    EXPECT_EQ(m.size() - m.rfind(": " + path), path.size() + 2) << m;
+    EXPECT_EQ(PictureId(), 1) << c.name;
+    FreeWindows();
+  }
 }
 
 TEST_F(PictureListTest, NamesEndingInBmpGoToTheBitmapLoaderWhateverTheirCase) {

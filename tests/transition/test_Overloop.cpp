@@ -3,6 +3,7 @@
 // drivers and the painter's small arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -291,7 +292,9 @@ TEST(PainterArithmetic, HelftMachtKwart) {
   struct Power {
     int32_t base, exponent, result;
   };
-  for (const Power p : {Power{2, 0, 1}, {2, 3, 8}, {3, 4, 81}, {5, -1, 1}, {-2, 3, -8}}) {
+  for (const Power p : {Power{2, 0, 1}, {2, 3, 8}, {3, 4, 81}, {5, -1, 1}, {-2, 3, -8},
+                        // Beyond 32 bits the product wraps, as 32-bit arithmetic does.
+                        {2, 31, INT32_MIN}, {2, 32, 0}, {3, 21, 1870418611}}) {
     EXPECT_EQ(TFotoOverloopForm::Macht(p.base, p.exponent), p.result)
         << p.base << "^" << p.exponent;
   }

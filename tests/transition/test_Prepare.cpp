@@ -159,6 +159,12 @@ TEST_F(PrepareTest, LoadPictureFile) {
   ASSERT_NE(image.Picture.Bitmap(), nullptr);
   EXPECT_EQ(image.Width(), 40);
   EXPECT_EQ(image.Height(), 30);
+  // The decoder lives only during the call, also when the file fails.
+  EXPECT_EQ(form->JpegImage, nullptr);
+  std::ofstream(File("broken.jpg"), std::ios::binary) << "not a JPEG at all";
+  EXPECT_THROW(form->LoadPictureFile(image, File("broken.jpg")), std::exception);
+  EXPECT_EQ(form->JpegImage, nullptr);
+  EXPECT_EQ(image.Width(), 40);
 }
 
 // A graphic that holds no bitmap, as an icon or a metafile would.

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -237,4 +238,41 @@ TEST(FileListBox, ABigFolderListsInOrder) {
     for (char& ch : b) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     ASSERT_LT(a, b) << items[i - 1] << " / " << items[i];
   }
+}
+
+// Names that agree in their first bytes, differ only in case, in length or
+// in bytes above 127, around the eight bytes the sort looks at first: the
+// listing is the plain rule, names lower-cased (A to Z) compared byte by
+// byte, ties of case by the names' own bytes.
+TEST(ListFolder, OrderIsTheCaseFreeByteOrderWhateverTheLength) {
+  Folder f;
+  const Names names = {"abcdefg.jpg",  "abcdefgh.jpg", "ABCDEFGH.jpg", "abcdefgh1.jpg", "abcdefgH1.jpg",
+                       "abcdefgh.jpgx", "a.jpg",       "A.jpg",        "ab.jpg",        "abcdefghij.JPG",
+                       "abcdefghiJ.jpg", "Abcdefghij.jpg", "\xC3\xA9t\xC3\xA9.jpg", "zz.jpg", "_.jpg",
+                       "[.jpg",        "abcdefgh",     "abcdefg.JPG",  "x1234567.jpg",  "x12345678.jpg",
+                       "x1234567~.jpg", "X1234567.jpg"};
+  for (const std::string& n : names) std::ofstream(f.path / n) << n;
+  Names expected;
+  for (const std::string& n : names)
+    if (MatchesMask(n, "*.jpg")) expected.push_back(n);
+  auto lower = [](std::string s) {
+    for (char& ch : s)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
+  };
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  EXPECT_EQ(ListFolder(f.str(), "*.jpg"), expected);
+
+  // The view-based listing holds the same names, duplicates included.
+  TFolderListing listing;
+  listing.List(f.str(), "*.jpg;a*");
+  Names viewed;
+  for (size_t i = 0; i < listing.Count(); ++i) viewed.emplace_back(listing.Name(i));
+  EXPECT_EQ(viewed, ListFolder(f.str(), "*.jpg;a*"));
+  size_t both = 0;
+  for (const std::string& n : names) both += MatchesMask(n, "*.jpg") + MatchesMask(n, "a*");
+  EXPECT_EQ(viewed.size(), both);
 }

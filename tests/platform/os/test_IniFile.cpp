@@ -153,6 +153,7 @@ TEST_F(IniFileTest, ReadStringFollowsThePrivateProfileRules) {
       {"indented comment line", "[S]\n  ;k=v\n", "S", ";k", std::nullopt},
       {"line without =", "[S]\nk\n", "S", "k", std::nullopt},
       {"value holds =", "[S]\nk=a=b\n", "S", "k", "a=b"},
+      {"a ; inside a value is text", "[S]\nk=*.jpg;*.bmp ; x\n", "S", "k", "*.jpg;*.bmp ; x"},
       {"double quotes stripped", "[S]\nk=\" a b \"\n", "S", "k", " a b "},
       {"single quotes stripped", "[S]\nk='x'\n", "S", "k", "x"},
       {"unmatched quotes kept", "[S]\nk=\"x'\n", "S", "k", "\"x'"},
@@ -458,47 +459,32 @@ TEST_F(IniFileTest, FailedWritesRaiseTheMessageAndLeaveNothing) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(IniFileTest, ReadOnlyFileInReadOnlyFolderIsLeftAsItWas) {
-  const std::string text = "[S]\r\nk=old\r\n";
-  Put(path_, text);
-  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  HandOver({path_});
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "new"); }), "raised: Unable to write to " + path_);
-  EXPECT_EQ(Slurp(path_), text);
-  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
-}
-
-TEST_F(IniFileTest, ReadOnlyFileInWritableFolderIsReplacedAsItsOwnerAllows) {
-  // The folder decides whether a file can be replaced, as for any rename; the
-  // file's mode travels with it.
-  Put(path_, "[S]\r\nk=old\r\n");
-  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  HandOver({path_});
-  EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "new"); }), "ok");
-  EXPECT_EQ(Slurp(path_), "[S]\r\nk=new\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
-}
-
-TEST_F(IniFileTest, WritableFileInReadOnlyFolderIsRewrittenInPlace) {
-  Put(path_, "; keep\r\n[S]\r\nk=a fairly long old value\r\n");
-  HandOver({path_});
-  struct stat before, after;
-  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  EXPECT_EQ(InChild([&] {
-              TIniFile ini(path_);
-              ini.WriteString("S", "k", "short");
-              ini.WriteString("S", "n", "a new key that makes the file longer than before");
-              return "ok";
-            }),
-            "ok");
-  EXPECT_EQ(Slurp(path_), "; keep\r\n[S]\r\nk=short\r\nn=a new key that makes the file longer than before\r\n");
-  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+// A read-only file or a read-only folder: the write fails with the message,
+// the old file is left byte for byte and nothing else appears in the folder.
+TEST_F(IniFileTest, ReadOnlyFileOrFolderFailsAndLeavesTheFileAsItWas) {
+  struct Case {
+    mode_t file, folder;
+    const char* what;
+  };
+  const Case cases[] = {{0444, 0555, "read-only file in a read-only folder"},
+                        {0444, 0755, "read-only file in a writable folder"},
+                        {0644, 0555, "writable file in a read-only folder"}};
+  const std::string text = "; keep\r\n[S]\r\nk=old\r\n";
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    if (fs::exists(path_)) {
+      ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    }
+    Put(path_, text);
+    ASSERT_EQ(::chmod(path_.c_str(), c.file), 0);
+    HandOver({path_});
+    ASSERT_EQ(::chmod(dir_.c_str(), c.folder), 0);
+    EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "a new and longer value"); }),
+              "raised: Unable to write to " + path_)
+        << c.what;
+    EXPECT_EQ(Slurp(path_), text) << c.what;
+    EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"}) << c.what;
+  }
 }
 
 TEST_F(IniFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -18,19 +19,14 @@
 
 #include "platform/os/Errors.h"
 #include "platform/raster/BmpReader.h"
+#include "support/Fixtures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using fixtures::Put16;
+using fixtures::Put32;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void Set32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -648,6 +644,95 @@ TEST_F(BmpFiles, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
   EXPECT_EQ(ErrorOf(dir_), "Bitmap image is not valid");
   EXPECT_EQ(ErrorOf(dir_ + "/missing.bmp"), "Bitmap image is not valid");
   EXPECT_EQ(ErrorOf(Write("empty.bmp", {})), "Bitmap image is not valid");
+}
+
+// The file reader streams rows without RLE straight into the picture; it
+// must agree with the reader of the whole file in memory on every case.
+TEST_F(BmpFiles, FilesReadExactlyAsTheirBytesInMemory) {
+  for (const GoodCase& c : GoodCases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes f = WriteBmp(c.make());
+    TBitmap fromFile;
+    ASSERT_NO_THROW(ReadBmpFile(Write("good.bmp", f), fromFile));
+    const TBitmap fromMemory = Decode(f);
+    ASSERT_EQ(fromFile.Width(), fromMemory.Width());
+    ASSERT_EQ(fromFile.Height(), fromMemory.Height());
+    EXPECT_EQ(Pixels(fromFile), Pixels(fromMemory));
+  }
+  for (const BadCase& c : BadCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("bad.bmp", c.make());
+    TBitmap b(2, 2, 0xFF010203u);
+    try {
+      ReadBmpFile(path, b);
+      ADD_FAILURE() << "no error";
+    } catch (const EKorvani& e) {
+      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Pixel(1, 1), 0xFF010203u);
+  }
+}
+
+// Pictures of many rows are read a few hundred kilobytes at a time; rows that
+// straddle no chunk, rows wider than a chunk, a gap before the pixel data and
+// bytes after it must not matter.
+TEST_F(BmpFiles, LargeFilesReadInChunksMatchTheWholeFile) {
+  std::mt19937 rng(777);
+  const struct {
+    int32_t w, h;
+    uint32_t bpp;
+    bool topDown;
+  } sizes[] = {{701, 400, 24, false}, {1024, 300, 24, true}, {100003, 3, 24, false},
+               {333, 500, 32, true},  {900, 350, 16, false}, {1501, 260, 8, false}};
+  for (const auto& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " bpp " + std::to_string(z.bpp));
+    BmpFixture s;
+    s.bpp = z.bpp;
+    s.width = z.w;
+    s.height = z.topDown ? -z.h : z.h;
+    if (z.bpp == 8) {
+      for (uint32_t i = 0; i < 256; ++i) s.palette.push_back(rng() & 0xFFFFFF);
+    }
+    s.pixels.resize(static_cast<size_t>((int64_t{z.w} * z.bpp + 31) / 32 * 4 * z.h));
+    for (auto& byte : s.pixels) byte = static_cast<uint8_t>(rng());
+    Bytes f = WriteBmp(s);
+    // 1000 bytes of gap before the pixel data, and some after it.
+    const uint32_t offset = static_cast<uint32_t>(f.size() - s.pixels.size());
+    f.insert(f.begin() + offset, 1000, 0xEE);
+    Set32(f, kOffBits, offset + 1000);
+    f.insert(f.end(), 77, 0xDD);
+    TBitmap fromFile;
+    ASSERT_NO_THROW(ReadBmpFile(Write("large.bmp", f), fromFile));
+    const TBitmap fromMemory = Decode(f);
+    ASSERT_EQ(fromFile.Width(), z.w);
+    ASSERT_EQ(fromFile.Height(), z.h);
+    ASSERT_TRUE(Pixels(fromFile) == Pixels(fromMemory));
+    // Memory lent by an earlier picture, larger or smaller, full of other
+    // pixels, makes no difference.
+    for (const int32_t extra : {7, -1}) {
+      TBitmap lent(z.w, std::max(1, z.h + extra), 0xFF5A5A5Au);
+      TBitmap again;
+      ReadBmpFile(dir_ + "/large.bmp", again, std::move(lent));
+      ASSERT_TRUE(Pixels(again) == Pixels(fromMemory)) << extra;
+    }
+    if (z.bpp == 24) {
+      const size_t rowBytes = static_cast<size_t>((int64_t{z.w} * 24 + 31) / 32 * 4);
+      for (int y = 0; y < z.h; ++y) {
+        for (int x = 0; x < z.w; x += 1 + static_cast<int>(rng() % 7)) {
+          const size_t at = offset + 1000 +
+                            static_cast<size_t>(z.topDown ? y : z.h - 1 - y) * rowBytes +
+                            static_cast<size_t>(x) * 3;
+          ASSERT_EQ(fromFile.Pixel(x, y),
+                    0xFF000000u | (uint32_t{f[at + 2]} << 16) | (uint32_t{f[at + 1]} << 8) | f[at])
+              << x << "," << y;
+        }
+      }
+    }
+    // Cut anywhere inside its pixel data, the file is refused.
+    f.resize(offset + 1000 + s.pixels.size() - 1 - rng() % (s.pixels.size() / 2));
+    EXPECT_EQ(ErrorOf(Write("cut.bmp", f)), "Bitmap image is not valid");
+  }
 }
 
 TEST_F(BmpFiles, ReadRegularFileRespectsItsSizeCap) {

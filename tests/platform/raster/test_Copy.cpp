@@ -242,6 +242,68 @@ TEST(CopyRect, RandomRectanglesMatchTheReference) {
   }
 }
 
+// Rows wide enough for the segment paths (runs copied whole, repeated columns
+// filled, mirrored runs turned round four pixels at a time, the table for the
+// rest), both written through the caches and streamed past them.
+class CopyRectWide : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = CopyStreamThreshold();
+    if (GetParam()) SetCopyStreamThreshold(0);
+  }
+  void TearDown() override { SetCopyStreamThreshold(saved_); }
+  size_t saved_ = 0;
+};
+
+TEST_P(CopyRectWide, StretchesAndMirrorsMatchTheReference) {
+  const TBitmap src = Pattern(157, 23, 1);
+  const TBitmap dst = Pattern(173, 29, 2);
+  const CopyCase cases[] = {
+      {"slight enlargement", {0, 0, 173, 29}, {3, 1, 150, 22}},
+      {"slight reduction", {0, 0, 150, 20}, {0, 0, 157, 23}},
+      {"large enlargement", {-5, 0, 170, 29}, {60, 10, 64, 13}},
+      {"mirror one to one", {0, 0, 157, 23}, {157, 0, 0, 23}},
+      {"mirror in the destination", {160, 3, 3, 26}, {0, 0, 157, 23}},
+      {"mirror with slight enlargement", {0, 0, 173, 29}, {150, 0, 5, 23}},
+      {"mirror with large enlargement", {0, 0, 173, 29}, {70, 0, 64, 23}},
+      {"mirror upside down", {0, 29, 173, 0}, {157, 0, 0, 23}},
+      {"halving", {0, 0, 78, 11}, {0, 0, 157, 23}},
+      {"mirror and doubling", {0, 0, 173, 29}, {90, 0, 4, 23}},
+      {"source partly outside", {0, 0, 173, 29}, {-30, -4, 140, 20}},
+      {"mirrored source partly outside", {0, 0, 173, 29}, {180, -4, -9, 20}},
+      {"clipped on both sides", {-40, -3, 210, 33}, {0, 0, 157, 23}},
+  };
+  for (const CopyCase& c : cases) {
+    ExpectLikeReference(dst, c.d, src, c.s, c.what);
+    ExpectSameBitmapLikeReference(src, c.d, c.s, c.what);
+  }
+}
+
+TEST_P(CopyRectWide, RandomRectanglesMatchTheReference) {
+  std::mt19937 gen(20261223);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int round = 0; round < 600; ++round) {
+    const TBitmap src = Pattern(pick(1, 140), pick(1, 9), 1);
+    const TBitmap dst = Pattern(pick(1, 140), pick(1, 9), 2);
+    // Source spans from a single column to beyond the bitmap, either way round.
+    const int32_t sl = pick(-20, 150), sw = pick(1, 160);
+    const int32_t dl = pick(-20, 150), dw = pick(1, 160);
+    const bool sRev = pick(0, 1) == 1, dRev = pick(0, 2) == 0;
+    const int32_t st = pick(-2, 9), sh = pick(1, 10), dt = pick(-2, 9), dh = pick(1, 10);
+    const TRect s = sRev ? TRect{sl + sw, st, sl, st + sh} : TRect{sl, st, sl + sw, st + sh};
+    const TRect d = dRev ? TRect{dl + dw, dt, dl, dt + dh} : TRect{dl, dt, dl + dw, dt + dh};
+    const std::string what = "round " + std::to_string(round);
+    ExpectLikeReference(dst, d, src, s, what);
+    ExpectSameBitmapLikeReference(src, d, s, what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CachedAndStreamed, CopyRectWide, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "Streamed" : "Cached");
+                         });
+
 // Moves of an area within one bitmap by small offsets in every direction: the
 // in-place row moves must pick a safe order.
 TEST(CopyRect, OverlappingMovesWithinOneBitmap) {
@@ -254,6 +316,20 @@ TEST(CopyRect, OverlappingMovesWithinOneBitmap) {
       ExpectSameBitmapLikeReference(b, {1 + dx, 1 + dy, 9 + dx, 9 + dy}, {2, 2, 8, 8},
                                     "stretched move");
     }
+}
+
+// A picture mirrored onto itself (the show's mirror) turns rows round where
+// they lie: every width around the four-pixel blocks, whole and partial areas,
+// and areas that reach past the bitmap's edges.
+TEST(CopyRect, MirrorsInPlaceWithinOneBitmap) {
+  const TBitmap b = Pattern(41, 5, 9);
+  for (int32_t w = 0; w <= 41; ++w) {
+    const std::string what = "in-place mirror of width " + std::to_string(w);
+    ExpectSameBitmapLikeReference(b, {0, 0, w, 5}, {w, 0, 0, 5}, what);
+    ExpectSameBitmapLikeReference(b, {41 - w, 1, 41, 4}, {41, 1, 41 - w, 4}, what + ", right");
+    ExpectSameBitmapLikeReference(b, {w - 20, 0, w + 20, 5}, {w + 20, 0, w - 20, 5},
+                                  what + ", past the edges");
+  }
 }
 
 TEST(FillRect, FillsTheNormalisedClippedArea) {

@@ -328,6 +328,66 @@ TEST(Picture, LoadsByExtensionAndKeepsThePictureOnFailure) {
   }
 }
 
+// A bitmap file is decoded beside the picture it replaces, a large one into
+// the memory of the picture replaced before that; copies take that spare
+// too. Whatever memory is reused, every load and copy holds exactly its own
+// pixels, and a failed load leaves the picture as it was.
+TEST(Picture, BitmapFilesReuseTheMemoryOfEarlierPicturesAndStayExact) {
+  TempDir dir;
+  const struct {
+    int32_t w, h;
+    uint8_t r, g, b;
+  } files[] = {{4, 3, 255, 0, 0}, {4, 3, 0, 255, 0}, {4, 3, 0, 0, 255}, {2, 2, 9, 8, 7},
+               {6, 5, 1, 2, 3},   {6, 5, 4, 5, 6},   {3, 1, 7, 7, 7}};
+  TPicture pic;
+  int i = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(i);
+    const std::string path =
+        dir.File("p" + std::to_string(i++) + ".bmp", BmpBytes(f.w, f.h, f.r, f.g, f.b));
+    pic.LoadFromFile(path);
+    ASSERT_NE(pic.Bitmap(), nullptr);
+    ASSERT_EQ(pic.Width(), f.w);
+    ASSERT_EQ(pic.Height(), f.h);
+    const TPixel want = ColorToPixel(f.r | (f.g << 8) | (f.b << 16));
+    EXPECT_TRUE(AllPixels(*pic.Bitmap(), want));
+    // A broken file changes nothing.
+    TGraphic* before = pic.Graphic();
+    EXPECT_EQ(ErrorOf([&] {
+                pic.LoadFromFile(dir.File("broken.bmp", {'B', 'M', 1}));
+              }),
+              "Bitmap image is not valid");
+    EXPECT_EQ(pic.Graphic(), before);
+    EXPECT_TRUE(AllPixels(*pic.Bitmap(), want));
+    // A copy is a picture of its own.
+    TPicture copy;
+    copy.Assign(pic);
+    ASSERT_NE(copy.Bitmap(), nullptr);
+    EXPECT_NE(copy.Bitmap()->Bits(), pic.Bitmap()->Bits());
+    copy.Bitmap()->Fill(0xFF000000u);
+    EXPECT_TRUE(AllPixels(*pic.Bitmap(), want));
+  }
+  // Large pictures alternate between two blocks of memory: the third is
+  // decoded into the first one's, and a copy takes the spare.
+  const std::string a = dir.File("a.bmp", BmpBytes(4096, 2048, 1, 1, 1));
+  const std::string b = dir.File("b.bmp", BmpBytes(4096, 2048, 2, 2, 2));
+  TPicture show;
+  show.LoadFromFile(a);
+  const TPixel* first = show.Bitmap()->Bits();
+  show.LoadFromFile(b);
+  const TPixel* second = show.Bitmap()->Bits();
+  show.LoadFromFile(a);
+  EXPECT_EQ(show.Bitmap()->Bits(), first);
+  EXPECT_TRUE(AllPixels(*show.Bitmap(), ColorToPixel(0x010101)));
+  TPicture mirror;
+  mirror.Assign(show);
+  EXPECT_EQ(mirror.Bitmap()->Bits(), second);
+  EXPECT_TRUE(AllPixels(*mirror.Bitmap(), ColorToPixel(0x010101)));
+  show.LoadFromFile(b);
+  EXPECT_TRUE(AllPixels(*show.Bitmap(), ColorToPixel(0x020202)));
+  EXPECT_TRUE(AllPixels(*mirror.Bitmap(), ColorToPixel(0x010101)));
+}
+
 TEST(Picture, AssignCopiesAndClearEmpties) {
   TPicture a, b;
   int changes = 0;
