@@ -158,11 +158,11 @@ case "$case_name" in
     show_pid=$!
     wait_window >/dev/null || fail "no screen-saver window"
     wait_colour red 100 || fail "first picture not on screen"
-    "$pointer" 104 104
+    "$pointer" 105 95
     sleep 1
-    kill -0 "$show_pid" 2>/dev/null || fail "a 4-pixel move ended the screen saver"
-    "$pointer" 120 100
-    wait_exit "$show_pid" 50 || fail "a 20-pixel move did not end the screen saver"
+    kill -0 "$show_pid" 2>/dev/null || fail "a 5-pixel move ended the screen saver"
+    "$pointer" 100 106
+    wait_exit "$show_pid" 50 || fail "a 6-pixel move did not end the screen saver"
     show_pid=""
     grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
     # As an idle daemon starts it: no terminal, ended by a key press; it
