@@ -322,14 +322,28 @@ void RegisterEffects(TBenchTable& table, const TBenchOptions& o) {
       }
       const TRect whole{0, 0, s->W, s->H};
       auto ref = [s, e, rec, whole] {
-        const double t0 = CpuSeconds();
         if (e == 24) {
+          const double t0 = CpuSeconds();
           // ShowPicture's composing: the background and the picture.
           PixmanCopy(s->PRefBron, whole, s->PRefPicture, whole);
           PixmanCopy(s->PRefBron, whole, s->PRefPicture, whole);
+          for (const TCopy& c : *rec) PixmanCopy(s->PRefSurface, c.Dest, s->PRefBron, c.Source);
+          return CpuSeconds() - t0;
         }
-        for (const TCopy& c : *rec) PixmanCopy(s->PRefSurface, c.Dest, s->PRefBron, c.Source);
-        return CpuSeconds() - t0;
+        // The same untimed ShowPicture as ours first, then the replay from the
+        // composed picture into the same surface: both sides start from the
+        // caches the composing left, and copy the same memory.
+        s->Form->ShowPicture(*s->Target, s->Picture, e, false, true);
+        s->Form->FotoOverloopTimer.SetEnabled(false);
+        s->Target->TransitionRunning = false;
+        pixman_image_t* bron = PixmanOver(s->Form->BronImage.Canvas().Bitmap());
+        pixman_image_t* surface = PixmanOver(s->Target->Surface);
+        const double t0 = CpuSeconds();
+        for (const TCopy& c : *rec) PixmanCopy(surface, c.Dest, bron, c.Source);
+        const double t = CpuSeconds() - t0;
+        pixman_image_unref(bron);
+        pixman_image_unref(surface);
+        return t;
       };
       char name[64];
       std::snprintf(name, sizeof name, "effect %02u %s%s", e, size.c_str(),

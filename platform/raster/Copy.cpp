@@ -9,8 +9,8 @@
 // product that needs it), so no edge value can overflow; only pixels inside
 // both bitmaps are ever touched.
 //
-// Fast paths: a one-to-one copy moves whole rows (one block when both sides
-// are whole bitmaps); a stretch or mirror cuts its column table once into
+// Fast paths: a one-to-one copy moves whole rows (row by row: one block
+// copy of a whole 4K screen is slower on this hardware than its rows); a stretch or mirror cuts its column table once into
 // runs that copy, fill or reverse with vector moves, a row that repeats the
 // one above is copied whole, and a very large destination is written past the
 // caches. Every path gives exactly the pixels of the per-pixel rule.
@@ -114,6 +114,22 @@ void ReversePixels(TPixel* out, const TPixel* last, size_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_shuffle_epi32(a, 0x1B));
   }
   for (; k < n; ++k) out[k] = *(last - k);
+}
+
+// n pixels from src to out, 16 at a time with plain vector stores.
+void CopyPixels(TPixel* out, const TPixel* src, size_t n) {
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 12), d);
+  }
+  for (; k < n; ++k) out[k] = src[k];
 }
 
 // p[0..n) turned round where it lies: a block of four from each end swapped
@@ -382,17 +398,9 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     } else if (sameBitmap) {
       for (size_t k = 0; k < n; ++k)
         std::memmove(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
-    } else if (x0 == 0 && srcCol == 0 && width == static_cast<size_t>(dst.Width()) &&
-               width == srcStride && [&] {
-                 for (size_t k = 1; k < n; ++k)
-                   if (rows[k] != rows[k - 1] + 1) return false;
-                 return true;
-               }()) {
-      // Whole rows on both sides, one after another: one block.
-      std::memcpy(dst.Scanline(y0), sourceRow(0), bytes * n);
     } else {
       for (size_t k = 0; k < n; ++k)
-        std::memcpy(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, bytes);
+        CopyPixels(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, sourceRow(k) + srcCol, width);
     }
     return written;
   }

@@ -163,8 +163,12 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
   if (!ReadRegularFile(fileName, *bytes)) bytes->clear();
   JDIMENSION w = 0, h = 0;
   if (const int code = ReadHeader(bytes->data(), bytes->size(), &w, &h); code != 0) Fail(code);
-  if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels))
-    Fail(JERR_IMAGE_TOO_BIG);
+  if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels)) {
+    // libjpeg's own code, with the size and the limit a person can act on.
+    throw EKorvani("JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG) + ": " + std::to_string(w) +
+                   " x " + std::to_string(h) + " pixels is more than the " +
+                   std::to_string(TBitmap::MaxPixels) + " pixels a picture may have");
+  }
   data_ = std::move(bytes);
   width_ = static_cast<int32_t>(w);
   height_ = static_cast<int32_t>(h);

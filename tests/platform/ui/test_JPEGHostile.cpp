@@ -160,7 +160,9 @@ TEST_F(JpegHostile, HeadersAtAndPastThePixelCap) {
     EXPECT_TRUE(o.defined);
     EXPECT_EQ(o.loadError.empty(), c.loads) << o.loadError;
     if (!c.loads) {
-      EXPECT_EQ(o.loadError, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+      // libjpeg's own refusal past 65500, or ours at the cap with the size.
+      const std::string code = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
+      EXPECT_TRUE(o.loadError == code || o.loadError.rfind(code + ": ", 0) == 0) << o.loadError;
       EXPECT_LT(o.peakKb, 50 * 1024) << "a refused header allocated memory";
     }
   }

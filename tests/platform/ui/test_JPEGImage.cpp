@@ -461,7 +461,9 @@ TEST_F(JpegFiles, TheHeaderIsHeldToThePixelCap) {
   j.LoadFromFile(Write(f, "small.jpg"));
   for (const auto& [w, h] : {std::pair{65500, 65500}, std::pair{16385, 16384}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    EXPECT_EQ(LoadError(j, Write(WithSize(f, w, h))), Message(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(LoadError(j, Write(WithSize(f, w, h))),
+              Message(JERR_IMAGE_TOO_BIG) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels is more than the 268435456 pixels a picture may have");
     EXPECT_EQ(j.Width(), 16);
   }
   // Exactly at the cap the header is accepted (only a decode would allocate).
