@@ -41,23 +41,19 @@ int RunDiagnose(const TBenchData& d) {
     Line("TJPEGImage::LoadFromFile (file read and header)", Median([&] { jpeg.LoadFromFile(d.Jpeg24); }));
     Line("fresh TBitmap(w, h) (allocation, first touch, white fill)",
          Median([&] { TBitmap b(jpeg.Width(), jpeg.Height()); }));
-    Line("DrawOn into a fresh white bitmap (what LoadCurrentPicture does)", Median([&] {
+    Line("DrawOn into a fresh white bitmap", Median([&] {
            TBitmap b(jpeg.Width(), jpeg.Height());
            jpeg.DrawOn(b, 0, 0);
          }));
     TBitmap reused;
-    Line("DecodeInto a reused bitmap", Median([&] { jpeg.DecodeInto(reused); }));
-    TImage copy;
+    Line("DecodeInto a reused bitmap (what LoadCurrentPicture does)", Median([&] { jpeg.DecodeInto(reused); }));
     TImage src;
     src.SetAutoSize(true);
     src.Picture.Assign(std::make_unique<TBitmapGraphic>(reused));
-    Line("mirror copy as MirrorPicture makes it (Assign + mirrored CopyRect)", Median([&] {
-           TImage c;
-           c.SetAutoSize(true);
-           c.Picture.Assign(src.Picture);
+    Line("mirror in place as MirrorPicture makes it (CopyRect onto itself)", Median([&] {
            TRect sw = src.ClientRect();
            std::swap(sw.Left, sw.Right);
-           src.Canvas().CopyRect(src.ClientRect(), c.Canvas(), sw);
+           src.Canvas().CopyRect(src.ClientRect(), src.Canvas(), sw);
          }, 3));
   }
   std::printf("BMP 24 MP 24-bit\n");
