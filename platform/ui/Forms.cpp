@@ -85,17 +85,6 @@ TRect UnionRect(const TRect& a, const TRect& b) {
                std::max(a.Bottom, b.Bottom)};
 }
 
-QFont ToQFont(const TFont& f) {
-  QFont q(QString::fromStdString(f.Name));
-  q.setStyleHint(QFont::SansSerif);
-  if (f.Height > 0)
-    q.setPixelSize(f.Height);
-  else
-    q.setPointSize(f.Size);
-  q.setBold(f.Bold);
-  return q;
-}
-
 QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // Windows' virtual-key code of a Qt key; 0 for keys the show never names.

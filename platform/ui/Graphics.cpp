@@ -33,24 +33,6 @@ TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
 
 bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
-QFont MakeFont(const TFont& f) {
-  const QString family = QString::fromStdString(f.Name);
-  QFont font;
-  // A face that is not installed gives way to the plain sans-serif face.
-  if (QFontDatabase::hasFamily(family)) {
-    font.setFamily(family);
-  } else {
-    font.setFamily(QStringLiteral("sans-serif"));
-  }
-  font.setStyleHint(QFont::SansSerif);
-  // Point sizes are taken at 96 dots per inch, rounded as the system does:
-  // 8 points are 11 pixels.
-  int pixels = f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72;
-  font.setPixelSize(std::max(pixels, 1));
-  font.setBold(f.Bold);
-  return font;
-}
-
 std::string ExtensionOf(const std::string& fileName) {
   const size_t slash = fileName.find_last_of('/');
   const size_t dot = fileName.find_last_of('.');
@@ -64,6 +46,27 @@ std::string Lower(std::string s) {
 }
 
 }  // namespace
+
+QFont ToQFont(const TFont& f) {
+  const QString family = QString::fromStdString(f.Name);
+  // Courier-like names ask for a fixed-pitch face, every other one for sans-serif.
+  const QString lower = family.toLower();
+  const bool fixedPitch = lower.contains(QStringLiteral("courier")) || lower.contains(QStringLiteral("mono"));
+  QFont font;
+  // A face that is not installed gives way to the plain face of its kind.
+  if (QFontDatabase::hasFamily(family)) {
+    font.setFamily(family);
+  } else {
+    font.setFamily(fixedPitch ? QStringLiteral("monospace") : QStringLiteral("sans-serif"));
+  }
+  font.setStyleHint(fixedPitch ? QFont::TypeWriter : QFont::SansSerif);
+  // Point sizes are taken at 96 dots per inch, rounded as the system does:
+  // 8 points are 11 pixels.
+  int pixels = f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72;
+  font.setPixelSize(std::max(pixels, 1));
+  font.setBold(f.Bold);
+  return font;
+}
 
 void TGraphic::DecodeInto(TBitmap& dst) {
   dst.SetSize(Width(), Height());
@@ -114,7 +117,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   QImage image(reinterpret_cast<uchar*>(b.Bits()), b.Width(), b.Height(),
                static_cast<qsizetype>(b.Width()) * static_cast<qsizetype>(sizeof(TPixel)),
                QImage::Format_RGB32);
-  const QFont font = MakeFont(Font);
+  const QFont font = ToQFont(Font);
   const QFontMetrics metrics(font, &image);
   const TRect box = ClippedBox(x, y, metrics.horizontalAdvance(qtext), metrics.height(), b);
   if (IsEmpty(box)) return;

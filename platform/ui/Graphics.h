@@ -34,6 +34,10 @@ struct TFont {
   bool Bold = false;
 };
 
+class QFont;
+// The Qt face for a font, the same for text drawn on a canvas and on a control.
+QFont ToQFont(const TFont& f);
+
 // A graphic that a picture can hold and a canvas can draw.
 class TGraphic {
  public:
