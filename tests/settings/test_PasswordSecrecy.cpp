@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/os/IniFile.h"
+#include "support/Fixtures.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "settings/Password.h"
@@ -33,12 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using fixtures::Slurp;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

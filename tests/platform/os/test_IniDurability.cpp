@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using fixtures::Put;
+using fixtures::Slurp;
 
 class IniDurabilityTest : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -32,17 +33,8 @@ namespace {
 constexpr uid_t kNobody = 65534;
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using fixtures::Put;
+using fixtures::Slurp;
 
 class IniFileTest : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -49,12 +50,7 @@ bool FlippedAfter(int key, int writes) {
   return own % 2 == 1;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using fixtures::Slurp;
 
 bool LongTests() {
   const char* v = std::getenv("KORVANI_LONG_TESTS");
