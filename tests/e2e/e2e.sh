@@ -96,6 +96,33 @@ wait_colour() {  # expected colour name, tenths of a second
   return 1
 }
 
+# Waits for a visible window titled exactly NAME, gives it the focus and
+# prints its id; prints nothing when none comes within 5 seconds.
+wait_named() {
+  local id=""
+  for _ in $(seq 50); do
+    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || return 0
+  xdotool windowfocus "$id" 2>/dev/null || true
+  echo "$id"
+}
+
+# A screen-saver show whose settings beside the link hold the plain password
+# "Open Sesame", as an older settings file holds it; ended by a key press.
+start_saver_with_password() {
+  ln -s korvani "$work/bin/korvani.SCR"
+  cp "$ini" "$work/bin/korvani.ini"
+  printf '[Configuration]\nWayOut=Open Sesame\n' >> "$work/bin/korvani.ini"
+  "$work/bin/korvani.SCR" /s &
+  show_pid=$!
+  wait_window >/dev/null || fail "no screen-saver window"
+  wait_colour red 100 || fail "first picture not on screen"
+  xdotool key a
+}
+
 start_show() {
   "$work/bin/korvani" $ini_args &
   show_pid=$!
@@ -228,27 +255,14 @@ case "$case_name" in
     show_pid=""
     ;;
   password)
-    ln -s korvani "$work/bin/korvani.SCR"
-    cp "$ini" "$work/bin/korvani.ini"
-    # A password as an older settings file holds it, in plain text.
-    printf '[Configuration]\nWayOut=Open Sesame\n' >> "$work/bin/korvani.ini"
-    "$work/bin/korvani.SCR" /s &
-    show_pid=$!
-    wait_window >/dev/null || fail "no screen-saver window"
-    wait_colour red 100 || fail "first picture not on screen"
-    xdotool key a
-    prompt=""
-    for _ in $(seq 50); do prompt="$(xdotool search --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
-    [ -n "$prompt" ] || fail "no password prompt"
-    xdotool windowfocus "$prompt" 2>/dev/null || true
+    start_saver_with_password
+    [ -n "$(wait_named 'Password Dialog')" ] || fail "no password prompt"
     sleep 0.3
     xdotool type --delay 20 "wrong"
     xdotool key Return
     sleep 0.8
     kill -0 "$show_pid" 2>/dev/null || fail "a wrong password ended the show"
-    prompt="$(xdotool search --name '^Password Dialog$' | head -1 || true)"
-    [ -n "$prompt" ] || fail "the prompt did not come back"
-    xdotool windowfocus "$prompt" 2>/dev/null || true
+    [ -n "$(wait_named 'Password Dialog')" ] || fail "the prompt did not come back"
     sleep 0.3
     xdotool type --delay 20 "OPEN sesame"
     xdotool key Return
@@ -264,10 +278,7 @@ case "$case_name" in
     xdotool click 3
     sleep 0.5
     xdotool key Up Up Return
-    dialog=""
-    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1 || true)"; [ -n "$dialog" ] && break; sleep 0.1; done
-    [ -n "$dialog" ] || fail "no preferences dialog"
-    xdotool windowfocus "$dialog" 2>/dev/null || true
+    [ -n "$(wait_named 'Korvani, preferences')" ] || fail "no preferences dialog"
     sleep 0.5
     xdotool key Escape
     # Cancel still re-reads the settings and moves on one picture.
@@ -277,8 +288,7 @@ case "$case_name" in
     xdotool click 3
     sleep 0.5
     xdotool key Up Up Return
-    for _ in $(seq 50); do dialog="$(xdotool search --name '^Korvani, preferences$' | head -1 || true)"; [ -n "$dialog" ] && break; sleep 0.1; done
-    xdotool windowfocus "$dialog" 2>/dev/null || true
+    [ -n "$(wait_named 'Korvani, preferences')" ] || fail "no preferences dialog the second time"
     sleep 0.5
     xdotool key Return
     wait_colour green 100 || fail "the show did not move on after OK"
@@ -287,19 +297,9 @@ case "$case_name" in
   password_cancel)
     # Cancel goes back to the show and stays there; a later move of more than
     # 5 pixels from where the mouse then is asks again.
-    ln -s korvani "$work/bin/korvani.SCR"
-    cp "$ini" "$work/bin/korvani.ini"
-    printf '[Configuration]\nWayOut=Open Sesame\n' >> "$work/bin/korvani.ini"
     "$pointer" 100 100
-    "$work/bin/korvani.SCR" /s &
-    show_pid=$!
-    wait_window >/dev/null || fail "no screen-saver window"
-    wait_colour red 100 || fail "first picture not on screen"
-    xdotool key a
-    prompt=""
-    for _ in $(seq 50); do prompt="$(xdotool search --onlyvisible --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
-    [ -n "$prompt" ] || fail "no password prompt"
-    xdotool windowfocus "$prompt" 2>/dev/null || true
+    start_saver_with_password
+    [ -n "$(wait_named 'Password Dialog')" ] || fail "no password prompt"
     sleep 0.3
     xdotool key Escape
     sleep 1.5
@@ -309,10 +309,7 @@ case "$case_name" in
     sleep 0.5
     [ -z "$(xdotool search --onlyvisible --name '^Password Dialog$')" ] || fail "a 4-pixel move asked again"
     "$pointer" 130 104
-    prompt=""
-    for _ in $(seq 50); do prompt="$(xdotool search --onlyvisible --name '^Password Dialog$' | head -1 || true)"; [ -n "$prompt" ] && break; sleep 0.1; done
-    [ -n "$prompt" ] || fail "moving the mouse after Cancel did not ask again"
-    xdotool windowfocus "$prompt" 2>/dev/null || true
+    [ -n "$(wait_named 'Password Dialog')" ] || fail "moving the mouse after Cancel did not ask again"
     sleep 0.3
     xdotool type --delay 20 "open SESAME"
     xdotool key Return
