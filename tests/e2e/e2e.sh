@@ -123,6 +123,15 @@ start_saver_with_password() {
   xdotool key a
 }
 
+# The popup menu at (300, 300), once the first transition is over (keys and
+# commands during a transition are dropped).
+open_menu() {
+  sleep 3.2
+  "$pointer" 300 300
+  xdotool click 3
+  sleep 0.5
+}
+
 start_show() {
   "$work/bin/korvani" $ini_args &
   show_pid=$!
@@ -243,10 +252,7 @@ case "$case_name" in
   popup_menu)
     start_show
     wait_colour red 100 || fail "first picture not on screen"
-    sleep 3.2
-    "$pointer" 300 300
-    xdotool click 3
-    sleep 0.5
+    open_menu
     below="$(import -window root -depth 8 -crop 1x1+330+310 txt:- 2>/dev/null | tail -1)"
     echo "$below" | grep -q '(2[0-9][0-9],[0-9],[0-9])\|(2[0-9][0-9],[0-9][0-9]\?,[0-9][0-9]\?)' && fail "no menu under the pointer: $below"
     # Up from the top wraps to "Exit".
@@ -273,10 +279,7 @@ case "$case_name" in
   settings_dialog)
     start_show
     wait_colour red 100 || fail "first picture not on screen"
-    sleep 3.2
-    "$pointer" 300 300
-    xdotool click 3
-    sleep 0.5
+    open_menu
     xdotool key Up Up Return
     [ -n "$(wait_named 'Korvani, preferences')" ] || fail "no preferences dialog"
     sleep 0.5
@@ -284,9 +287,7 @@ case "$case_name" in
     # Cancel still re-reads the settings and moves on one picture.
     wait_colour blue 100 || fail "the show did not move on after Cancel"
     grep -q '^ActiveTabsheet' "$ini" && fail "Cancel wrote the dialog's settings"
-    sleep 3.2
-    xdotool click 3
-    sleep 0.5
+    open_menu
     xdotool key Up Up Return
     [ -n "$(wait_named 'Korvani, preferences')" ] || fail "no preferences dialog the second time"
     sleep 0.5

@@ -41,7 +41,7 @@ using fixtures::StatusKb;
 // A small baseline JPEG whose frame header then claims w x h.
 std::string JpegClaiming(int w, int h) {
   const std::vector<uint8_t> f = fixtures::ClaimingSize(
-      fixtures::EncodeJpeg(16, 16, 3, 75, false, [](int, int, int) { return 128; }), w, h);
+      fixtures::EncodeJpeg(16, 16, {}, [](int, int, int) { return 128; }), w, h);
   return std::string(f.begin(), f.end());
 }
 

@@ -72,7 +72,10 @@ std::string Bitmap(int w, int h, uint8_t id) {
 // A w x h JPEG of one flat colour whose red is 4 x id (flat colours survive
 // the coding within a step or two).
 std::string Jpeg(int w, int h, uint8_t id) {
-  const std::vector<uint8_t> f = fixtures::EncodeJpeg(w, h, 3, 95, id % 2 != 0, [id](int, int, int k) {
+  fixtures::JpegOptions o;
+  o.quality = 95;
+  o.progressive = id % 2 != 0;
+  const std::vector<uint8_t> f = fixtures::EncodeJpeg(w, h, o, [id](int, int, int k) {
     return k == 0 ? 4 * id : k == 1 ? 100 : 50;
   });
   return std::string(f.begin(), f.end());

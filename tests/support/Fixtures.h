@@ -66,9 +66,22 @@ std::string Bmp24(int w, int h, Rgb rgb) {
   return f;
 }
 
-// A w x h JPEG of 1 or 3 components; sample(x, y, c) gives each sample.
+// How a fixture JPEG is coded.
+struct JpegOptions {
+  J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
+  int quality = 75;
+  bool progressive = false;
+  bool arithmetic = false;
+  bool adobeMarker = true;             // written for CMYK input only
+  std::vector<jpeg_scan_info> script;  // a scan script of its own, when not empty
+};
+
+inline int JpegComponents(J_COLOR_SPACE s) { return s == JCS_GRAYSCALE ? 1 : s == JCS_CMYK ? 4 : 3; }
+
+// A w x h JPEG; sample(x, y, c) gives each sample of component c.
 template <class Sample>
-std::vector<uint8_t> EncodeJpeg(int w, int h, int components, int quality, bool progressive, Sample sample) {
+std::vector<uint8_t> EncodeJpeg(int w, int h, const JpegOptions& o, Sample sample) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -76,13 +89,21 @@ std::vector<uint8_t> EncodeJpeg(int w, int h, int components, int quality, bool 
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &out, &size);
+  const int components = JpegComponents(o.input);
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = o.input;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
+  if (o.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, o.stored);
+  c.write_Adobe_marker = o.adobeMarker && o.input == JCS_CMYK ? TRUE : FALSE;
+  jpeg_set_quality(&c, o.quality, TRUE);
+  if (o.progressive) jpeg_simple_progression(&c);
+  if (!o.script.empty()) {
+    c.scan_info = o.script.data();
+    c.num_scans = static_cast<int>(o.script.size());
+  }
+  c.arith_code = o.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * static_cast<size_t>(components));
   while (c.next_scanline < c.image_height) {

@@ -37,7 +37,11 @@ using fixtures::StatusKb;
 
 Bytes Encode(int w, int h, bool progressive, bool gray) {
   const int components = gray ? 1 : 3;
-  return fixtures::EncodeJpeg(w, h, components, 90, progressive, [components](int x, int y, int k) {
+  fixtures::JpegOptions o;
+  o.input = gray ? JCS_GRAYSCALE : JCS_RGB;
+  o.quality = 90;
+  o.progressive = progressive;
+  return fixtures::EncodeJpeg(w, h, o, [components](int x, int y, int k) {
     return (x * components + k) * 5 + y * 3;
   });
 }

@@ -15,6 +15,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/ui/JPEGImage.h"
+#include "support/Fixtures.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -29,16 +30,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr TPixel kWhite = 0xFFFFFFFFu;
 
-struct Encoding {
-  J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
-  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
-  bool progressive = false;
-  bool arithmetic = false;
-  bool adobeMarker = true;
-  std::vector<jpeg_scan_info> script;
-};
+using Encoding = fixtures::JpegOptions;
 
-int Components(J_COLOR_SPACE s) { return s == JCS_GRAYSCALE ? 1 : s == JCS_CMYK ? 4 : 3; }
+using fixtures::JpegComponents;
 
 // The source samples of a w x h picture: smooth, so JPEG's loss stays small.
 Bytes Samples(int w, int h, J_COLOR_SPACE space) {
@@ -61,39 +55,14 @@ Bytes Samples(int w, int h, J_COLOR_SPACE space) {
   return s;
 }
 
-Bytes Encode(int w, int h, const Encoding& e, const Bytes& samples) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = Components(e.input);
-  c.in_color_space = e.input;
-  jpeg_set_defaults(&c);
-  if (e.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, e.stored);
-  c.write_Adobe_marker = e.adobeMarker && (e.input == JCS_CMYK) ? TRUE : FALSE;
-  jpeg_set_quality(&c, 95, TRUE);
-  if (e.progressive) jpeg_simple_progression(&c);
-  if (!e.script.empty()) {
-    c.scan_info = e.script.data();
-    c.num_scans = static_cast<int>(e.script.size());
-  }
-  c.arith_code = e.arithmetic ? TRUE : FALSE;
-  jpeg_start_compress(&c, TRUE);
-  const size_t stride = static_cast<size_t>(w) * static_cast<size_t>(c.input_components);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + stride * c.next_scanline);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes file(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return file;
+// At quality 95: the decode tests compare within a small tolerance.
+Bytes Encode(int w, int h, Encoding e, const Bytes& samples) {
+  e.quality = 95;
+  const int n = JpegComponents(e.input);
+  return fixtures::EncodeJpeg(w, h, e, [&](int x, int y, int k) {
+    return samples[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
+                       static_cast<size_t>(n) + static_cast<size_t>(k)];
+  });
 }
 
 // The colour a source sample stands for, as 0xFFRRGGBB. CMYK samples are
@@ -212,14 +181,14 @@ TEST_F(JpegFiles, EveryKindDecodesCloseToItsSource) {
   const KindCase cases[] = {
       {"baseline", 64, 48, {}, 12},
       {"baseline, odd size", 37, 23, {}, 16},
-      {"progressive", 64, 48, {JCS_RGB, JCS_UNKNOWN, true, false, true, {}}, 12},
-      {"arithmetic", 64, 48, {JCS_RGB, JCS_UNKNOWN, false, true, true, {}}, 12},
-      {"arithmetic progressive", 40, 30, {JCS_RGB, JCS_UNKNOWN, true, true, true, {}}, 12},
-      {"grayscale", 64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, false, false, true, {}}, 6},
-      {"grayscale progressive", 33, 17, {JCS_GRAYSCALE, JCS_UNKNOWN, true, false, true, {}}, 6},
-      {"CMYK, Adobe", 64, 48, {JCS_CMYK, JCS_UNKNOWN, false, false, true, {}}, 8},
+      {"progressive", 64, 48, {JCS_RGB, JCS_UNKNOWN, 95, true, false, true, {}}, 12},
+      {"arithmetic", 64, 48, {JCS_RGB, JCS_UNKNOWN, 95, false, true, true, {}}, 12},
+      {"arithmetic progressive", 40, 30, {JCS_RGB, JCS_UNKNOWN, 95, true, true, true, {}}, 12},
+      {"grayscale", 64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, 95, false, false, true, {}}, 6},
+      {"grayscale progressive", 33, 17, {JCS_GRAYSCALE, JCS_UNKNOWN, 95, true, false, true, {}}, 6},
+      {"CMYK, Adobe", 64, 48, {JCS_CMYK, JCS_UNKNOWN, 95, false, false, true, {}}, 8},
       {"YCCK, Adobe", 64, 48, ycck, 10},
-      {"CMYK without Adobe marker", 64, 48, {JCS_CMYK, JCS_UNKNOWN, false, false, false, {}}, 8},
+      {"CMYK without Adobe marker", 64, 48, {JCS_CMYK, JCS_UNKNOWN, 95, false, false, false, {}}, 8},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
