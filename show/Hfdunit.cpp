@@ -5,10 +5,8 @@
 #include "show/Hfdunit.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "platform/os/Cursor.h"
 #include "platform/os/Errors.h"
@@ -815,12 +813,10 @@ void TForm1::pumConfiguratieSchermClick(TMenuItem* /*Sender*/) {
       });
   // The dialog's going uncovers the show window, and its repaint (effect 0,
   // one frame) may still hold the transition flag here; moving on is the
-  // point of this step, so it lets that frame play rather than be dropped.
-  for (int i = 0; i < 200 && TransitionRunning && !closeDone_ && FotoOverloopForm &&
-                  FotoOverloopForm->EffectNumber == 0;
-       ++i) {
-    Application->ProcessMessages();
-    if (TransitionRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // point of this step, so that frame is drawn now rather than the step dropped.
+  if (TransitionRunning && !closeDone_ && FotoOverloopForm && FotoOverloopForm->EffectNumber == 0) {
+    FotoOverloopForm->FotoOverloopTimer.SetEnabled(false);
+    FotoOverloopForm->FotoOverloopWait();
   }
   FotoBlijfTimerTimer();
 }
