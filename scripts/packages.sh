@@ -6,6 +6,13 @@ KORVANI_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm  # clang only recommends its sanitizer and fuzzer runtimes; llvm-symbolizer
   xvfb xdotool imagemagick x11-utils fonts-dejavu-core
+  # photo formats, their orientation tags, and the tools that write test files
+  libspng-dev libwebp-dev libtiff-dev libheif-dev libexif-dev
+  webp libheif-examples libavif-bin libimage-exiftool-perl
+  # monitors, the session bus and the real screen savers the tests run against
+  libxinerama-dev libxrandr-dev xserver-xephyr xscreensaver dbus
+  # style check, arm64 cross build and its tests under qemu, package checks
+  clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream
 )
 
 korvani_install_packages() {
