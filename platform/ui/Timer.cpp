@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/ui/Forms.h"
 
 struct TTimer::Impl {
@@ -19,18 +21,23 @@ TTimer::TTimer() : impl_(std::make_unique<Impl>()) {
 TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool on) {
+  if (on == enabled_) return;
   enabled_ = on;
   Restart();
 }
 
 void TTimer::SetInterval(uint32_t ms) {
+  if (ms == interval_) return;
   interval_ = ms;
   Restart();
 }
 
 void TTimer::Restart() {
   impl_->timer.stop();
-  if (enabled_ && interval_ > 0) impl_->timer.start(static_cast<int>(std::min<uint32_t>(interval_, 0x7FFFFFFF)));
+  if (enabled_ && interval_ > 0) {
+    impl_->timer.start(static_cast<int>(std::min<uint32_t>(interval_, 0x7FFFFFFF)));
+    ++countdownStarts_;
+  }
 }
 
 void TTimer::Tick() {

@@ -1,6 +1,8 @@
 // TTimer: ticks every Interval ms while Enabled; an Interval of 0 never ticks.
-// Enabling, or changing the interval, restarts the countdown. Tests call Tick()
-// instead of waiting.
+// The countdown starts afresh only when the timer goes from off to on or its
+// interval changes: assigning the value it already has changes nothing, so a
+// caller that re-asserts its state does not hold the next tick back. Tests
+// call Tick() instead of waiting.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,9 @@ class TTimer {
   std::function<void()> OnTimer;
   // Runs OnTimer as a tick would (through the application's error wrapper).
   void Tick();
+  // How often the countdown has started afresh: the tests' view of a wait
+  // that they never sit out.
+  uint64_t CountdownStarts() const { return countdownStarts_; }
 
  private:
   void Restart();
@@ -28,4 +33,5 @@ class TTimer {
   std::unique_ptr<Impl> impl_;
   bool enabled_ = true;
   uint32_t interval_ = 1000;
+  uint64_t countdownStarts_ = 0;
 };

@@ -267,6 +267,33 @@ TEST_F(NavigationTest, CycleTimerRestartsWithEveryChangeAndAfterAnError) {
   EXPECT_EQ(PictureId(), 3);
 }
 
+// A key that changes nothing visible and a return to the show window leave
+// the cycle's countdown running; a change of picture or cycle time starts it
+// afresh.
+TEST_F(NavigationTest, KeysThatChangeNothingLeaveTheCycleCountdownAlone) {
+  MakePictures(dir_ + "/images", 3);
+  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=2\r\n");
+  StartShow();
+  Activate();
+  TTimer& cycle = Form1->FotoBlijfTimer;
+  ASSERT_TRUE(cycle.Enabled());
+  ASSERT_EQ(cycle.Interval(), 2000u);
+  const uint64_t armed = cycle.CountdownStarts();
+  Key('A');
+  Key(0x10, ssShift);  // Shift alone
+  Key('A', ssShift);
+  Form1->DoActivate();  // back from another window
+  Settle();
+  EXPECT_EQ(cycle.CountdownStarts(), armed);
+  EXPECT_EQ(PictureId(), 1);
+
+  Key(VK_RIGHT);
+  EXPECT_EQ(cycle.CountdownStarts(), armed + 1);
+  Key(VK_UP);
+  EXPECT_EQ(cycle.Interval(), 3000u);
+  EXPECT_EQ(cycle.CountdownStarts(), armed + 2);
+}
+
 TEST_F(NavigationTest, CycleTimeZeroStandsStillUntilRaised) {
   MakePictures(dir_ + "/images", 3);
   WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=1\r\n");
