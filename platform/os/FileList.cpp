@@ -125,6 +125,7 @@ bool MatchesMask(const std::string& name, const std::string& pattern) {
 void TFolderListing::Clear() {
   text_.clear();
   entries_.clear();
+  folders_.clear();
 }
 
 std::string_view TFolderListing::Name(size_t i) const {
@@ -151,17 +152,27 @@ bool TFolderListing::Before(const Entry& a, const Entry& b) const {
 
 void TFolderListing::List(const std::string& folder, const std::string& mask) {
   Clear();
+  // O_NONBLOCK: should the path be a FIFO after all, opening it must not wait.
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  ListAt(fd, mask, false);
+  close(fd);
+}
+
+void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubfolders) {
+  Clear();
   std::vector<MaskPart> parts;
   for (std::string& p : MaskParts(mask)) parts.emplace_back(std::move(p));
-  if (parts.empty()) return;
-  // O_NONBLOCK: should the path be a FIFO after all, opening it must not wait.
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (parts.empty() && !withSubfolders) return;
+  // A descriptor of its own: closedir closes it, the caller's stays open.
+  const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
   if (!dir) {
     close(fd);
     return;
   }
+  rewinddir(dir.get());
 
   // Every name is kept once in text_, followed by its lower-cased copy.
   text_.reserve(1 << 16);
@@ -177,21 +188,35 @@ void TFolderListing::List(const std::string& folder, const std::string& mask) {
     uint32_t matches = 0;
     for (const MaskPart& part : parts)
       if (part.Matches(lowered)) ++matches;
-    bool keep = matches > 0;
-    if (keep && e->d_type != DT_REG) {
+    bool regular = e->d_type == DT_REG;
+    bool folder = e->d_type == DT_DIR;
+    // A link counts by what it points at; so does a file system that gives
+    // no type. Only names that could be kept are looked at.
+    if ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && (matches > 0 || withSubfolders)) {
       struct stat st {};
-      keep = (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && fstatat(fd, e->d_name, &st, 0) == 0 &&
-             S_ISREG(st.st_mode);
-    }
-    if (!keep) {
-      text_.resize(at);
-      continue;
+      if (fstatat(fd, e->d_name, &st, 0) == 0) {
+        regular = S_ISREG(st.st_mode);
+        folder = S_ISDIR(st.st_mode);
+      }
     }
     const Entry entry{Prefix(t + len, len), at, len};
-    for (uint32_t i = 0; i < matches; ++i) entries_.push_back(entry);
+    if (regular && matches > 0) {
+      for (uint32_t i = 0; i < matches; ++i) entries_.push_back(entry);
+    } else if (folder && withSubfolders) {
+      folders_.push_back(entry);
+    } else {
+      text_.resize(at);
+    }
   }
   dir.reset();
-  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) { return Before(a, b); });
+  const auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
+  std::sort(entries_.begin(), entries_.end(), before);
+  std::sort(folders_.begin(), folders_.end(), before);
+}
+
+std::string_view TFolderListing::Subfolder(size_t i) const {
+  const Entry& e = folders_[i];
+  return std::string_view(text_.data() + e.offset, e.length);
 }
 
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask) {

@@ -22,9 +22,15 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 class TFolderListing {
  public:
   void List(const std::string& folder, const std::string& mask);
+  // The same for a folder already open (the descriptor stays open). With
+  // withSubfolders, the folder's own subfolders are kept too, in the same
+  // order: hidden ones left out, links to folders included.
+  void ListAt(int folderFd, const std::string& mask, bool withSubfolders);
   void Clear();
   size_t Count() const { return entries_.size(); }
   std::string_view Name(size_t i) const;
+  size_t SubfolderCount() const { return folders_.size(); }
+  std::string_view Subfolder(size_t i) const;
 
  private:
   struct Entry {
@@ -36,6 +42,7 @@ class TFolderListing {
 
   std::vector<char> text_;
   std::vector<Entry> entries_;
+  std::vector<Entry> folders_;
 };
 
 class TFileListBox {
