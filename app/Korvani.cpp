@@ -16,11 +16,11 @@
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "settings/RunMode.h"
-#include "settings/Unit2.h"
-#include "show/Hfdunit.h"
-#include "show/Unit3.h"
-#include "show/uPassword.h"
-#include "transition/Overloop.h"
+#include "settings/PreferencesDialog.h"
+#include "show/ShowWindow.h"
+#include "show/GoToDialog.h"
+#include "show/PasswordPrompt.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "platform/os/Runtime.h"
 #include "platform/raster/Copy.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/JPEGImage.h"
-#include "show/Hfdunit.h"
-#include "transition/Overloop.h"
+#include "platform/raster/JpegDecoder.h"
+#include "show/ShowWindow.h"
+#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/JPEGImage.h"
-#include "transition/Overloop.h"
+#include "platform/raster/JpegDecoder.h"
+#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/ui/Forms.h"
 #include "settings/RunMode.h"
 #include "settings/TransitionKinds.h"
-#include "show/Hfdunit.h"
-#include "transition/Overloop.h"
+#include "show/ShowWindow.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

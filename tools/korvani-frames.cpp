@@ -37,8 +37,8 @@
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/JPEGImage.h"
-#include "transition/Overloop.h"
+#include "platform/raster/JpegDecoder.h"
+#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
 namespace {

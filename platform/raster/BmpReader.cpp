@@ -448,41 +448,6 @@ void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out) {
   out = std::move(bmp);
 }
 
-bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out, uint64_t maxBytes) {
-  out.clear();
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-            static_cast<uint64_t>(st.st_size) <= maxBytes;
-  if (ok) {
-    try {
-      out.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  size_t got = 0;
-  while (ok && got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (n == 0) {
-      break;  // the file shrank since it was measured
-    } else {
-      got += static_cast<size_t>(n);
-    }
-  }
-  ::close(fd);
-  if (!ok) {
-    out.clear();
-    return false;
-  }
-  out.resize(got);
-  return true;
-}
-
 // Rows without RLE go straight from the file into the picture, a chunk at a
 // time, so the file is never held in memory whole; an RLE stream is read
 // whole. The checks and the result are those of ReadBmpMemory on the file's

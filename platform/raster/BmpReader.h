@@ -14,19 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
+#include "platform/os/FileRead.h"
+#include "platform/raster/Bitmap.h"
 
 inline constexpr const char* kBmpInvalidMessage = "Bitmap image is not valid";
-// The largest picture file read into memory: 2 GiB.
-inline constexpr uint64_t kMaxPictureFileBytes = uint64_t{2} << 30;
-
 // `storage` lends its memory to the picture where it can hold it (a show
 // passes the bitmap an earlier load gave up, whose pages it already has).
 void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage = TBitmap());
 void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out);
-
-// Reads a whole regular file without ever blocking: a FIFO, socket or device
-// is refused without being read, as is a file larger than maxBytes. Returns
-// false when the file cannot be read; `out` then holds nothing useful.
-bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out,
-                     uint64_t maxBytes = kMaxPictureFileBytes);

@@ -1,4 +1,4 @@
-// The canvas, the bitmap graphic, TPicture and TImage. Pixels go through the
+// The canvas, TPicture and TImage. Pixels go through the
 // raster copy and fill of platform/raster/Copy.h; Qt is used for one thing
 // only, drawing text into a bitmap's own memory.
 #include "Graphics.h"
@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "JPEGImage.h"
 #include "platform/os/Errors.h"
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
+#include "platform/raster/JpegDecoder.h"
 
 namespace {
 
@@ -66,22 +66,6 @@ QFont ToQFont(const TFont& f) {
   font.setPixelSize(std::max(pixels, 1));
   font.setBold(f.Bold);
   return font;
-}
-
-void TGraphic::DecodeInto(TBitmap& dst) {
-  dst.SetSize(Width(), Height());
-  DrawOn(dst, 0, 0);
-}
-
-void TBitmapGraphic::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
-  // Beyond the far edges nothing shows; short of them x + Width cannot overflow.
-  if (x >= dst.Width() || y >= dst.Height()) return;
-  ::CopyRect(dst, TRect{x, y, x + bitmap_.Width(), y + bitmap_.Height()}, bitmap_,
-             TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
-}
-
-std::unique_ptr<TGraphic> TBitmapGraphic::Clone() const {
-  return std::make_unique<TBitmapGraphic>(bitmap_);
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {

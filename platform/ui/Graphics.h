@@ -1,5 +1,5 @@
-// Drawing surfaces as the program sees them: TCanvas over a bitmap, the
-// graphics a picture can hold, TPicture and TImage.
+// Drawing surfaces as the program sees them: TCanvas over a bitmap, TPicture
+// holding one of the graphics of platform/raster/Graphic.h, and TImage.
 //
 // Rules the program relies on:
 // - A TImage whose picture is empty creates, at the next use of its canvas, a
@@ -20,6 +20,7 @@
 
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Color.h"
+#include "platform/raster/Graphic.h"
 #include "platform/raster/Rect.h"
 
 struct TBrush {
@@ -37,49 +38,6 @@ struct TFont {
 class QFont;
 // The Qt face for a font, the same for text drawn on a canvas and on a control.
 QFont ToQFont(const TFont& f);
-
-// A graphic that a picture can hold and a canvas can draw.
-class TGraphic {
- public:
-  virtual ~TGraphic() = default;
-  virtual int32_t Width() const = 0;
-  virtual int32_t Height() const = 0;
-  // The bitmap behind the graphic, or nullptr when it has none.
-  virtual TBitmap* Bitmap() { return nullptr; }
-  // Draws the graphic at full size with its top-left corner at (x, y).
-  virtual void DrawOn(TBitmap& dst, int32_t x, int32_t y) = 0;
-  // Makes dst the graphic at its own size, pixel for pixel what DrawOn(dst,
-  // 0, 0) gives on a fresh white bitmap of that size, also when drawing
-  // fails; dst's storage is reused where it fits.
-  virtual void DecodeInto(TBitmap& dst);
-  virtual std::unique_ptr<TGraphic> Clone() const = 0;
-};
-
-// A picture of a kind the show cannot draw (icon, metafile): it holds no
-// bitmap, so it can neither be drawn on nor copied from.
-class TNoBitmapGraphic : public TGraphic {
- public:
-  TNoBitmapGraphic() = default;
-  int32_t Width() const override { return 0; }
-  int32_t Height() const override { return 0; }
-  void DrawOn(TBitmap&, int32_t, int32_t) override {}
-  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TNoBitmapGraphic>(); }
-};
-
-class TBitmapGraphic : public TGraphic {
- public:
-  TBitmapGraphic() = default;
-  explicit TBitmapGraphic(TBitmap b) : bitmap_(std::move(b)) {}
-  int32_t Width() const override { return bitmap_.Width(); }
-  int32_t Height() const override { return bitmap_.Height(); }
-  TBitmap* Bitmap() override { return &bitmap_; }
-  void DrawOn(TBitmap& dst, int32_t x, int32_t y) override;
-  void DecodeInto(TBitmap& dst) override { dst = bitmap_; }
-  std::unique_ptr<TGraphic> Clone() const override;
-
- private:
-  TBitmap bitmap_;
-};
 
 // Where a canvas draws: the owner supplies the bitmap and hears of changes.
 class TCanvasOwner {

@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/os/Errors.h"
-#include "platform/ui/JPEGImage.h"
+#include "platform/raster/JpegDecoder.h"
 
 namespace {
 

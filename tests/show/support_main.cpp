@@ -15,12 +15,12 @@
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "settings/RunMode.h"
-#include "show/Hfdunit.h"
-#include "show/Unit3.h"
-#include "show/uPassword.h"
+#include "show/ShowWindow.h"
+#include "show/GoToDialog.h"
+#include "show/PasswordPrompt.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 std::vector<std::string> g_messages;
 std::function<int(TForm&)> g_modal;

@@ -6,11 +6,11 @@
 #include "platform/os/Cursor.h"
 #include "platform/os/Runtime.h"
 #include "settings/RunMode.h"
-#include "settings/Unit2.h"
-#include "show/Hfdunit.h"
-#include "show/Unit3.h"
+#include "settings/PreferencesDialog.h"
+#include "show/ShowWindow.h"
+#include "show/GoToDialog.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 // clang-format on
 
 #include "platform/os/Runtime.h"
-#include "show/Hfdunit.h"
+#include "show/ShowWindow.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
 

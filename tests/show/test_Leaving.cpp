@@ -9,10 +9,10 @@
 #include "platform/os/ScreenSaverFlags.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
-#include "show/Hfdunit.h"
-#include "show/uPassword.h"
+#include "show/ShowWindow.h"
+#include "show/PasswordPrompt.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "show/Hfdunit.h"
-#include "show/Unit3.h"
+#include "show/ShowWindow.h"
+#include "show/GoToDialog.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANI_ASAN 1

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "show/Hfdunit.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/os/Runtime.h"
-#include "show/Hfdunit.h"
-#include "show/Unit3.h"
+#include "show/ShowWindow.h"
+#include "show/GoToDialog.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/os/Runtime.h"
-#include "show/Hfdunit.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 
 namespace {

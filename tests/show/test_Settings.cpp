@@ -7,9 +7,9 @@
 
 #include "platform/os/Runtime.h"
 #include "settings/RunMode.h"
-#include "show/Hfdunit.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/raster/Bitmap.h"
 #include "platform/ui/Graphics.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
 // Messages the error box would have shown (filled by the test main).

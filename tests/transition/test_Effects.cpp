@@ -18,7 +18,7 @@
 #include "platform/ui/Graphics.h"
 #include "support_Transition.h"
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
 static std::ostream& operator<<(std::ostream& os, const TRect& r) {

@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "platform/ui/Forms.h"
-#include "show/Unit3.h"
+#include "show/GoToDialog.h"
 
 namespace {
 

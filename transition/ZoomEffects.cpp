@@ -8,7 +8,7 @@
 // nothing, so the screen keeps the frame before it. Only the rectangles are
 // set here: the painter's common copy stretches SourceRect onto DestRect.
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintZoom(uint16_t Effect) {
   const TFrameCopy copy = ZoomFrame(

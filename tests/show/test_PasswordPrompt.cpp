@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "platform/ui/Forms.h"
-#include "show/uPassword.h"
+#include "show/PasswordPrompt.h"
 #include "support_show.h"
 
 namespace {

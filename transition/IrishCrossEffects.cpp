@@ -6,7 +6,7 @@
 // screen only the eight strips its progress adds, each in place; the eighth is
 // left in DestRect for the painter's common copy.
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintIrishCross(uint16_t Effect) {
   const std::array<TRect, 8> strips = IrishCrossStrips(

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/raster/Graphic.h"
 
 class TJPEGImage : public TGraphic {
  public:

@@ -4,7 +4,7 @@
 // of libjpeg's memory) and returns the message code. Those functions hold no
 // C++ objects with destructors, so the jump skips nothing; the C++ callers
 // turn the code into an exception.
-#include "JPEGImage.h"
+#include "platform/raster/JpegDecoder.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/os/Errors.h"
-#include "platform/raster/BmpReader.h"
+#include "platform/os/FileRead.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off

@@ -9,7 +9,7 @@
 //
 // The rectangles come from WipeRects; the last one of a frame stays in
 // DestRect for the painter's common copy.
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 #include "transition/WipeGeometry.h"
 
 void TFotoOverloopForm::PaintWipe(uint16_t Effect) {

@@ -9,7 +9,7 @@
 // and the last one (of the top-left cell) stays in DestRect, so the painter's
 // common copy draws it once more.
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::Split(int32_t Level) {
   const int32_t m = Macht(2, Level - 1);

@@ -1,4 +1,4 @@
-// TJPEGImage against hostile files, beyond test_JPEGImage.cpp: what a
+// TJPEGImage against hostile files, beyond test_JpegDecoder.cpp: what a
 // header at and past the pixel cap costs (the refusal allocates nothing; a
 // few hundred bytes claiming the cap decode into a picture of the cap's
 // size), files cut at 10, 50 and 90 percent of their length, and every byte
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "platform/ui/JPEGImage.h"
+#include "platform/raster/JpegDecoder.h"
 #include "support/Fixtures.h"
 
 // clang-format off

@@ -2,7 +2,7 @@
 // screen-saver input filter, the close with its optional exit password, the
 // picture list and picture loading, navigation and cycling, and the commands
 // of keys, mouse and popup menu.
-#include "show/Hfdunit.h"
+#include "show/ShowWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,13 +14,13 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/ScreenSaverFlags.h"
-#include "platform/ui/JPEGImage.h"
+#include "platform/raster/JpegDecoder.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
-#include "settings/Unit2.h"
-#include "show/Unit3.h"
-#include "show/uPassword.h"
-#include "transition/Overloop.h"
+#include "settings/PreferencesDialog.h"
+#include "show/GoToDialog.h"
+#include "show/PasswordPrompt.h"
+#include "transition/TransitionWindow.h"
 
 TForm1* Form1 = nullptr;
 

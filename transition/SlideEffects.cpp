@@ -7,7 +7,7 @@
 // the painter's whole-image copy sets it right. Only the rectangles are set
 // here: the painter's common copy draws SourceRect onto DestRect.
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintSlide(uint16_t Effect) {
   const TFrameCopy copy = SlideFrame(

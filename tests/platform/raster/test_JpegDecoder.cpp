@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "platform/ui/JPEGImage.h"
+#include "platform/raster/JpegDecoder.h"
+#include "platform/ui/Graphics.h"
 #include "support/Fixtures.h"
 
 // jpeglib.h needs size_t and FILE declared before it.

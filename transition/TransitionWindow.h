@@ -1,8 +1,8 @@
 // The transition window TFotoOverloopForm: it composes each new picture on the
 // screen-sized BronImage (background, fitted or centred picture, file-name
 // label) and plays the transition onto the show window frame by frame. The
-// window is never shown. Its methods are defined by concern: Overloop.cpp
-// (window, ShowPicture, frame driver, PaintFoto), OverloopPrepare.cpp (picture
+// window is never shown. Its methods are defined by concern: TransitionWindow.cpp
+// (window, ShowPicture, frame driver, PaintFoto), PicturePreparation.cpp (picture
 // preparation) and one file per effect family.
 #pragma once
 #include <array>
@@ -142,7 +142,7 @@ class TFotoOverloopForm : public TForm {
   // Heard on every DoeCopy, after the copy (tests and tools follow the frames).
   std::function<void(const TRect&, const TRect&)> OnCopy;
 
-  // The window, its driver and the frame painter (Overloop.cpp).
+  // The window, its driver and the frame painter (TransitionWindow.cpp).
   void ShowPicture(TShowTarget& Form, TImage& Image, uint16_t EffectNumber, bool Wait,
                    bool FitToScreen);
   void FotoOverloopTimerTimer();
@@ -155,7 +155,7 @@ class TFotoOverloopForm : public TForm {
   static int32_t Macht(int32_t Base, int32_t Exponent);
   static int32_t Kwart(int32_t Value);
 
-  // Picture preparation (OverloopPrepare.cpp).
+  // Picture preparation (PicturePreparation.cpp).
   void PrepareBackground();
   void LoadPictureFile(TImage& Target, const std::string& FileName);
   void TileFromFile(TImage& Target, const std::string& FileName);
@@ -164,15 +164,15 @@ class TFotoOverloopForm : public TForm {
   void CentreImage(TImage& Target, TImage& Source);
 
   // Effect families, one file each.
-  void PaintWipe(uint16_t Effect);        // 1-4, 7-18, 25-28: OverloopWipe.cpp
-  void InitRangeLarge();                  // OverloopCrumble.cpp
+  void PaintWipe(uint16_t Effect);        // 1-4, 7-18, 25-28: WipeEffects.cpp
+  void InitRangeLarge();                  // CrumbleEffects.cpp
   void InitRangeSmall();
   void DoeRangeLarge();
   void DoeRangeSmall();
-  void PaintSlide(uint16_t Effect);       // 29-32: OverloopSlide.cpp
-  void PaintZoom(uint16_t Effect);        // 33-34: OverloopZoom.cpp
-  void PaintIrishCross(uint16_t Effect);  // 5-6: OverloopIrishCross.cpp
-  void Split(int32_t Level);              // 19-22: OverloopWindmill.cpp
+  void PaintSlide(uint16_t Effect);       // 29-32: SlideEffects.cpp
+  void PaintZoom(uint16_t Effect);        // 33-34: ZoomEffects.cpp
+  void PaintIrishCross(uint16_t Effect);  // 5-6: IrishCrossEffects.cpp
+  void Split(int32_t Level);              // 19-22: WindmillEffects.cpp
   void Kwarten(int32_t CellLeft, int32_t CellTop, int32_t Level);
 };
 

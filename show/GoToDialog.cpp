@@ -2,7 +2,7 @@
 // FormKeyPress first): Enter jumps and hides the dialog; "Go!" jumps and
 // leaves it open. The button never takes the focus, so typing goes on in the
 // field.
-#include "show/Unit3.h"
+#include "show/GoToDialog.h"
 
 #include <QLineEdit>
 #include <QStyle>

@@ -6,7 +6,7 @@
 // TransitionRunning on the show window is the only guard against re-entry; a
 // failure anywhere in composing or playing clears it, so the show never stops
 // changing pictures because one of them broke.
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 #include <algorithm>
 #include <string>

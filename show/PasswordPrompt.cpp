@@ -1,6 +1,6 @@
 // The exit-password prompt: fixed border, always on top, centred on the
 // screen. Enter presses OK, Escape and the title bar's close give Cancel.
-#include "show/uPassword.h"
+#include "show/PasswordPrompt.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -9,7 +9,7 @@
 // block is equally likely to come next.
 #include "platform/os/Runtime.h"
 #include "transition/EffectGeometry.h"
-#include "transition/Overloop.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "platform/ui/Forms.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
-#include "settings/Unit2.h"
-#include "transition/Overloop.h"
+#include "settings/PreferencesDialog.h"
+#include "transition/TransitionWindow.h"
 
 extern std::vector<std::string> g_settingsMessages;
 

@@ -14,8 +14,8 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
-#include "platform/ui/JPEGImage.h"
-#include "transition/Overloop.h"
+#include "platform/raster/JpegDecoder.h"
+#include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PrepareBackground() {
   if (imgBackGround.Tag == 1) return;

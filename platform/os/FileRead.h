@@ -1,0 +1,15 @@
+// Whole-file reads for the picture decoders: regular files only, never
+// blocking, bounded in size.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest picture file read into memory: 2 GiB.
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t{2} << 30;
+
+// Reads a whole regular file without ever blocking: a FIFO, socket or device
+// is refused without being read, as is a file larger than maxBytes. Returns
+// false when the file cannot be read; `out` then holds nothing useful.
+bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out,
+                     uint64_t maxBytes = kMaxPictureFileBytes);

@@ -1,0 +1,364 @@
+// TApplication on QApplication: the event loop, the application filter that
+// sees every input message first, activation of the program as a whole, the
+// error box and the flushing of the forms' surfaces.
+//
+// Input reaches the program twice, as it would from a Windows message queue:
+// first as a TMsg through the application filter (seen at the Qt window, once
+// per event, before any widget), then as a form event (DoKeyDown, DoMouseMove,
+// ...).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/os/Cursor.h"
+#include "platform/os/ScreenSaverFlags.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/QtSupport.h"
+
+using namespace ui_qt;
+
+TApplication* Application = nullptr;
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "korvani";
+char* g_argv[] = {g_arg0, nullptr};
+QApplication* g_ownQApp = nullptr;
+
+int64_t NowMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+// Windows' virtual-key code of a Qt key; 0 for keys the show never names.
+uint16_t VirtualKey(const QKeyEvent& e) {
+  const int k = e.key();
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<uint16_t>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+    if (e.modifiers() & Qt::KeypadModifier) return static_cast<uint16_t>(0x60 + (k - Qt::Key_0));
+    return static_cast<uint16_t>('0' + (k - Qt::Key_0));
+  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L: return 91;
+    case Qt::Key_Super_R: return 92;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Period: return 0xBE;
+    default: return 0xE5;  // some other key: it still counts as a key press
+  }
+}
+
+// The character a key press types, as the key-press event carries it.
+char KeyChar(const QKeyEvent& e) {
+  switch (e.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    default: break;
+  }
+  const QString t = e.text();
+  if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() < 127) return static_cast<char>(t[0].unicode());
+  return 0;
+}
+
+TForm* FormOfWidget(const QWidget* w) {
+  if (!Application || !w) return nullptr;
+  const QWidget* top = w->window();
+  for (TForm* f : Application->Forms())
+    if (f->WidgetIfAny() == top) return f;
+  return nullptr;
+}
+
+// Application-wide: input becomes TMsg for the filter at the Qt window (each
+// event passes there once); keys go to a form first when it previews them;
+// window activation and close requests reach the forms.
+class EventHub : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (!Application) return false;
+    if (obj->isWindowType()) return WindowEvent(static_cast<QWindow*>(obj), ev);
+    if (obj->isWidgetType()) return WidgetEvent(static_cast<QWidget*>(obj), ev);
+    return false;
+  }
+
+ private:
+  static TForm* FormOfWindow(QWindow* w) {
+    for (TForm* f : Application->Forms()) {
+      QWidget* fw = f->WidgetIfAny();
+      if (fw && fw->windowHandle() == w) return f;
+    }
+    return nullptr;
+  }
+
+  bool WindowEvent(QWindow* win, QEvent* ev) {
+    TMsg msg;
+    switch (ev->type()) {
+      case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        msg.message = (ke->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        msg.wParam = VirtualKey(*ke);
+        if (Application->FilterMessage(msg)) return true;
+        return PreviewKey(win, *ke);
+      }
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        const QPoint g = (me->globalPosition() * win->devicePixelRatio()).toPoint();
+        msg.message = WM_MOUSEMOVE;
+        msg.lParam = static_cast<intptr_t>((static_cast<uint32_t>(g.x()) & 0xFFFF) |
+                                           ((static_cast<uint32_t>(g.y()) & 0xFFFF) << 16));
+        return Application->FilterMessage(msg);
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        if (me->button() == Qt::LeftButton) msg.message = WM_LBUTTONDOWN;
+        else if (me->button() == Qt::RightButton) msg.message = WM_RBUTTONDOWN;
+        else if (me->button() == Qt::MiddleButton) msg.message = WM_MBUTTONDOWN;
+        else return false;
+        return Application->FilterMessage(msg);
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        msg.message = me->button() == Qt::RightButton    ? WM_RBUTTONUP
+                      : me->button() == Qt::MiddleButton ? WM_MBUTTONUP
+                                                         : WM_LBUTTONUP;
+        return Application->FilterMessage(msg);
+      }
+      default: return false;
+    }
+  }
+
+  // A form sees a key before its controls when it previews keys, or when it
+  // has the focus itself; a key set to 0 goes no further.
+  bool PreviewKey(QWindow* win, QKeyEvent& ke) {
+    TForm* form = FormOfWindow(win);
+    if (!form) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!form->KeyPreview && focus && focus != form->Widget()) return false;
+    if (form->DoKeyDown(VirtualKey(ke), ShiftOf(ke.modifiers())) == 0) return true;
+    const char ch = KeyChar(ke);
+    if (ch != 0 && !(ke.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      if (form->DoKeyPress(ch) == 0) return true;
+    return false;
+  }
+
+  bool WidgetEvent(QWidget* w, QEvent* ev) {
+    if (!w->isWindow()) return false;
+    TForm* form = FormOfWidget(w);
+    if (!form) return false;
+    switch (ev->type()) {
+      case QEvent::WindowActivate:
+        // Under the headless platform tests decide activation themselves.
+        if (!Headless() && !form->Active()) form->DoActivate();
+        return false;
+      case QEvent::WindowDeactivate:
+        if (!Headless() && form->Active()) form->DoDeactivate();
+        return false;
+      case QEvent::Close: {
+        // The window system asks: the form decides and hides itself.
+        ev->ignore();
+        if (form->Visible() && !form->Closed()) form->Close();
+        return true;
+      }
+      case QEvent::Hide:
+        if (form->Visible() && !w->isVisible()) form->Hide();
+        return false;
+      default: return false;
+    }
+  }
+};
+
+EventHub* g_hub = nullptr;
+
+// Debounces the application's activation: a focus move between our own
+// windows passes through a short inactive state that is not a deactivation.
+class ActivationWatch : public QObject {
+ public:
+  ActivationWatch() {
+    timer_.setSingleShot(true);
+    timer_.setInterval(150);
+    QObject::connect(&timer_, &QTimer::timeout, this, [] {
+      if (!Application) return;
+      Application->SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+      if (Headless()) return;
+      if (s == Qt::ApplicationActive) {
+        timer_.stop();
+        if (Application) Application->SetActive(true);
+      } else {
+        timer_.start();
+      }
+    });
+  }
+
+ private:
+  QTimer timer_;
+};
+
+ActivationWatch* g_watch = nullptr;
+
+}  // namespace
+
+TShiftState ui_qt::ShiftOf(Qt::KeyboardModifiers m) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  return s;
+}
+
+TApplication::TApplication() {
+  // With no display at all (tests, tools on a server) Qt draws offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!QApplication::instance()) g_ownQApp = new QApplication(g_argc, g_argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  Application = this;
+  g_hub = new EventHub();
+  qApp->installEventFilter(g_hub);
+  g_watch = new ActivationWatch();
+  SetCursorVisibilityHook(ApplyCursorVisibility);
+  SetScreenSaverRunningHook(SuspendXScreenSaver);
+}
+
+TApplication::~TApplication() {
+  // Forms go in the reverse order of their creation; each leaves the list.
+  while (!forms_.empty()) delete forms_.back();
+  qApp->removeEventFilter(g_hub);
+  delete g_hub;
+  g_hub = nullptr;
+  delete g_watch;
+  g_watch = nullptr;
+  SetCursorVisibilityHook(nullptr);
+  SetScreenSaverRunningHook(nullptr);
+  ApplyCursorVisibility(true);
+  if (Application == this) Application = nullptr;
+  delete g_ownQApp;
+  g_ownQApp = nullptr;
+}
+
+void TApplication::Adopt(TForm* form) {
+  forms_.push_back(form);
+  if (!mainForm_) mainForm_ = form;
+  if (form->OnCreate) Guard([&] { form->OnCreate(); });
+}
+
+void TApplication::Run() {
+  if (terminated_ || !mainForm_ || mainForm_->Closed()) return;
+  running_ = true;
+  active_ = true;
+  mainForm_->Show();
+  if (!terminated_) QApplication::exec();
+  running_ = false;
+}
+
+void TApplication::ProcessMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FlushFrames();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(const std::exception& e) { ShowMessage(e.what()); }
+
+namespace {
+// The error box that is up, if any. Timers go on ticking while it waits, so
+// an unattended show with a broken picture would otherwise open one box
+// inside the other at every round, without end.
+QMessageBox* g_errorBox = nullptr;
+const QString kMessageGap = QStringLiteral("\n\n");
+}  // namespace
+
+void TApplication::ShowMessage(const std::string& text) {
+  if (MessageBoxHook) {
+    MessageBoxHook(text);
+    return;
+  }
+  const QString message = QString::fromStdString(text);
+  if (g_errorBox) {
+    // One box at a time; each message in it once.
+    if (!g_errorBox->text().split(kMessageGap).contains(message))
+      g_errorBox->setText(g_errorBox->text() + kMessageGap + message);
+    return;
+  }
+  QWidget* parent = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isActiveWindow()) parent = w;
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Korvani"), message, QMessageBox::Ok, parent);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  g_errorBox = &box;
+  box.exec();
+  g_errorBox = nullptr;
+}
+
+void TApplication::FlushFrames() {
+  for (TForm* f : forms_) f->FlushSurface();
+  lastFlushMs_ = NowMs();
+}
+
+void TApplication::FlushFramesThrottled() {
+  if (NowMs() - lastFlushMs_ >= 16) FlushFrames();
+}
+
+bool TApplication::FilterMessage(TMsg& msg) {
+  if (!OnMessage) return false;
+  bool handled = false;
+  // Copy first: the filter may remove itself while it runs.
+  auto filter = OnMessage;
+  Guard([&] { filter(msg, handled); });
+  return handled;
+}
+
+void TApplication::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  TMsg msg{WM_ACTIVATEAPP, active ? 1u : 0u, 0};
+  FilterMessage(msg);
+  if (active) {
+    if (OnActivate) Guard([&] { OnActivate(); });
+  } else if (OnDeactivate) {
+    Guard([&] { OnDeactivate(); });
+  }
+}

@@ -1,0 +1,121 @@
+// The small controls on a form: panel (a label), edit and up-down buttons.
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/QtSupport.h"
+
+using ui_qt::ToQColor;
+
+TControl::TControl(TForm& owner, QWidget* widget) : owner_(owner), widget_(widget) {}
+
+TControl::~TControl() = default;  // the widget belongs to its parent widget
+
+void TControl::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
+  left_ = l;
+  top_ = t;
+  width_ = w;
+  height_ = h;
+  if (widget_) widget_->setGeometry(l, t, w, h);
+}
+
+void TControl::SetVisible(bool v) {
+  visible_ = v;
+  if (widget_) widget_->setVisible(v);
+}
+
+bool TControl::Showing() const { return visible_ && owner_.Visible(); }
+
+namespace {
+QWidget* ParentWidget(TForm& owner, TPanel* parent) { return parent ? parent->Widget() : owner.Widget(); }
+}  // namespace
+
+TPanel::TPanel(TForm& owner) : TControl(owner, new QLabel(owner.Widget())) {
+  auto* l = static_cast<QLabel*>(widget_);
+  l->setAlignment(Qt::AlignCenter);
+  l->setAutoFillBackground(true);
+  l->setFocusPolicy(Qt::NoFocus);
+}
+
+void TPanel::SetCaption(const std::string& c) {
+  caption_ = c;
+  static_cast<QLabel*>(widget_)->setText(QString::fromStdString(c));
+}
+
+void TPanel::SetColor(TColor c) {
+  QPalette p = widget_->palette();
+  p.setColor(QPalette::Window, ToQColor(c));
+  widget_->setPalette(p);
+}
+
+void TPanel::SetFont(const TFont& f) {
+  widget_->setFont(ToQFont(f));
+  QPalette p = widget_->palette();
+  p.setColor(QPalette::WindowText, ToQColor(f.Color));
+  widget_->setPalette(p);
+}
+
+TEdit::TEdit(TForm& owner, TPanel* parent) : TControl(owner, new QLineEdit(ParentWidget(owner, parent))) {
+  auto* e = static_cast<QLineEdit*>(widget_);
+  QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) {
+    text_ = t.toStdString();
+    if (OnChange && Application) Application->Guard([&] { OnChange(); });
+  });
+}
+
+void TEdit::SetText(const std::string& t) {
+  if (t == text_) return;
+  text_ = t;
+  static_cast<QLineEdit*>(widget_)->setText(QString::fromStdString(t));
+  if (OnChange) {
+    if (Application)
+      Application->Guard([&] { OnChange(); });
+    else
+      OnChange();
+  }
+}
+
+void TEdit::SetReadOnly(bool r) { static_cast<QLineEdit*>(widget_)->setReadOnly(r); }
+
+void TEdit::SetMaxLength(int n) { static_cast<QLineEdit*>(widget_)->setMaxLength(n); }
+
+TUpDown::TUpDown(TForm& owner, TPanel* parent) : TControl(owner, new QWidget(ParentWidget(owner, parent))) {
+  auto* up = new QToolButton(widget_);
+  auto* down = new QToolButton(widget_);
+  up->setArrowType(Qt::UpArrow);
+  down->setArrowType(Qt::DownArrow);
+  up->setFocusPolicy(Qt::NoFocus);
+  down->setFocusPolicy(Qt::NoFocus);
+  auto* lay = new QVBoxLayout(widget_);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(up);
+  lay->addWidget(down);
+  QObject::connect(up, &QToolButton::clicked, widget_, [this] { Step(+1); });
+  QObject::connect(down, &QToolButton::clicked, widget_, [this] { Step(-1); });
+}
+
+void TUpDown::SetPosition(int16_t p) {
+  position_ = std::clamp(p, Min, Max);
+  if (Associate) Associate->SetText(std::to_string(position_));
+}
+
+void TUpDown::Step(int delta) {
+  int next = position_ + delta;
+  if (next > Max) next = Wrap ? Min : Max;
+  if (next < Min) next = Wrap ? Max : Min;
+  if (next == position_) return;
+  SetPosition(static_cast<int16_t>(next));
+}
+
+void TUpDown::SyncFromAssociate() {
+  if (!Associate) return;
+  try {
+    const int v = std::stoi(Associate->Text());
+    position_ = static_cast<int16_t>(std::clamp(v, static_cast<int>(Min), static_cast<int>(Max)));
+  } catch (const std::exception&) {
+  }
+}

@@ -1,0 +1,133 @@
+// The reusable controls of the dialog units, on Qt Widgets: a radio group,
+// up-down buttons for a number in an edit, the drive box, the folder list and
+// the file list. Their handlers run through TApplication::Guard.
+#pragma once
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/FileList.h"
+
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+// A titled group of exclusive radio items where "no item" is a state of its
+// own (ItemIndex -1). OnClick runs when an item becomes selected, by the user
+// or by SetItemIndex.
+class TRadioGroupBox : public QGroupBox {
+ public:
+  TRadioGroupBox(const QString& title, const std::vector<std::string>& items, QWidget* parent);
+  int ItemIndex() const;
+  // An index outside the items selects none.
+  void SetItemIndex(int index);
+  int Count() const { return static_cast<int>(buttons_.size()); }
+  QRadioButton* Button(int i) const { return buttons_[static_cast<size_t>(i)]; }
+  // Puts the items, in their order, into the focus chain after before and
+  // ahead of after.
+  void SetTabOrder(QWidget* before, QWidget* after);
+  std::function<void()> OnClick;
+
+ private:
+  // Tab enters the group at its ticked item, or at the first while none is
+  // ticked; the other items are reached with the arrow keys.
+  void UpdateTabStop();
+  std::vector<QRadioButton*> buttons_;
+};
+
+// Two arrow buttons stepping a number shown in an associated edit.
+class TUpDownButtons : public QWidget {
+ public:
+  TUpDownButtons(QLineEdit* associate, QWidget* parent);
+  int16_t Min = 0, Max = 99;
+  bool Wrap = false;
+  int16_t Position() const { return position_; }
+  // Clamps to Min..Max and shows the number in the edit, whose change event
+  // follows when its text differs.
+  void SetPosition(int32_t p);
+  void Step(int delta);
+  QToolButton* UpButton() const { return up_; }
+  QToolButton* DownButton() const { return down_; }
+
+ protected:
+  // The Up and Down keys in the edit step the number too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLineEdit* associate_;
+  QToolButton* up_;
+  QToolButton* down_;
+  int16_t position_ = 0;
+};
+
+// The drives of this system: mount points of real file systems, root first.
+class TDriveBox : public QComboBox {
+ public:
+  explicit TDriveBox(QWidget* parent);
+  const std::vector<std::string>& Drives() const { return drives_; }
+  std::string Drive() const;
+  // Selects the drive holding the path; the change event follows when the
+  // selection differs.
+  void SetDrive(const std::string& path);
+
+ private:
+  std::vector<std::string> drives_;
+};
+
+// The folder list: the drive's root and each folder down to the chosen one,
+// then the chosen folder's sub-folders. Double-click or Enter on a line
+// enters that folder; Enter on the chosen folder's own line is left to the
+// dialog, which presses OK.
+class TFolderList : public QListWidget {
+ public:
+  explicit TFolderList(QWidget* parent);
+  // Full path of the shown folder; no closing "/" except at the root.
+  const std::string& Directory() const { return directory_; }
+  // Shows the folder (a missing one leaves the list on its folder); OnChange
+  // follows when the folder differs.
+  void SetDirectory(const std::string& dir);
+  // Shows the drive's root when the drive differs from the shown folder's.
+  void SetDrive(const std::string& drive);
+  const std::string& Drive() const { return drive_; }
+  std::function<void()> OnChange;
+  std::function<void()> OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Fill();
+  void EnterItem(QListWidgetItem* item);
+  std::string directory_;
+  std::string drive_;
+};
+
+// The file list: names of the folder's files that match the mask; display only.
+class TFileNameList : public QListWidget {
+ public:
+  explicit TFileNameList(QWidget* parent);
+  void ApplyFilePath(const std::string& path);
+  void SetMask(const std::string& mask);
+  const std::string& Mask() const { return lister_.Mask; }
+  const std::string& Directory() const { return lister_.Directory(); }
+  std::vector<std::string> Names() const;
+
+ private:
+  void Fill();
+  TFileListBox lister_;
+};
+
+// Mount points of real file systems in /proc/self/mounts text, root first,
+// then the others sorted, each once.
+std::vector<std::string> RealMountPoints(const std::string& mountsText);
+// The mount point among drives that holds the path (the longest match).
+std::string DriveOfPath(const std::string& path, const std::vector<std::string>& drives);
+// The path without closing "/"s, except the root's.
+std::string WithoutClosingSlash(std::string p);
+// The path made absolute and lexically normal, without a closing "/".
+std::string AbsolutePath(const std::string& p);

@@ -1,0 +1,23 @@
+// What the stand-ins on Qt share among their files: the headless check, the
+// device pixel ratio, modifier and colour conversion, and the hooks the
+// application object installs for the cursor and the X screen saver.
+#pragma once
+#include <QColor>
+#include <Qt>
+
+#include "platform/raster/Color.h"
+#include "platform/ui/Forms.h"
+
+namespace ui_qt {
+
+// Tests and tools run Qt offscreen; activation is then theirs to decide.
+bool Headless();
+qreal DevicePixelRatio();
+TShiftState ShiftOf(Qt::KeyboardModifiers m);
+inline QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+// Blanks or shows the pointer over every window of the program.
+void ApplyCursorVisibility(bool visible);
+// While a screen-saver show runs, the X server's own screen saver waits.
+void SuspendXScreenSaver(bool running);
+
+}  // namespace ui_qt
