@@ -814,10 +814,8 @@ void TForm1::pumConfiguratieSchermClick(TMenuItem* /*Sender*/) {
   // The dialog's going uncovers the show window, and its repaint (effect 0,
   // one frame) may still hold the transition flag here; moving on is the
   // point of this step, so that frame is drawn now rather than the step dropped.
-  if (TransitionRunning && !closeDone_ && FotoOverloopForm && FotoOverloopForm->EffectNumber == 0) {
-    FotoOverloopForm->FotoOverloopTimer.SetEnabled(false);
-    FotoOverloopForm->FotoOverloopWait();
-  }
+  if (TransitionRunning && !closeDone_ && FotoOverloopForm && FotoOverloopForm->EffectNumber == 0)
+    FotoOverloopForm->FinishTransition();
   FotoBlijfTimerTimer();
 }
 

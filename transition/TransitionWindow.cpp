@@ -124,6 +124,12 @@ void TFotoOverloopForm::FotoOverloopWait() {
   }
 }
 
+void TFotoOverloopForm::FinishTransition() {
+  if (!TargetForm || !TargetForm->TransitionRunning) return;
+  FotoOverloopTimer.SetEnabled(false);
+  FotoOverloopWait();
+}
+
 void TFotoOverloopForm::DoeCopy(TRect Dest, TRect Source) {
   TargetForm->FrameCanvas().CopyRect(Dest, BronImage.Canvas(), Source);
   if (OnCopy) OnCopy(Dest, Source);

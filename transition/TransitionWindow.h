@@ -147,6 +147,9 @@ class TFotoOverloopForm : public TForm {
                    bool FitToScreen);
   void FotoOverloopTimerTimer();
   void FotoOverloopWait();
+  // Plays the rest of a running transition inside this call, its timer
+  // stopped; nothing when none runs.
+  void FinishTransition();
   void DoeCopy(TRect Dest, TRect Source);
   // Paints the next frame; true while more frames follow.
   bool PaintFoto();

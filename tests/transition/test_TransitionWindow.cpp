@@ -122,6 +122,21 @@ TEST_F(OverloopTest, WaitPlaysInsideTheCall) {
   EXPECT_TRUE(SameBitmap(target.Surface, PatternBitmap(1024, 768)));
 }
 
+// A transition the timer drives, finished on request half way: the rest plays
+// in the call, with the same frames and the same end as by timer.
+TEST_F(OverloopTest, FinishTransitionPlaysTheRestInsideTheCall) {
+  SetPatternPicture(picture, 1024, 768);
+  form->FinishTransition();  // none runs: nothing happens
+  EXPECT_TRUE(copies.empty());
+  form->ShowPicture(target, picture, 7, false, false);
+  for (int i = 0; i < 3; ++i) form->FotoOverloopTimerTimer();
+  ASSERT_TRUE(target.TransitionRunning);
+  form->FinishTransition();
+  EXPECT_FALSE(target.TransitionRunning);
+  EXPECT_FALSE(form->FotoOverloopTimer.Enabled());
+  EXPECT_TRUE(SameBitmap(target.Surface, PatternBitmap(1024, 768)));
+}
+
 TEST_F(OverloopTest, TimerStopsAndFlagClearsOnLastFrameOnly) {
   SetPatternPicture(picture, 64, 64);
   form->ShowPicture(target, picture, 10, false, true);
