@@ -13,11 +13,19 @@
 //
 // Exit status: 0 done, 1 a picture could not be loaded or an output written
 // (the message names the file), 2 a usage error (the message names the option).
+// Every write is checked, standard output included, so a full disk is an
+// error and not a folder of empty frames.
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QtGlobal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -57,7 +65,8 @@ constexpr const char* kHelp =
     "comes in with the chosen effect, frame by frame, as in the show.\n"
     "\n"
     "  --effect N     the effect, 0 to 34 (--list names them)\n"
-    "  --size WxH     the screen size in pixels, for instance 1024x576\n"
+    "  --size WxH     the screen size in pixels, for instance 1024x576; at most\n"
+    "                 268435456 pixels in all (65535 a side with --gif)\n"
     "  --from FILE    the picture on the screen before the transition (JPEG or BMP)\n"
     "  --to FILE      the picture the transition brings in (JPEG or BMP)\n"
     "  --out DIR      write every frame as DIR/frame_000.png, frame_001.png, ...\n"
@@ -146,16 +155,19 @@ bool ParseNumber(const std::string& text, long long lo, long long hi, long long&
   return value >= lo && value <= hi;
 }
 
-bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+// The screen's limit is its area, that of every picture in the show.
+std::string ParseSize(const std::string& text, int32_t& w, int32_t& h) {
   const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
   long long a = 0, b = 0;
-  if (!ParseNumber(text.substr(0, x), 1, 32768, a) || !ParseNumber(text.substr(x + 1), 1, 32768, b))
-    return false;
-  if (a * b > TBitmap::MaxPixels) return false;
+  if (x == std::string::npos || !ParseNumber(text.substr(0, x), 1, TBitmap::MaxPixels, a) ||
+      !ParseNumber(text.substr(x + 1), 1, TBitmap::MaxPixels, b))
+    return "--size " + text + ": expected WIDTHxHEIGHT, for instance 1024x576";
+  if (a * b > TBitmap::MaxPixels)
+    return "--size " + text + ": " + std::to_string(a * b) + " pixels is more than the " +
+           std::to_string(TBitmap::MaxPixels) + " pixels a screen may have";
   w = static_cast<int32_t>(a);
   h = static_cast<int32_t>(b);
-  return true;
+  return {};
 }
 
 // Returns the problem, empty when the options are complete and sound.
@@ -187,8 +199,7 @@ std::string Parse(int argc, char** argv, Options& o) {
       o.effect = static_cast<int>(n);
     } else if (arg == "--size") {
       if (!value(v)) return "--size needs a size such as 1024x576";
-      if (!ParseSize(v, o.width, o.height))
-        return "--size " + v + ": expected WIDTHxHEIGHT, for instance 1024x576, each 1 to 32768";
+      if (std::string problem = ParseSize(v, o.width, o.height); !problem.empty()) return problem;
     } else if (arg == "--seed") {
       if (!value(v)) return "--seed needs a number";
       if (!ParseNumber(v, 0, 4294967295LL, n))
@@ -213,18 +224,25 @@ std::string Parse(int argc, char** argv, Options& o) {
   if (o.to.empty()) return "--to is missing";
   if (o.out.empty() && o.gif.empty()) return "--out or --gif is needed";
   if (o.sheet && o.out.empty()) return "--sheet needs --out";
+  // A GIF keeps its screen size in 16 bits a side.
+  if (!o.gif.empty() && (o.width > 65535 || o.height > 65535))
+    return "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+           ": a GIF may be at most 65535 pixels a side";
   return {};
 }
 
 // Loads a picture as the show window does: names containing ".bmp" through
 // the bitmap loader, everything else as JPEG, at its own size. The loaders'
-// messages do not say which file they are about, so that is added here.
+// messages do not say which file they are about, so that is added here, and
+// why a file cannot be read at all: only regular files are, opened without
+// blocking, so a FIFO is refused and never waited on.
 void LoadPicture(TImage& image, const std::string& fileName) {
-  if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    throw EKorvani("cannot read " + fileName + ": " + std::strerror(errno));
-  }
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EKorvani("cannot read " + fileName + ": " + std::strerror(errno));
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) throw EKorvani("cannot read " + fileName + ": not a regular file");
   const bool bitmap = LowerCase(fileName).find(".bmp") != std::string::npos;
   try {
     if (bitmap) {
@@ -243,6 +261,42 @@ void LoadPicture(TImage& image, const std::string& fileName) {
                    e.what() + ")");
   }
   image.SetSize(image.Picture.Width(), image.Picture.Height());
+}
+
+// Writes a picture as PNG under a temporary name and renames it when every
+// write has succeeded, so a full disk is reported and leaves no half frame.
+void SavePng(const QImage& image, const QString& path) {
+  const std::string name = path.toStdString();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    throw EKorvani("cannot write " + name + ": the picture cannot be encoded");
+  const std::string temp = name + ".part";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EKorvani("cannot write " + name + ": " + std::strerror(errno));
+  const char* p = bytes.constData();
+  size_t left = static_cast<size_t>(bytes.size());
+  int error = 0;
+  while (left > 0 && error == 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) p += n, left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), name.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    throw EKorvani("cannot write " + name + ": " + std::strerror(error));
+  }
+}
+
+// Standard output carries the log and the lists; an error in writing it
+// (a full disk, a closed pipe) fails the run like any other write.
+bool FlushStandardOutput() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "korvani-frames: cannot write to standard output: %s\n",
+               std::strerror(errno));
+  return false;
 }
 
 QImage ScreenImage(const TBitmap& b) {
@@ -557,11 +611,11 @@ int main(int argc, char** argv) {
   }
   if (o.help) {
     std::printf("%s\n\n%s\n", kUsage, kHelp);
-    return 0;
+    return FlushStandardOutput() ? 0 : 1;
   }
   if (o.list) {
     for (size_t n = 0; n < kEffects.size(); ++n) std::printf("%2zu  %s\n", n, kEffects[n]);
-    return 0;
+    return FlushStandardOutput() ? 0 : 1;
   }
 #ifndef KORVANI_HAVE_GIF
   if (!o.gif.empty()) {
@@ -616,7 +670,7 @@ int main(int argc, char** argv) {
     if (o.out.empty()) return;
     const QImage shot = ScreenImage(screen.Surface);
     const QString path = outDir + QString::asprintf("/frame_%03d.png", frame);
-    if (!shot.save(path, "PNG")) throw EKorvani("cannot write " + path.toStdString());
+    SavePng(shot, path);
     if (o.sheet) {
       thumbs.push_back(
           shot.scaled(thumbWidth, thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -690,20 +744,23 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "korvani-frames: %s\n", e.what());
 #ifdef KORVANI_HAVE_GIF
-    // No half-written GIF is left behind.
+    // No half-written GIF is left behind; a GIF sent to a device or a pipe
+    // is not ours to remove.
     if (gif && gif->Started()) {
       gif.reset();
-      std::remove(o.gif.c_str());
+      struct stat st {};
+      if (::lstat(o.gif.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(o.gif.c_str());
     }
 #endif
     return 1;
   }
-  std::fflush(stdout);
+  if (!FlushStandardOutput()) return 1;
 
   if (o.sheet) {
-    const QString path = outDir + "/sheet.png";
-    if (!ContactSheet(thumbs).save(path, "PNG")) {
-      std::fprintf(stderr, "korvani-frames: cannot write %s\n", path.toStdString().c_str());
+    try {
+      SavePng(ContactSheet(thumbs), outDir + "/sheet.png");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvani-frames: %s\n", e.what());
       return 1;
     }
   }

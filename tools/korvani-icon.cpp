@@ -2,11 +2,14 @@
 // data/korvani.svg: a framed landscape half revealed by a wipe, over a
 // progress bar) as PNG files of the sizes a desktop asks for, into
 // DIR/<n>x<n>/apps/korvani.png.
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QSaveFile>
 #include <cstdio>
 
 static QImage DrawIcon(int size) {
@@ -36,15 +39,34 @@ static QImage DrawIcon(int size) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: korvani-icon DIR\n");
+  constexpr const char* kUsage = "usage: korvani-icon DIR";
+  const QByteArray arg = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+  if (arg == "--help" || arg == "-h") {
+    std::printf(
+        "%s\n\nDraws the Korvani icon as PNG files of the sizes a desktop asks for,\n"
+        "into DIR/<n>x<n>/apps/korvani.png.\n",
+        kUsage);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // A name beginning with "-" is an option, never the folder: "./-x" names that one.
+  if (argc != 2 || arg.startsWith('-')) {
+    if (argc == 2) std::fprintf(stderr, "korvani-icon: unknown option %s\n", argv[1]);
+    std::fprintf(stderr, "%s\n", kUsage);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const QString dir = QString("%1/%2x%2/apps").arg(argv[1]).arg(size);
-    if (!QDir().mkpath(dir) || !DrawIcon(size).save(dir + "/korvani.png")) {
+    // Saved whole or not at all, in one unbuffered write whose result is
+    // checked (a buffered file's last flush could fail unseen).
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSaveFile file(dir + "/korvani.png");
+    if (!QDir().mkpath(dir) || !buffer.open(QIODevice::WriteOnly) ||
+        !DrawIcon(size).save(&buffer, "PNG") ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
       std::fprintf(stderr, "korvani-icon: cannot write %s\n", qPrintable(dir));
       return 1;
     }

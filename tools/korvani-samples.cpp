@@ -355,11 +355,24 @@ struct Sample {
   Picture (*draw)();
 };
 
+constexpr const char* kUsage = "usage: korvani-samples [DIR]";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: korvani-samples [DIR]\n");
+  // A name beginning with "-" is an option, never the folder: "./-x" names that one.
+  const std::string arg = argc == 2 ? argv[1] : "";
+  if (arg == "--help" || arg == "-h") {
+    std::printf(
+        "%s\n\nWrites the eight sample pictures of the Korvani picture show into DIR\n"
+        "(made if missing; default: the folder \"images\" beside this program).\n"
+        "Pictures already there are left alone.\n",
+        kUsage);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc > 2 || (!arg.empty() && arg[0] == '-')) {
+    if (argc == 2) std::fprintf(stderr, "korvani-samples: unknown option %s\n", arg.c_str());
+    std::fprintf(stderr, "%s\n", kUsage);
     return 2;
   }
   const std::string dir = argc == 2 ? argv[1] : ProgramFolder(argv[0]) + "/images";

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -115,7 +116,12 @@ Header ParseHeader(const uint8_t* data, size_t size) {
   }
   if (planes != 1) Invalid();
   if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) Invalid();
-  if (h.width * (h.height < 0 ? -h.height : h.height) > TBitmap::MaxPixels) Invalid();
+  if (const int64_t rows = h.height < 0 ? -h.height : h.height; h.width * rows > TBitmap::MaxPixels) {
+    // The size and the limit, as the JPEG decoder says them: a person can act on those.
+    throw EKorvani(std::string(kBmpInvalidMessage) + ": " + std::to_string(h.width) + " x " +
+                   std::to_string(rows) + " pixels is more than the " +
+                   std::to_string(TBitmap::MaxPixels) + " pixels a picture may have");
+  }
 
   uint64_t afterHeader = uint64_t{14} + hs;
   switch (h.compression) {

@@ -1,5 +1,6 @@
 // The bitmap loader: reads a .bmp file into a 32-bit bitmap. Anything it
-// cannot read raises EKorvani("Bitmap image is not valid").
+// cannot read raises EKorvani("Bitmap image is not valid"); one over the pixel
+// cap says so after those words, with its size and the limit.
 //
 // Kinds read: core (12-byte), info (40), V2/V3 (52/56), V4 (108) and V5 (124)
 // headers; 1, 4, 8, 16, 24 and 32 bits per pixel; palettes; BI_RGB,

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ReadBmpMemory(data, size, out);
   } catch (const EKorvani& e) {
-    FUZZ_CHECK(std::strcmp(e.what(), kBmpInvalidMessage) == 0);
+    FUZZ_CHECK(std::strncmp(e.what(), kBmpInvalidMessage, std::strlen(kBmpInvalidMessage)) == 0);
     FUZZ_CHECK(out.Width() == 2 && out.Height() == 1 && out.Pixel(0, 0) == 0xFF123456u);
     return 0;
   }

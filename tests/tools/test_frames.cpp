@@ -3,6 +3,7 @@
 // pace, and its mistakes must name the option or the file at fault.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +33,12 @@ struct Outcome {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-Outcome RunTool(const std::string& args, const fs::path& dir) {
+// `prefix` runs the tool under another command; `out` takes its standard output.
+Outcome RunTool(const std::string& args, const fs::path& dir, const std::string& prefix = {},
+                const std::string& out = "/dev/null") {
   const fs::path err = dir / "stderr.txt";
-  const std::string command = Quote(kTool) + " " + args + " >/dev/null 2>" + Quote(err.string());
+  const std::string command =
+      prefix + Quote(kTool) + " " + args + " >" + Quote(out) + " 2>" + Quote(err.string());
   const int raw = std::system(command.c_str());
   std::ifstream in(err);
   std::stringstream text;
@@ -240,6 +244,78 @@ TEST_F(FramesTool, MistakesNameWhatIsAtFault) {
                 .status,
             1);
   EXPECT_FALSE(fs::exists(gif));
+}
+
+// A command prefix under which `dir` is a full disk: a tmpfs of 16 KiB in a
+// mount namespace of the tool's own where the system allows one, otherwise a
+// file-size limit of 4 KiB, past which every write fails as on a full disk.
+// Every output of the cases below is larger than either.
+std::string FullDisk(const fs::path& dir) {
+  static const bool mountable = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+  if (mountable)
+    return "unshare -rm sh -c 'mount -t tmpfs -o size=16k none \"" + dir.string() +
+           "\" && exec \"$0\" \"$@\"' ";
+  return "sh -c 'trap \"\" XFSZ; ulimit -f 8 && exec \"$0\" \"$@\"' ";
+}
+
+TEST_F(FramesTool, AFullDiskIsReportedAndLeavesNoHalfGif) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  const std::string pictures =
+      " --effect 7 --size 320x180 --from " + Quote(kFrom) + " --to " + Quote(kTo);
+  struct Case {
+    std::string args, out, named;
+  };
+  // Frames and a GIF far larger than the disk; the log on a device that is always full.
+  const Case cases[] = {
+      {pictures + " --out " + Quote((disk / "frames").string()), "/dev/null", "frame_0"},
+      {pictures + " --gif " + Quote((disk / "t.gif").string()), "/dev/null", "t.gif"},
+      {pictures + " --out " + Quote((dir_ / "logged").string()) + " --log", "/dev/full",
+       "standard output"},
+      {"--list", "/dev/full", "standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome run = RunTool(c.args, dir_, c.out == "/dev/full" ? "" : FullDisk(disk), c.out);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(disk / "t.gif"));
+}
+
+TEST_F(FramesTool, OnlyRegularFilesAreReadAndNoneBlocks) {
+  const std::string fifo = (dir_ / "pipe.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (dir_ / "folder.bmp").string();
+  fs::create_directories(folder);
+  for (const std::string& from : {fifo, folder}) {
+    SCOPED_TRACE(from);
+    // The bound only ends a run that would block for ever.
+    const Outcome run =
+        RunTool("--effect 3 --size 64x36 --out " + Quote((dir_ / "o").string()) + " --from " +
+                    Quote(from) + " --to " + Quote(kTo),
+                dir_, "timeout 20 ");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(from + ": not a regular file"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(FramesTool, SizeOverTheLimitNamesTheLimitOnTheArea) {
+  // Each side is well within bounds; the screen's area is what is too large.
+  const Outcome run = RunTool("--effect 3 --size 20000x20000 --out " +
+                                  Quote((dir_ / "o").string()) + " --from " + Quote(kFrom) +
+                                  " --to " + Quote(kTo),
+                              dir_);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("400000000 pixels"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("268435456"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("each"), std::string::npos) << run.err;
+  // A long strip of a legal area is a legal screen for PNG frames.
+  EXPECT_EQ(RunTool("--effect 0 --size 40000x2 --out " + Quote((dir_ / "strip").string()) +
+                        " --from " + Quote(kFrom) + " --to " + Quote(kTo),
+                    dir_)
+                .status,
+            0);
 }
 
 TEST_F(FramesTool, ListNamesEveryEffectAndHelpExplainsTheOptions) {

@@ -194,7 +194,7 @@ void ExpectDefined(const Bytes& f, const Outcome& o, const std::string& what) {
     EXPECT_EQ(int64_t{o.width} * o.height, Claimed(f)) << what;
     EXPECT_TRUE(o.opaque) << what;
   } else {
-    EXPECT_EQ(o.error, kBmpInvalidMessage) << what;
+    EXPECT_EQ(o.error.substr(0, std::strlen(kBmpInvalidMessage)), kBmpInvalidMessage) << what;
     EXPECT_TRUE(o.untouched) << what;
   }
 }
@@ -228,18 +228,20 @@ TEST(BmpHostile, BothSidesOfThePixelCap) {
   Spec oneBitOver = oneBit;
   oneBitOver.width += 32;
   oneBitOver.data.resize(oneBitOver.width / 8, 0xA5);
+  // A refused picture's message names its size and the limit.
   const struct {
     const char* what;
     Bytes file;
     bool loads;
+    const char* size;
   } cases[] = {
-      {"RLE8 16385 x 16384", Make(Rle(8, kSide + 1, kSide, {3, 2, 0, 1})), false},
-      {"RLE4 16384 x -16385", Make(Rle(4, kSide, -kSide - 1, {0, 1})), false},
-      {"RLE8 2^31-1 x 1", Make(Rle(8, INT32_MAX, 1, {0, 1})), false},
-      {"1-bit 2^28+32 x 1", Make(oneBitOver), false},
-      {"RLE8 16384 x 16384", Make(Rle(8, kSide, kSide, {3, 2, 0, 1})), true},
-      {"RLE4 16384 x -16384", Make(Rle(4, kSide, -kSide, {0, 1})), true},
-      {"1-bit 2^28 x 1", Make(oneBit), true},
+      {"RLE8 16385 x 16384", Make(Rle(8, kSide + 1, kSide, {3, 2, 0, 1})), false, "16385 x 16384"},
+      {"RLE4 16384 x -16385", Make(Rle(4, kSide, -kSide - 1, {0, 1})), false, "16384 x 16385"},
+      {"RLE8 2^31-1 x 1", Make(Rle(8, INT32_MAX, 1, {0, 1})), false, "2147483647 x 1"},
+      {"1-bit 2^28+32 x 1", Make(oneBitOver), false, "268435488 x 1"},
+      {"RLE8 16384 x 16384", Make(Rle(8, kSide, kSide, {3, 2, 0, 1})), true, ""},
+      {"RLE4 16384 x -16384", Make(Rle(4, kSide, -kSide, {0, 1})), true, ""},
+      {"1-bit 2^28 x 1", Make(oneBit), true, ""},
   };
   Tally tally{"pixel cap"};
   for (const auto& c : cases) {
@@ -254,6 +256,8 @@ TEST(BmpHostile, BothSidesOfThePixelCap) {
     ExpectDefined(c.file, o, c.what);
     if (!c.loads) {
       EXPECT_LT(growth, 16 * 1024) << c.what << ": a refused file allocated its picture";
+      EXPECT_EQ(o.error, std::string(kBmpInvalidMessage) + ": " + c.size +
+                             " pixels is more than the 268435456 pixels a picture may have");
     }
   }
 }

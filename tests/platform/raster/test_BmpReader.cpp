@@ -562,7 +562,15 @@ TEST(BmpReader, MalformedFilesAreRefusedAndLeaveTheTargetAlone) {
       ReadBmpMemory(f.data(), f.size(), b);
       ADD_FAILURE() << "no error";
     } catch (const EKorvani& e) {
-      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      // The file reader's words are the memory reader's.
+      std::string fromMemory;
+      try {
+        Decode(c.make());
+      } catch (const EKorvani& m) {
+        fromMemory = m.what();
+      }
+      EXPECT_EQ(e.what(), fromMemory);
+      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid", 0), 0u) << e.what();
     }
     EXPECT_EQ(b.Width(), 2);
     EXPECT_EQ(b.Pixel(1, 1), 0xFF010203u);
@@ -667,7 +675,15 @@ TEST_F(BmpFiles, FilesReadExactlyAsTheirBytesInMemory) {
       ReadBmpFile(path, b);
       ADD_FAILURE() << "no error";
     } catch (const EKorvani& e) {
-      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      // The file reader's words are the memory reader's.
+      std::string fromMemory;
+      try {
+        Decode(c.make());
+      } catch (const EKorvani& m) {
+        fromMemory = m.what();
+      }
+      EXPECT_EQ(e.what(), fromMemory);
+      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid", 0), 0u) << e.what();
     }
     EXPECT_EQ(b.Width(), 2);
     EXPECT_EQ(b.Pixel(1, 1), 0xFF010203u);
