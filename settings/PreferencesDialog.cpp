@@ -32,6 +32,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/ui/DialogControls.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
 #include "settings/TransitionKinds.h"

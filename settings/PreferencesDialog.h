@@ -5,16 +5,21 @@
 // writes it only on OK. Opened from the show it runs modally; in configure
 // mode it is the main window and closing it ends the process.
 #pragma once
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
+// The dialog's controls (platform/ui/DialogControls.h) and widgets, known here
+// by name only: the show opens the dialog without seeing Qt.
+class TDriveBox;
+class TFileNameList;
+class TFolderList;
+class TRadioGroupBox;
+class TUpDownButtons;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -23,6 +28,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
+class QWidget;
 
 class TForm2 : public TForm {
  public:

@@ -24,6 +24,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"

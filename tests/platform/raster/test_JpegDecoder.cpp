@@ -15,8 +15,8 @@
 
 #include "platform/os/Errors.h"
 #include "platform/raster/JpegDecoder.h"
-#include "platform/ui/Graphics.h"
 #include "support/Fixtures.h"
+#include "support/JpegSamples.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -34,37 +34,9 @@ constexpr TPixel kWhite = 0xFFFFFFFFu;
 using Encoding = fixtures::JpegOptions;
 
 using fixtures::JpegComponents;
-
-// The source samples of a w x h picture: smooth, so JPEG's loss stays small.
-Bytes Samples(int w, int h, J_COLOR_SPACE space) {
-  Bytes s;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int a = x * 255 / (w - 1), b = y * 255 / (h - 1), c = (x + y) * 255 / (w + h - 2);
-      if (space == JCS_GRAYSCALE) {
-        s.push_back(static_cast<uint8_t>(c));
-      } else if (space == JCS_RGB) {
-        s.insert(s.end(),
-                 {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c)});
-      } else {
-        s.insert(s.end(),
-                 {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(255 - c),
-                  static_cast<uint8_t>(255 - y * 96 / (h - 1))});
-      }
-    }
-  }
-  return s;
-}
-
-// At quality 95: the decode tests compare within a small tolerance.
-Bytes Encode(int w, int h, Encoding e, const Bytes& samples) {
-  e.quality = 95;
-  const int n = JpegComponents(e.input);
-  return fixtures::EncodeJpeg(w, h, e, [&](int x, int y, int k) {
-    return samples[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
-                       static_cast<size_t>(n) + static_cast<size_t>(k)];
-  });
-}
+using jpeg_samples::Encode;
+using jpeg_samples::FindMarker;
+using jpeg_samples::Samples;
 
 // The colour a source sample stands for, as 0xFFRRGGBB. CMYK samples are
 // Adobe-inverted (255 = no ink) when the file carries the Adobe marker and ink
@@ -123,14 +95,6 @@ std::vector<jpeg_scan_info> ScanScript(int n) {
     }
   }
   return script;
-}
-
-// Position just past the n-th marker `code` (0-based), or 0.
-size_t FindMarker(const Bytes& f, uint8_t code, int n = 0) {
-  for (size_t i = 0; i + 1 < f.size(); ++i) {
-    if (f[i] == 0xFF && f[i + 1] == code && n-- == 0) return i + 2;
-  }
-  return 0;
 }
 
 std::string Message(int code) { return "JPEG error #" + std::to_string(code); }
@@ -328,91 +292,6 @@ TEST_F(JpegFiles, AFailureAfterAGoodHeaderLeavesTheAreaWhite) {
   EXPECT_THROW(j.DrawOn(larger, -2, 0), EKorvani);
   for (int x = 0; x < larger.Width(); ++x) {
     EXPECT_EQ(larger.Pixel(x, 3), x < w - 2 ? kWhite : 0xFF000000u) << x;
-  }
-}
-
-// ClearAndDraw against what it stands for, Picture.Clear(), SetSize and
-// Canvas().Draw(0, 0): same size, pixels, error and fresh brush, whatever the
-// image held before (nothing, a bitmap that fits, one too small or far
-// larger, a graphic without bitmap), with AutoSize on and off; the storage is
-// taken over where it fits.
-TEST_F(JpegFiles, ClearAndDrawGivesWhatClearSizeAndDrawGive) {
-  const int w = 40, h = 30;
-  TJPEGImage good;
-  good.LoadFromFile(Write(Encode(w, h, {}, Samples(w, h, JCS_RGB)), "good.jpg"));
-  Encoding progressive;
-  progressive.progressive = true;
-  Bytes broken = Encode(w, h, progressive, Samples(w, h, JCS_RGB));
-  broken[FindMarker(broken, 0xDA, 1) + 3] = 0x77;  // fails after a good header
-  TJPEGImage bad;
-  bad.LoadFromFile(Write(broken, "bad.jpg"));
-  TBitmap tile(3, 2, 0xFF123456u);
-  tile.SetPixel(2, 1, 0xFF654321u);
-  TBitmapGraphic bitmapGraphic(tile);
-  TNoBitmapGraphic noBitmap;
-
-  const struct {
-    const char* name;
-    int pw, ph;  // previous bitmap, 0 x 0 for none
-    bool previousJpeg;
-    bool reused;
-  } before[] = {{"empty", 0, 0, false, false},         {"same size", w, h, false, true},
-                {"larger, fits", 50, 40, false, true}, {"too small", 20, 10, false, false},
-                {"far larger", 90, 80, false, true},   {"a JPEG picture", 0, 0, true, false}};
-  const struct {
-    const char* name;
-    TGraphic* graphic;
-  } graphics[] = {{"good JPEG", &good},
-                  {"failing JPEG", &bad},
-                  {"bitmap", &bitmapGraphic},
-                  {"no bitmap", &noBitmap}};
-  auto prepare = [&](TImage& image, const auto& b, bool autoSize) -> const TPixel* {
-    image.SetAutoSize(autoSize);
-    image.SetSize(7, 9);
-    if (b.previousJpeg) image.Picture.Assign(good.Clone());
-    if (b.pw > 0)
-      image.Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(b.pw, b.ph, 0xFF000000u)));
-    return image.Picture.Bitmap() ? image.Picture.Bitmap()->Bits() : nullptr;
-  };
-  auto run = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const EKorvani& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
-  for (const auto& b : before) {
-    for (const auto& g : graphics) {
-      for (bool autoSize : {true, false}) {
-        SCOPED_TRACE(std::string(b.name) + ", " + g.name + (autoSize ? ", AutoSize" : ""));
-        TImage plain, fast;
-        prepare(plain, b, autoSize);
-        const TPixel* storage = prepare(fast, b, autoSize);
-        if (b.pw > 0) plain.Canvas().Brush.Color = fast.Canvas().Brush.Color = clRed;
-        const std::string plainError = run([&] {
-          plain.Picture.Clear();
-          plain.SetSize(g.graphic->Width(), g.graphic->Height());
-          plain.Canvas().Draw(0, 0, *g.graphic);
-        });
-        EXPECT_EQ(run([&] { fast.ClearAndDraw(*g.graphic); }), plainError);
-        EXPECT_EQ(fast.Width(), plain.Width());
-        EXPECT_EQ(fast.Height(), plain.Height());
-        ASSERT_NE(fast.Picture.Bitmap(), nullptr);
-        const TBitmap& p = *plain.Picture.Bitmap();
-        const TBitmap& q = *fast.Picture.Bitmap();
-        ASSERT_EQ(q.Width(), p.Width());
-        ASSERT_EQ(q.Height(), p.Height());
-        // An empty picture has no storage, and memcmp may not be given none.
-        EXPECT_TRUE(p.Width() * p.Height() == 0 ||
-                    std::memcmp(q.Bits(), p.Bits(),
-                                sizeof(TPixel) * size_t(p.Width()) * size_t(p.Height())) == 0);
-        EXPECT_EQ(fast.Canvas().Brush.Color, plain.Canvas().Brush.Color);
-        if (b.reused && g.graphic->Width() == w) {
-          EXPECT_EQ(q.Bits(), storage);
-        }
-      }
-    }
   }
 }
 

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/JpegDecoder.h"
 #include "platform/ui/Graphics.h"
+#include "support/JpegSamples.h"
 
 namespace {
 
@@ -407,5 +411,94 @@ TEST(Picture, AssignCopiesAndClearEmpties) {
   EXPECT_EQ(b.Width(), 0);
   EXPECT_EQ(changes, 4);
 }
+
+// ClearAndDraw against what it stands for, Picture.Clear(), SetSize and
+// Canvas().Draw(0, 0): same size, pixels, error and fresh brush, whatever the
+// image held before (nothing, a bitmap that fits, one too small or far
+// larger, a graphic without bitmap), with AutoSize on and off; the storage is
+// taken over where it fits.
+TEST(Image, ClearAndDrawGivesWhatClearSizeAndDrawGive) {
+  using namespace jpeg_samples;
+  using Encoding = fixtures::JpegOptions;
+  const TempDir dir;
+  const int w = 40, h = 30;
+  TJPEGImage good;
+  good.LoadFromFile(dir.File("good.jpg", Encode(w, h, {}, Samples(w, h, JCS_RGB))));
+  Encoding progressive;
+  progressive.progressive = true;
+  Bytes broken = Encode(w, h, progressive, Samples(w, h, JCS_RGB));
+  broken[FindMarker(broken, 0xDA, 1) + 3] = 0x77;  // fails after a good header
+  TJPEGImage bad;
+  bad.LoadFromFile(dir.File("bad.jpg", broken));
+  TBitmap tile(3, 2, 0xFF123456u);
+  tile.SetPixel(2, 1, 0xFF654321u);
+  TBitmapGraphic bitmapGraphic(tile);
+  TNoBitmapGraphic noBitmap;
+
+  const struct {
+    const char* name;
+    int pw, ph;  // previous bitmap, 0 x 0 for none
+    bool previousJpeg;
+    bool reused;
+  } before[] = {{"empty", 0, 0, false, false},         {"same size", w, h, false, true},
+                {"larger, fits", 50, 40, false, true}, {"too small", 20, 10, false, false},
+                {"far larger", 90, 80, false, true},   {"a JPEG picture", 0, 0, true, false}};
+  const struct {
+    const char* name;
+    TGraphic* graphic;
+  } graphics[] = {{"good JPEG", &good},
+                  {"failing JPEG", &bad},
+                  {"bitmap", &bitmapGraphic},
+                  {"no bitmap", &noBitmap}};
+  auto prepare = [&](TImage& image, const auto& b, bool autoSize) -> const TPixel* {
+    image.SetAutoSize(autoSize);
+    image.SetSize(7, 9);
+    if (b.previousJpeg) image.Picture.Assign(good.Clone());
+    if (b.pw > 0)
+      image.Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(b.pw, b.ph, 0xFF000000u)));
+    return image.Picture.Bitmap() ? image.Picture.Bitmap()->Bits() : nullptr;
+  };
+  auto run = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EKorvani& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  for (const auto& b : before) {
+    for (const auto& g : graphics) {
+      for (bool autoSize : {true, false}) {
+        SCOPED_TRACE(std::string(b.name) + ", " + g.name + (autoSize ? ", AutoSize" : ""));
+        TImage plain, fast;
+        prepare(plain, b, autoSize);
+        const TPixel* storage = prepare(fast, b, autoSize);
+        if (b.pw > 0) plain.Canvas().Brush.Color = fast.Canvas().Brush.Color = clRed;
+        const std::string plainError = run([&] {
+          plain.Picture.Clear();
+          plain.SetSize(g.graphic->Width(), g.graphic->Height());
+          plain.Canvas().Draw(0, 0, *g.graphic);
+        });
+        EXPECT_EQ(run([&] { fast.ClearAndDraw(*g.graphic); }), plainError);
+        EXPECT_EQ(fast.Width(), plain.Width());
+        EXPECT_EQ(fast.Height(), plain.Height());
+        ASSERT_NE(fast.Picture.Bitmap(), nullptr);
+        const TBitmap& p = *plain.Picture.Bitmap();
+        const TBitmap& q = *fast.Picture.Bitmap();
+        ASSERT_EQ(q.Width(), p.Width());
+        ASSERT_EQ(q.Height(), p.Height());
+        // An empty picture has no storage, and memcmp may not be given none.
+        EXPECT_TRUE(p.Width() * p.Height() == 0 ||
+                    std::memcmp(q.Bits(), p.Bits(),
+                                sizeof(TPixel) * size_t(p.Width()) * size_t(p.Height())) == 0);
+        EXPECT_EQ(fast.Canvas().Brush.Color, plain.Canvas().Brush.Color);
+        if (b.reused && g.graphic->Width() == w) {
+          EXPECT_EQ(q.Bits(), storage);
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace

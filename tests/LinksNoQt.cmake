@@ -1,0 +1,12 @@
+# Fails when one of PROGRAMS (a ;-list) loads a Qt library, as ldd sees it.
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd failed on ${program}")
+  endif()
+  if(libs MATCHES "libQt")
+    string(REGEX MATCHALL "libQt[^ ]*" qt "${libs}")
+    message(FATAL_ERROR "${program} links Qt: ${qt}")
+  endif()
+  message(STATUS "${program}: no Qt")
+endforeach()
