@@ -19,11 +19,12 @@
 #include <string>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "VectorPaths.h"
+#include "platform/os/Errors.h"
+
+#if KORVANI_VECTOR
 #include <immintrin.h>
 #endif
-
-#include "platform/os/Errors.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ void Expand24Plain(const uint8_t* src, TPixel* dst, int32_t w) {
   for (int32_t x = 0; x < w; ++x, src += 3) dst[x] = Opaque(src[2], src[1], src[0]);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if KORVANI_VECTOR
 // Four pixels a step with one byte shuffle; each step reads 16 bytes for the
 // 12 it uses, so the loop stops while 16 bytes of the row remain.
 __attribute__((target("ssse3"))) void Expand24Ssse3(const uint8_t* src, TPixel* dst, int32_t w) {
@@ -283,7 +284,7 @@ __attribute__((target("ssse3"))) void Expand24Ssse3(const uint8_t* src, TPixel* 
 #endif
 
 void Expand24(const uint8_t* src, TPixel* dst, int32_t w) {
-#if defined(__x86_64__) || defined(__i386__)
+#if KORVANI_VECTOR
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3) {
     Expand24Ssse3(src, dst, w);

@@ -10,18 +10,24 @@
 // both bitmaps are ever touched.
 //
 // Fast paths: a one-to-one copy moves whole rows (row by row: one block
-// copy of a whole 4K screen is slower on this hardware than its rows); a stretch or mirror cuts its column table once into
-// runs that copy, fill or reverse with vector moves, a row that repeats the
-// one above is copied whole, and a very large destination is written past the
-// caches. Every path gives exactly the pixels of the per-pixel rule.
+// copy of a whole 4K screen is slower on this hardware than its rows); a
+// stretch or mirror cuts its column table once into runs that copy, fill or
+// reverse with vector moves, a row that repeats the one above is copied
+// whole, and a very large destination is written past the caches. The moves
+// have SSE2 and plain C++ bodies. Every path gives exactly the pixels of the
+// per-pixel rule.
 #include "Copy.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "VectorPaths.h"
+
+#if KORVANI_VECTOR
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -93,6 +99,10 @@ void CutSegments(const int32_t* col, size_t n, std::vector<Segment>& segs) {
   }
 }
 
+// The moves inside a row, in SSE2; the plain C++ bodies below give the same
+// pixels (VectorPaths.h chooses).
+#if KORVANI_VECTOR
+
 void FillPixels(TPixel* out, TPixel p, size_t n) {
   const __m128i v = _mm_set1_epi32(static_cast<int>(p));
   size_t k = 0;
@@ -147,41 +157,6 @@ void ReverseInPlace(TPixel* p, size_t n) {
   std::reverse(p + i, p + j);
 }
 
-// next, when given, is the source row to come: the table path, which reads
-// it scattered, asks for its cache lines ahead.
-void RenderRow(TPixel* out, const TPixel* in, const int32_t* col, const Segment* seg, size_t count,
-               const TPixel* next) {
-  for (size_t i = 0; i < count; ++i) {
-    const Segment& g = seg[i];
-    TPixel* o = out + g.x;
-    switch (g.kind) {
-      case SegmentKind::Run:
-        std::memcpy(o, in + g.src, g.len * sizeof(TPixel));
-        break;
-      case SegmentKind::Fill:
-        FillPixels(o, in[g.src], g.len);
-        break;
-      case SegmentKind::Reverse:
-        ReversePixels(o, in + g.src, g.len);
-        break;
-      case SegmentKind::Table: {
-        const int32_t* c = col + g.x;
-        size_t k = 0;
-        if (next != nullptr)
-          for (; k + 4 <= g.len; k += 4) {
-            _mm_prefetch(reinterpret_cast<const char*>(next + c[k]), _MM_HINT_T0);
-            o[k] = in[c[k]];
-            o[k + 1] = in[c[k + 1]];
-            o[k + 2] = in[c[k + 2]];
-            o[k + 3] = in[c[k + 3]];
-          }
-        for (; k < g.len; ++k) o[k] = in[c[k]];
-        break;
-      }
-    }
-  }
-}
-
 // Writes a finished row past the caches: a destination far larger than the
 // caches would otherwise first be read in, line by line, only to be
 // overwritten.
@@ -205,6 +180,75 @@ void StreamPixels(TPixel* out, const TPixel* in, size_t n) {
     _mm_stream_si128(reinterpret_cast<__m128i*>(out + k),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
   for (; k < n; ++k) out[k] = in[k];
+}
+
+// Orders the streamed stores before whatever the caller does next.
+void StreamDone() { _mm_sfence(); }
+
+void Prefetch(const TPixel* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
+#else
+
+// The same moves in plain C++, which the compiler vectorises for whatever
+// processor it targets. A plain store has no way past the caches, so the
+// streamed row is an ordinary copy.
+void FillPixels(TPixel* out, TPixel p, size_t n) { std::fill_n(out, n, p); }
+
+// out[k] = last[-k].
+void ReversePixels(TPixel* out, const TPixel* last, size_t n) {
+  std::reverse_copy(last + 1 - n, last + 1, out);
+}
+
+void CopyPixels(TPixel* out, const TPixel* src, size_t n) {
+  std::memcpy(out, src, n * sizeof(TPixel));
+}
+
+void ReverseInPlace(TPixel* p, size_t n) { std::reverse(p, p + n); }
+
+void StreamPixels(TPixel* out, const TPixel* in, size_t n) {
+  std::memcpy(out, in, n * sizeof(TPixel));
+}
+void StreamDone() {}
+
+void Prefetch(const TPixel* p) { __builtin_prefetch(p); }
+
+#endif
+
+// next, when given, is the source row to come: the table path, which reads
+// it scattered, asks for its cache lines ahead.
+void RenderRow(TPixel* out, const TPixel* in, const int32_t* col, const Segment* seg, size_t count,
+               const TPixel* next) {
+  for (size_t i = 0; i < count; ++i) {
+    const Segment& g = seg[i];
+    TPixel* o = out + g.x;
+    switch (g.kind) {
+      case SegmentKind::Run:
+        std::memcpy(o, in + g.src, g.len * sizeof(TPixel));
+        break;
+      case SegmentKind::Fill:
+        FillPixels(o, in[g.src], g.len);
+        break;
+      case SegmentKind::Reverse:
+        ReversePixels(o, in + g.src, g.len);
+        break;
+      case SegmentKind::Table: {
+        const int32_t* c = col + g.x;
+        size_t k = 0;
+        if (next != nullptr)
+          for (; k + 4 <= g.len; k += 4) {
+            Prefetch(next + c[k]);
+            o[k] = in[c[k]];
+            o[k + 1] = in[c[k + 1]];
+            o[k + 2] = in[c[k + 2]];
+            o[k + 3] = in[c[k + 3]];
+          }
+        for (; k < g.len; ++k) o[k] = in[c[k]];
+        break;
+      }
+    }
+  }
 }
 
 size_t gStreamFrom = size_t{16} << 20;
@@ -425,7 +469,7 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
         RenderRow(line.data(), sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
       StreamPixels(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, line.data(), width);
     }
-    _mm_sfence();
+    StreamDone();
     return written;
   }
   for (size_t k = 0; k < n; ++k) {
