@@ -48,11 +48,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class F>
-void Guarded(F&& f) {
-  Application->Guard(std::forward<F>(f));
-}
-
 TColor FromQColor(const QColor& c) {
   return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
          (static_cast<TColor>(c.blue()) << 16);
@@ -73,7 +68,7 @@ class TPreferencesDialog : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) Guarded([this] { form_.FormActivate(); });
+    if (!event->spontaneous()) RunHandler([this] { form_.FormActivate(); });
   }
 
  private:
@@ -288,7 +283,7 @@ TForm2::TForm2() {
 
   // Handlers.
   auto on = [this](auto handler) {
-    return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
   };
   QObject::connect(BitBtn1, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn1Click));
   QObject::connect(BitBtn2, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn2Click));

@@ -27,7 +27,7 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   sbtGa->setFocusPolicy(Qt::NoFocus);
 
   QObject::connect(sbtGa, &QToolButton::clicked, dialog_,
-                   [this] { Application->Guard([this] { sbtGaClick(); }); });
+                   [this] { RunHandler([this] { sbtGaClick(); }); });
 
   BorderStyle = TBorderStyle::bsToolWindow;
   StayOnTop = true;

@@ -56,9 +56,9 @@ TfrmPassword::TfrmPassword() {
   QWidget::setTabOrder(OKBtn, CancelBtn);
 
   QObject::connect(OKBtn, &QPushButton::clicked, dialog_,
-                   [this] { Application->Guard([this] { OKBtnClick(); }); });
+                   [this] { RunHandler([this] { OKBtnClick(); }); });
   QObject::connect(CancelBtn, &QPushButton::clicked, dialog_,
-                   [this] { Application->Guard([this] { CancelBtnClick(); }); });
+                   [this] { RunHandler([this] { CancelBtnClick(); }); });
 
   BorderStyle = TBorderStyle::bsDialog;
   StayOnTop = true;

@@ -278,7 +278,7 @@ TApplication::~TApplication() {
 void TApplication::Adopt(TForm* form) {
   forms_.push_back(form);
   if (!mainForm_) mainForm_ = form;
-  if (form->OnCreate) Guard([&] { form->OnCreate(); });
+  Dispatch(form->OnCreate);
 }
 
 void TApplication::Run() {
@@ -343,11 +343,8 @@ void TApplication::FlushFramesThrottled() {
 }
 
 bool TApplication::FilterMessage(TMsg& msg) {
-  if (!OnMessage) return false;
   bool handled = false;
-  // Copy first: the filter may remove itself while it runs.
-  auto filter = OnMessage;
-  Guard([&] { filter(msg, handled); });
+  Dispatch(OnMessage, msg, handled);
   return handled;
 }
 
@@ -356,9 +353,5 @@ void TApplication::SetActive(bool active) {
   active_ = active;
   TMsg msg{WM_ACTIVATEAPP, active ? 1u : 0u, 0};
   FilterMessage(msg);
-  if (active) {
-    if (OnActivate) Guard([&] { OnActivate(); });
-  } else if (OnDeactivate) {
-    Guard([&] { OnDeactivate(); });
-  }
+  Dispatch(active ? OnActivate : OnDeactivate);
 }

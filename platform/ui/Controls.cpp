@@ -62,7 +62,7 @@ TEdit::TEdit(TForm& owner, TPanel* parent) : TControl(owner, new QLineEdit(Paren
   auto* e = static_cast<QLineEdit*>(widget_);
   QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) {
     text_ = t.toStdString();
-    if (OnChange && Application) Application->Guard([&] { OnChange(); });
+    Dispatch(OnChange);
   });
 }
 
@@ -70,12 +70,7 @@ void TEdit::SetText(const std::string& t) {
   if (t == text_) return;
   text_ = t;
   static_cast<QLineEdit*>(widget_)->setText(QString::fromStdString(t));
-  if (OnChange) {
-    if (Application)
-      Application->Guard([&] { OnChange(); });
-    else
-      OnChange();
-  }
+  Dispatch(OnChange);
 }
 
 void TEdit::SetReadOnly(bool r) { static_cast<QLineEdit*>(widget_)->setReadOnly(r); }

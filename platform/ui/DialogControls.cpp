@@ -23,11 +23,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class F>
-void Guarded(F&& f) {
-  Application->Guard(std::forward<F>(f));
-}
-
 // Mount paths escape blanks and a few other bytes as \ooo (octal).
 std::string UnescapeMountPath(const std::string& s) {
   auto octal = [](char c) { return c >= '0' && c <= '7'; };
@@ -117,7 +112,7 @@ TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::stri
     layout->addWidget(b);
     buttons_.push_back(b);
     QObject::connect(b, &QRadioButton::clicked, this, [this] {
-      if (OnClick) Guarded([this] { OnClick(); });
+      Dispatch(OnClick);
     });
     QObject::connect(b, &QRadioButton::toggled, this, [this] { UpdateTabStop(); });
   }
@@ -174,8 +169,8 @@ TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
   up_->setFocusPolicy(Qt::NoFocus);
   down_->setFocusPolicy(Qt::NoFocus);
   setFocusPolicy(Qt::NoFocus);
-  QObject::connect(up_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(1); }); });
-  QObject::connect(down_, &QToolButton::clicked, this, [this] { Guarded([this] { Step(-1); }); });
+  QObject::connect(up_, &QToolButton::clicked, this, [this] { RunHandler([this] { Step(1); }); });
+  QObject::connect(down_, &QToolButton::clicked, this, [this] { RunHandler([this] { Step(-1); }); });
   if (associate_) associate_->installEventFilter(this);
 }
 
@@ -183,7 +178,7 @@ bool TUpDownButtons::eventFilter(QObject* watched, QEvent* event) {
   if (watched == associate_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-      Guarded([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
+      RunHandler([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
       return true;
     }
   }
@@ -225,9 +220,9 @@ void TDriveBox::SetDrive(const std::string& path) {
 
 TFolderList::TFolderList(QWidget* parent) : QListWidget(parent) {
   QObject::connect(this, &QListWidget::itemDoubleClicked, this,
-                   [this](QListWidgetItem* item) { Guarded([this, item] { EnterItem(item); }); });
+                   [this](QListWidgetItem* item) { RunHandler([this, item] { EnterItem(item); }); });
   QObject::connect(this, &QListWidget::itemClicked, this, [this] {
-    if (OnClick) Guarded([this] { OnClick(); });
+    Dispatch(OnClick);
   });
 }
 
@@ -237,7 +232,7 @@ void TFolderList::keyPressEvent(QKeyEvent* event) {
       item->data(Qt::UserRole).toString().toStdString() != directory_) {
     // Enter on another folder's line walks into it; on the shown folder's own
     // line it goes on to the dialog and presses OK.
-    Guarded([this, item] { EnterItem(item); });
+    RunHandler([this, item] { EnterItem(item); });
     event->accept();
     return;
   }

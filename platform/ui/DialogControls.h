@@ -1,6 +1,6 @@
 // The reusable controls of the dialog units, on Qt Widgets: a radio group,
 // up-down buttons for a number in an edit, the drive box, the folder list and
-// the file list. Their handlers run through TApplication::Guard.
+// the file list. Their handlers run through RunHandler.
 #pragma once
 #include <QComboBox>
 #include <QGroupBox>

@@ -237,16 +237,11 @@ void TForm::Close() {
   if (closed_ || closing_) return;
   closing_ = true;
   bool canClose = true;
-  if (OnCloseQuery && Application) Application->Guard([&] { OnCloseQuery(canClose); });
+  Dispatch(OnCloseQuery, canClose);
   closing_ = false;
   if (!canClose || closed_) return;
   TCloseAction action = TCloseAction::caHide;
-  if (OnClose) {
-    if (Application)
-      Application->Guard([&] { OnClose(action); });
-    else
-      OnClose(action);
-  }
+  Dispatch(OnClose, action);
   if (action == TCloseAction::caNone) return;
   if (inModal_) {
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
@@ -284,33 +279,33 @@ void TForm::FlushSurface() {
 }
 
 uint16_t TForm::DoKeyDown(uint16_t key, TShiftState shift) {
-  if (OnKeyDown && Application) Application->Guard([&] { OnKeyDown(key, shift); });
+  Dispatch(OnKeyDown, key, shift);
   return key;
 }
 
 char TForm::DoKeyPress(char key) {
-  if (OnKeyPress && Application) Application->Guard([&] { OnKeyPress(key); });
+  Dispatch(OnKeyPress, key);
   return key;
 }
 
 void TForm::DoMouseMove(TShiftState shift, int32_t x, int32_t y) {
-  if (OnMouseMove && Application) Application->Guard([&] { OnMouseMove(shift, x, y); });
+  Dispatch(OnMouseMove, shift, x, y);
 }
 
 void TForm::DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
-  if (OnMouseUp && Application) Application->Guard([&] { OnMouseUp(button, shift, x, y); });
+  Dispatch(OnMouseUp, button, shift, x, y);
 }
 
 void TForm::DoActivate() {
   active_ = true;
-  if (OnActivate && Application) Application->Guard([&] { OnActivate(); });
+  Dispatch(OnActivate);
 }
 
 void TForm::DoDeactivate() {
   active_ = false;
-  if (OnDeactivate && Application) Application->Guard([&] { OnDeactivate(); });
+  Dispatch(OnDeactivate);
 }
 
 void TForm::DoPaint() {
-  if (OnPaint && Application) Application->Guard([&] { OnPaint(); });
+  Dispatch(OnPaint);
 }

@@ -1,12 +1,13 @@
 // The application, forms, menus and small controls the show is built of,
-// backed by Qt Widgets. Every event handler runs through TApplication::Guard,
-// which shows an escaping EKorvani in the error box titled "Korvani" and goes
-// on with the event loop.
+// backed by Qt Widgets. Every event handler runs through RunHandler: with an
+// application object its Guard shows an escaping EKorvani in the error box
+// titled "Korvani" and goes on with the event loop.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Graphics.h"
@@ -109,6 +110,26 @@ class TApplication {
 };
 
 extern TApplication* Application;
+
+// Runs an event handler: through Application->Guard while there is an
+// application object, directly (an error goes to the caller) without one.
+// Every handler of the stand-ins runs here, so each behaves the same either way.
+template <class F>
+void RunHandler(F&& f) {
+  if (Application)
+    Application->Guard(std::forward<F>(f));
+  else
+    f();
+}
+
+// RunHandler for a handler property: nothing when it is empty. A copy runs,
+// so a handler may replace itself.
+template <class Signature, class... Args>
+void Dispatch(const std::function<Signature>& handler, Args&&... args) {
+  if (!handler) return;
+  const std::function<Signature> run = handler;
+  RunHandler([&] { run(std::forward<Args>(args)...); });
+}
 
 // Screen size in device pixels of the primary screen (GetSystemMetrics).
 int32_t ScreenWidthPixels();

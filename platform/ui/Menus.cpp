@@ -21,11 +21,7 @@ void TMenuItem::SetChecked(bool c) {
 void TMenuItem::SetEnabled(bool e) { enabled_ = e; }
 
 void TMenuItem::Click() {
-  if (!OnClick) return;
-  if (Application)
-    Application->Guard([&] { OnClick(this); });
-  else
-    OnClick(this);
+  Dispatch(OnClick, this);
 }
 
 TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
@@ -83,12 +79,7 @@ TPopupMenu::TPopupMenu() = default;
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int32_t x, int32_t y) {
-  if (OnPopup) {
-    if (Application)
-      Application->Guard([&] { OnPopup(); });
-    else
-      OnPopup();
-  }
+  Dispatch(OnPopup);
   if (PopupHook) {
     PopupHook(*this);
     return;

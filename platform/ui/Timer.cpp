@@ -42,12 +42,6 @@ void TTimer::Restart() {
 
 void TTimer::Tick() {
   if (!OnTimer) return;
-  if (Application) {
-    // Copy first: a handler may replace the timer's handler.
-    auto handler = OnTimer;
-    Application->Guard([&] { handler(); });
-    Application->FlushFrames();
-  } else {
-    OnTimer();
-  }
+  Dispatch(OnTimer);
+  if (Application) Application->FlushFrames();
 }

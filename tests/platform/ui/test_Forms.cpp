@@ -63,6 +63,40 @@ TEST(Forms, CloseQueryCanRefuseAndCloseRunsOnce) {
   EXPECT_FALSE(f.Visible());
 }
 
+// Without an application object the same handlers run in the same order; an
+// error then reaches the caller instead of the error box.
+TEST(Forms, HandlersRunTheSameWithoutAnApplicationObject) {
+  struct Restore {
+    TApplication* app = Application;
+    ~Restore() { Application = app; }
+  } restore;
+  Application = nullptr;
+  {
+    TForm f;
+    std::vector<std::string> seen;
+    bool allow = false;
+    f.OnCloseQuery = [&](bool& can) {
+      seen.push_back("query");
+      can = allow;
+    };
+    f.OnClose = [&](TCloseAction&) { seen.push_back("close"); };
+    f.OnKeyDown = [&](uint16_t& key, TShiftState) {
+      seen.push_back("key");
+      key = 0;
+    };
+    f.Show();
+    f.Close();
+    EXPECT_TRUE(f.Visible());
+    allow = true;
+    f.Close();
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.DoKeyDown(VK_SPACE, 0), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"query", "query", "close", "key"}));
+    f.OnPaint = [] { throw EKorvani("broken picture"); };
+    EXPECT_THROW(f.DoPaint(), EKorvani);
+  }
+}
+
 TEST(Forms, ShowModalEndsWithTheResultAButtonSets) {
   TForm dlg;
   QTimer::singleShot(0, [&] { dlg.SetModalResult(mrOk); });
