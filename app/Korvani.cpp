@@ -15,6 +15,7 @@
 #include "platform/os/InstanceLock.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
+#include "settings/OwnKeys.h"
 #include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
 #include "show/ShowWindow.h"
@@ -31,6 +32,45 @@ void CreateShowWindows() {
   Application->CreateForm(frmPassword);
 }
 
+// The usage text: what is started how, which settings file a start without
+// an argument uses, the keys of the show and the settings file's keys.
+void PrintUsage() {
+  std::printf(
+      "Usage: korvani [SETTINGS-FILE]\n"
+      "       korvani.SCR /s | /p | /c\n"
+      "       korvani --help | --version\n"
+      "\n"
+      "Shows pictures full screen, one after another, each brought on screen by an\n"
+      "animated transition; also a screen saver.\n"
+      "\n"
+      "All arguments, joined with single blanks, name the settings file. Without one\n"
+      "it is %s\n"
+      "(korvani.ini beside the program when it is there or can be made there, else\n"
+      "the user's own file, the one the desktop launcher korvani-desktop uses).\n"
+      "A program file whose name ends in SCR is a screen saver: /s shows until input,\n"
+      "/p ends at once, /c opens the preferences; its settings file is the .ini\n"
+      "beside it, so a link %s shares the user's file.\n"
+      "\n"
+      "Keys: Esc ends the show; Right or Page Down next picture; Left or Page Up\n"
+      "previous; Home first picture; Enter a random one; Up and Down cycle time;\n"
+      "Space automatic on or off; Insert go to a picture number. The right mouse\n"
+      "button opens the menu.\n"
+      "\n"
+      "Settings file keys:\n"
+      "  [SoortOverloop] FileFilter (patterns, \";\" between), Automatisch, Spiegelen,\n"
+      "                  WillekeurigeVolgorde, FotoPassendMaken, FotonaamTonen (0 or 1),\n"
+      "                  Overloop (random, sequential, fullscreen, crumble, diashow,\n"
+      "                  zooming, irishcross), Soorten (alles: 32 effects, else 24)\n"
+      "  [Timers]        FotoBlijfTimer (seconds a picture stays, 0 to 99)\n"
+      "  [Fotos]         f0 (the picture folder) or f1, f2, ... (picture files)\n"
+      "  [Background]    Image, ImagePosition (-1 tiled, 0 centred, 1 stretched), Color\n"
+      "  [Configuration] WayOut (exit password, stored hashed), ActiveTabsheet\n",
+      DefaultIniFileName().c_str(), (ExtractFilePath(UserIniFileName()) + "korvani.SCR").c_str());
+  std::printf("  [%s]\n", kKorvaniSection);
+  for (const TOwnKey& key : kOwnKeys)
+    std::printf("    %s (0 or 1, default %d): %s\n", key.Name, key.Default ? 1 : 0, key.Meaning);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +81,11 @@ int main(int argc, char** argv) {
     }
   }
   SetCommandLine(argc, argv);
+  // Only as the one argument: a settings path of several words may hold "-h".
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage();
+    return 0;
+  }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
     return 1;

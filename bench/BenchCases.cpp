@@ -28,6 +28,7 @@
 #include "platform/raster/Copy.h"
 #include "platform/ui/Forms.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/os/FolderTree.h"
 #include "show/ShowWindow.h"
 #include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
@@ -134,6 +135,22 @@ std::vector<std::string> ReferenceList(const std::string& folder) {
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   return names;
+}
+
+// The plainest walk of a tree: readdir into every folder, a path string per
+// regular file, no order and no mask.
+void ReferenceTree(const std::string& folder, std::vector<std::string>& paths) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    if (e->d_type == DT_DIR) {
+      ReferenceTree(folder + "/" + e->d_name, paths);
+    } else if (e->d_type == DT_REG) {
+      paths.push_back(folder + "/" + e->d_name);
+    }
+  }
+  ::closedir(dir);
 }
 
 std::string SizeName(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
@@ -422,6 +439,25 @@ void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOption
     };
     RegisterCalibrated(table, o, it.name, "readdir with a case-insensitive sort", 1.2, ours, ref);
   }
+  // The whole walk the scanner does off the event loop, and the lines the
+  // show then makes of it.
+  const std::string tree = d.Tree100k;
+  auto ours = [f, tree] {
+    const double t0 = CpuSeconds();
+    TTreeListing listing;
+    listing.List(tree + "/", "*.bmp;*.jpg", TTreeLimits{});
+    f->FillPictureList(listing);
+    return CpuSeconds() - t0;
+  };
+  auto ref = [tree] {
+    const double t0 = CpuSeconds();
+    std::vector<std::string> paths;
+    ReferenceTree(tree, paths);
+    benchmark::DoNotOptimize(paths.data());
+    return CpuSeconds() - t0;
+  };
+  RegisterCalibrated(table, o, "ExpandPictureFolder tree of 100000 files in 2000 folders",
+                     "recursive readdir, a path string per file, unsorted", 1.2, ours, ref);
 }
 
 }  // namespace

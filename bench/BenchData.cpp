@@ -170,6 +170,21 @@ void MakeNameFolder(const std::string& folder, int count) {
   }
 }
 
+void MakeNameTree(const std::string& root, int folders, int filesPerFolder) {
+  const int tops = 40;
+  const int perTop = folders / tops - 1;
+  char name[64];
+  for (int t = 0; t < tops; ++t) {
+    std::snprintf(name, sizeof name, "/%04d", 1990 + t);
+    const std::string top = root + name;
+    MakeNameFolder(top, filesPerFolder);
+    for (int e = 0; e < perTop; ++e) {
+      std::snprintf(name, sizeof name, "/%s %03d", e % 2 ? "Holiday" : "party", e);
+      MakeNameFolder(top + name, filesPerFolder);
+    }
+  }
+}
+
 TBenchData GenerateBenchData() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvani-bench-XXXXXX";
@@ -220,6 +235,8 @@ TBenchData GenerateBenchData() {
   MakeNameFolder(d.Folder1k, 1000);
   MakeNameFolder(d.Folder10k, 10000);
   MakeNameFolder(d.Folder100k, 100000);
+  d.Tree100k = d.Root + "/tree100k";
+  MakeNameTree(d.Tree100k, 2000, 50);
   std::printf("data ready in %s after %.1f s (24 MP JPEG %.1f MB, progressive %.1f MB)\n",
               d.Root.c_str(), Seconds(start), fs::file_size(d.Jpeg24) / 1e6,
               fs::file_size(d.Jpeg24Progressive) / 1e6);

@@ -11,6 +11,7 @@ struct TBenchData {
   std::string Jpeg2, Jpeg12, Jpeg24, Jpeg24Progressive;
   std::string Bmp2, Bmp24;
   std::string Folder1k, Folder10k, Folder100k;
+  std::string Tree100k;  // 100,000 files in 2,000 folders, two levels deep
   std::string ShowFolder;  // the 24 MP JPEGs the memory show cycles through
   std::string EmptyFolder;
 };
@@ -26,6 +27,9 @@ void WriteBmp24File(const std::string& path, const std::vector<uint8_t>& rgb, in
                     int32_t height);
 // count empty files with mixed-case .jpg / .bmp names, in a shuffled order.
 void MakeNameFolder(const std::string& folder, int count);
+// folders folders of filesPerFolder such files: a tree of top folders (years)
+// holding the rest (events), as photo collections are kept.
+void MakeNameTree(const std::string& root, int folders, int filesPerFolder);
 
 // Makes everything under a fresh folder in $TMPDIR (or /tmp); prints progress.
 TBenchData GenerateBenchData();

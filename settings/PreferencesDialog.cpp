@@ -33,6 +33,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/DialogControls.h"
+#include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
 #include "settings/TransitionKinds.h"
@@ -251,14 +252,16 @@ TForm2::TForm2() {
   FileListBox->setGeometry(163, 34, 230, 168);
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-  DirectoryListBox->setGeometry(7, 33, 145, 170);
+  DirectoryListBox->setGeometry(7, 33, 145, 146);
+  cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
   Label2 = Label("Label2", "Mask", QRect(163, 8, 36, 21), tbsFotos);
   edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
   edtMask->setObjectName(QStringLiteral("edtMask"));
   edtMask->setGeometry(202, 8, 191, 21);
   QWidget::setTabOrder(DriveComboBox, FileListBox);
   QWidget::setTabOrder(FileListBox, DirectoryListBox);
-  QWidget::setTabOrder(DirectoryListBox, edtMask);
+  QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
+  QWidget::setTabOrder(cbxIncludeSubfolders, edtMask);
 
   // Page "Background".
   btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
@@ -382,6 +385,7 @@ void TForm2::LoadSettings() {
   DirectoryListBox->SetDirectory(folder);
 
   edtMask->setText(Q(ini.ReadString("SoortOverloop", "FileFilter", "*.jpg;*.bmp")));
+  cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
 
   StoredWayOut = ini.ReadString("Configuration", "WayOut", "");
   edtPassword->clear();
@@ -442,6 +446,7 @@ void TForm2::SaveSettings() {
   ini.WriteString("Background", "Image", BackgroundImageFile);
   ini.WriteInteger("Background", "ImagePosition", BackgroundPosition);
   ini.WriteInteger("Background", "Color", static_cast<int32_t>(BackgroundColor));
+  WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
 }
 
 // ---------------------------------------------------------------- background page

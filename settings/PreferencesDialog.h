@@ -55,6 +55,8 @@ class TForm2 : public TForm {
   TFolderList* DirectoryListBox = nullptr;
   QLabel* Label2 = nullptr;
   QLineEdit* edtMask = nullptr;
+  // Beyond the classic dialog: [Korvani] IncludeSubfolders.
+  QCheckBox* cbxIncludeSubfolders = nullptr;
   QWidget* tbsAchtergrond = nullptr;
   QLabel* Label3 = nullptr;
   QLineEdit* edtPassword = nullptr;

@@ -2,6 +2,12 @@
 // the program file.
 #include "settings/RunMode.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include "platform/os/Runtime.h"
 
 bool ScreenSaverMode = false;
@@ -10,6 +16,36 @@ std::string IniFileName;
 std::string ProgramIniFileName() { return ChangeFileExt(ParamStr(0), ".ini"); }
 
 std::string ProgramFolder() { return ExtractFilePath(ParamStr(0)); }
+
+std::string UserIniFileName() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : "") + "/.config";
+  }
+  return base + "/korvani/korvani.ini";
+}
+
+std::string DefaultIniFileName() {
+  const std::string beside = ProgramIniFileName();
+  struct stat st {};
+  if (lstat(beside.c_str(), &st) == 0) return beside;
+  std::string folder = ExtractFilePath(beside);
+  if (folder.empty()) folder = ".";
+  return access(folder.c_str(), W_OK) == 0 ? beside : UserIniFileName();
+}
+
+void MakeUserSettingsFolder() {
+  const std::string file = UserIniFileName();
+  // Each missing level in turn, as mkdir -p does.
+  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+    const std::string part = file.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
 
 bool IsScreenSaverFile(const std::string& programFile) {
   return programFile.size() >= 3 && programFile.compare(programFile.size() - 3, 3, "SCR") == 0;

@@ -13,6 +13,17 @@ extern std::string IniFileName;
 std::string ProgramIniFileName();
 // The program file's folder, ending in "/".
 std::string ProgramFolder();
+// The user's own settings file, shared by the desktop launcher, an installed
+// program started without an argument and a korvani.SCR link beside it:
+// korvani/korvani.ini in $XDG_CONFIG_HOME, or in ~/.config.
+std::string UserIniFileName();
+// The settings file of a normal run without an argument: the file beside the
+// program when it is there (writable or not) or could be made there; the
+// user's own file when neither holds, as for a program installed in /usr/bin.
+std::string DefaultIniFileName();
+// Makes the folder of the user's own settings file (private to the user), so
+// that the first write of a new file can succeed; errors are left to that write.
+void MakeUserSettingsFolder();
 
 // A program file whose name ends in "SCR" (letter case counts) is a screen saver.
 bool IsScreenSaverFile(const std::string& programFile);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "platform/os/Cursor.h"
@@ -15,6 +16,7 @@
 #include "platform/os/Runtime.h"
 #include "platform/os/ScreenSaverFlags.h"
 #include "platform/raster/JpegDecoder.h"
+#include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
@@ -33,8 +35,11 @@ constexpr const char* kFotos = "Fotos";
 constexpr const char* kBackground = "Background";
 
 constexpr int kMaxCycleSeconds = 99;
-// PictureNumber is 16 bits: larger lists are reachable up to this number.
-constexpr int kMaxPictureNumber = 65535;
+// PictureNumber is 32 bits, so every picture of a list is reachable; lists
+// of up to 65,535 pictures follow the same rules as with 16 bits.
+constexpr int kMaxPictureNumber = std::numeric_limits<int32_t>::max();
+// How often the first listing of a picture tree is looked for.
+constexpr uint32_t kTreePollMs = 100;
 
 // The pointer may move this far from where it was at activation without
 // ending a screen-saver show.
@@ -104,6 +109,9 @@ TForm1::TForm1()
   PanelTimer.SetEnabled(false);
   PanelTimer.SetInterval(5000);
   PanelTimer.OnTimer = [this] { PanelTimerTimer(); };
+  TreeTimer.SetEnabled(false);
+  TreeTimer.SetInterval(kTreePollMs);
+  TreeTimer.OnTimer = [this] { TreeTimerTimer(); };
 
   BuildMenu();
   PopupMenu1.OnPopup = [this] { PopupMenu1Popup(); };
@@ -196,8 +204,13 @@ void TForm1::FormCreate() {
     for (int i = 1; i <= ParamCount(); ++i) joined += ParamStr(i) + " ";
     joined.pop_back();
     IniFileName = joined;
-  } else {
+  } else if (ScreenSaverMode) {
     IniFileName = ProgramIniFileName();
+  } else {
+    // An installed program's folder takes no settings file: the user's own
+    // file serves instead, the one the launcher and a korvani.SCR beside it use.
+    IniFileName = DefaultIniFileName();
+    if (IniFileName == UserIniFileName()) MakeUserSettingsFolder();
   }
   ReadSettings();
   ExitAllowed = !(ScreenSaverMode && !WayOut.empty());
@@ -217,6 +230,7 @@ void TForm1::ReadSettings() {
   TIniFile ini(IniFileName);
   WayOut = ini.ReadString(kConfiguration, "WayOut", "");
   FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
+  IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
   PictureList = std::make_unique<TStringList>();
   ReadPictureList();
 
@@ -421,36 +435,82 @@ void TForm1::ReadPictureList() {
   Application->ProcessMessages();
 }
 
+namespace {
+// The line "f", the number, "=", the path, built in place: one string per
+// picture, no temporaries (the random step lists whole folders every tick).
+void AddPictureLine(TStringList& list, size_t number, std::string_view folder, std::string_view name) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  for (size_t v = number; v != 0; v /= 10) *--first = static_cast<char>('0' + v % 10);
+  std::string line;
+  line.reserve(2 + static_cast<size_t>(end - first) + folder.size() + name.size());
+  line += 'f';
+  line.append(first, end);
+  line += '=';
+  line += folder;
+  line += name;
+  list.Add(std::move(line));
+}
+}  // namespace
+
 void TForm1::ExpandPictureFolder() {
   TFileListBox lister;
   lister.Mask = FileFilter;
+  const std::string source = PictureList->Values("f0");
+  bool found = true;
   try {
-    lister.ApplyFilePath(PictureList->Values("f0"));
+    lister.ApplyFilePath(source);
   } catch (const std::exception&) {
     // A folder that is gone leaves the lister on the working folder.
+    found = false;
   }
-  TFolderListing names;
-  lister.ListInto(names);
   std::string folder = lister.Directory();
   if (folder.empty() || folder.back() != '/') folder += '/';
   PictureList->Clear();
+  treePending_ = false;
+  // The tree below a folder (or a folder and pattern); one named file, and
+  // the working folder that stands in for a missing one, stay one folder.
+  if (IncludeSubfolders && found && !FileExists(source)) {
+    if (const std::shared_ptr<const TTreeListing> tree = PictureTrees.Take(folder, lister.Mask)) {
+      FillPictureList(*tree);
+      return;
+    }
+    // The first listing of this tree is still running: the folder's own
+    // files, which come first in it, stand in until it has finished.
+    treePending_ = true;
+    TreeTimer.SetEnabled(true);
+  }
+  TFolderListing names;
+  lister.ListInto(names);
   PictureList->Reserve(static_cast<int>(names.Count()));
-  // Each line built in place, "f", the number, "=", the path: one string per
-  // picture, no temporaries (the random step lists whole folders every tick).
-  char number[24];
-  char* const end = number + sizeof number;
-  for (size_t i = 0; i < names.Count(); ++i) {
-    const std::string_view name = names.Name(i);
-    char* digits = end;
-    for (size_t v = i + 1; v != 0; v /= 10) *--digits = static_cast<char>('0' + v % 10);
-    std::string line;
-    line.reserve(2 + static_cast<size_t>(end - digits) + folder.size() + name.size());
-    line += 'f';
-    line.append(digits, end);
-    line += '=';
-    line += folder;
-    line += name;
-    PictureList->Add(std::move(line));
+  for (size_t i = 0; i < names.Count(); ++i) AddPictureLine(*PictureList, i + 1, folder, names.Name(i));
+}
+
+void TForm1::FillPictureList(const TTreeListing& tree) {
+  PictureList->Clear();
+  PictureList->Reserve(static_cast<int>(tree.Count()));
+  for (size_t i = 0; i < tree.Count(); ++i) AddPictureLine(*PictureList, i + 1, tree.FolderOf(i), tree.Name(i));
+}
+
+void TForm1::TreeTimerTimer() {
+  if (closeDone_ || !treePending_) {
+    TreeTimer.SetEnabled(false);
+    return;
+  }
+  if (PictureTrees.Busy()) return;
+  TreeTimer.SetEnabled(false);
+  const bool wasEmpty = PictureCount() == 0;
+  ReadPictureList();
+  if (!wasEmpty || PictureCount() == 0) return;
+  // The black stand-in was on screen: the tree's first picture (or a random
+  // one) comes at once.
+  const bool randomOrder = pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
+  PictureNumber = randomOrder ? RandomPictureNumber() : 1;
+  if (FirstActivation) {
+    LoadCurrentPicture();  // the first activation shows it
+  } else {
+    ChangePicture();
   }
 }
 
@@ -522,9 +582,9 @@ int OverflowSign(const std::string& text) {
 }
 }  // namespace
 
-uint16_t TForm1::RandomPictureNumber() const {
+uint32_t TForm1::RandomPictureNumber() const {
   const int count = std::min(PictureCount(), kMaxPictureNumber);
-  return static_cast<uint16_t>(Random(count) + 1);
+  return static_cast<uint32_t>(Random(count) + 1);
 }
 
 uint16_t TForm1::NextEffectNumber() {
@@ -572,21 +632,21 @@ void TForm1::ChangePicture() {
 
 void TForm1::NextPicture() {
   if (TransitionRunning) return;
-  const int next = PictureNumber + 1;
+  const int64_t next = int64_t{PictureNumber} + 1;
   if (next > PictureCount() || next > kMaxPictureNumber) {
     PictureNumber = 1;
     ReadPictureList();
   } else {
-    PictureNumber = static_cast<uint16_t>(next);
+    PictureNumber = static_cast<uint32_t>(next);
   }
   ChangePicture();
 }
 
 void TForm1::PreviousPicture() {
   if (TransitionRunning) return;
-  int previous = PictureNumber - 1;
+  int64_t previous = int64_t{PictureNumber} - 1;
   if (previous < 1) previous = std::clamp(PictureCount(), 1, kMaxPictureNumber);
-  PictureNumber = static_cast<uint16_t>(previous);
+  PictureNumber = static_cast<uint32_t>(previous);
   ChangePicture();
 }
 
@@ -671,16 +731,16 @@ void TForm1::GoToPictureNumber() {
   const std::string text = frmGaNaarFotoNummer->FotoNummerText();
   try {
     const int32_t typed = StrToInt(text);
-    // Below 1 counts as 0 (the first picture), beyond 16 bits as the last.
-    PictureNumber = static_cast<uint16_t>(std::clamp(typed, 0, kMaxPictureNumber));
+    // Below 1 counts as 0 (the first picture), beyond the count as the last.
+    PictureNumber = static_cast<uint32_t>(std::clamp(typed, 0, kMaxPictureNumber));
   } catch (const EKorvani&) {
     // A number too long for the conversion keeps the rule above; anything
     // else is not a number and the current picture comes again.
     if (const int sign = OverflowSign(text); sign != 0)
-      PictureNumber = sign < 0 ? 0 : static_cast<uint16_t>(kMaxPictureNumber);
+      PictureNumber = sign < 0 ? 0 : static_cast<uint32_t>(kMaxPictureNumber);
   }
-  const int count = std::min(PictureCount(), kMaxPictureNumber);
-  if (PictureNumber > count) PictureNumber = static_cast<uint16_t>(count);
+  const auto count = static_cast<uint32_t>(std::min(PictureCount(), kMaxPictureNumber));
+  if (PictureNumber > count) PictureNumber = count;
   if (PictureNumber == 0) {
     PictureNumber = 1;
     ReadPictureList();
@@ -762,7 +822,7 @@ void TForm1::pumEerstefotoClick(TMenuItem* /*Sender*/) {
   // order is off afterwards, whatever it was.
   pumWillekeurigevolgorde->SetChecked(true);
   pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
-  PictureNumber = static_cast<uint16_t>(std::min(PictureCount(), kMaxPictureNumber));
+  PictureNumber = static_cast<uint32_t>(std::min(PictureCount(), kMaxPictureNumber));
   NextPicture();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/FolderTree.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Timer.h"
@@ -28,6 +29,9 @@ class TForm1 : public TForm, public TShowTarget {
   TPanel pnlAutomatisch;
   TTimer FotoBlijfTimer;
   TTimer PanelTimer;
+  // Looks, while a picture tree is listed for the first time, whether the
+  // listing has finished (the list holds the folder's own files until then).
+  TTimer TreeTimer;
   TPopupMenu PopupMenu1;
 
   // The items of PopupMenu1, owned by the menu.
@@ -65,6 +69,9 @@ class TForm1 : public TForm, public TShowTarget {
   int32_t MouseX = 0;
   int32_t MouseY = 0;
   std::string FileFilter;
+  bool IncludeSubfolders = false;
+  // Lists picture trees off the event loop.
+  TTreeScanner PictureTrees;
   std::string WayOut;
   bool ExitAllowed = false;
 
@@ -88,6 +95,9 @@ class TForm1 : public TForm, public TShowTarget {
   // Picture list and loading.
   void ReadPictureList();
   void ExpandPictureFolder();
+  // PictureList := every file of the tree, numbered from 1.
+  void FillPictureList(const TTreeListing& tree);
+  void TreeTimerTimer();
   void LoadCurrentPicture();
   void MirrorPicture();
 
@@ -138,11 +148,13 @@ class TForm1 : public TForm, public TShowTarget {
   void InstallMessageFilter();
   void RemoveMessageFilter();
   void ShowCurrent(uint16_t effect);
-  uint16_t RandomPictureNumber() const;
+  uint32_t RandomPictureNumber() const;
 
   std::array<TMenuItem*, kTransitionKinds.size()> kindItems_{};
   bool closeDone_ = false;
   bool readingSettings_ = false;
+  // The list holds the folder's own files while its tree is being listed.
+  bool treePending_ = false;
 };
 
 extern TForm1* Form1;

@@ -85,7 +85,8 @@ constexpr const char* kHelp =
     "  --list         print the effect numbers with what each one does\n"
     "  --help         print this text\n"
     "\n"
-    "At least one of --out and --gif is needed; both may be given.\n"
+    "At least one of --out and --gif is needed; both may be given. A value may\n"
+    "also follow its option after an equals sign, as in --size=640x360.\n"
     "\n"
     "Examples:\n"
     "  korvani-frames --list\n"
@@ -173,15 +174,30 @@ std::string ParseSize(const std::string& text, int32_t& w, int32_t& h) {
 // Returns the problem, empty when the options are complete and sound.
 std::string Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    // "--opt=value" is "--opt value" in one word.
+    std::optional<std::string> inlineValue;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
     // The value of an option; a following option is not taken for one.
     const auto value = [&](std::string& into) {
+      if (inlineValue) {
+        into = *inlineValue;
+        inlineValue.reset();
+        return !into.empty();
+      }
       if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] == '-')) return false;
       into = argv[++i];
       return !into.empty();
     };
+    const auto noValue = [&] { return inlineValue ? arg + " takes no value" : std::string(); };
     std::string v;
     long long n = 0;
+    if (arg == "--help" || arg == "-h" || arg == "--list" || arg == "--fit" || arg == "--log" || arg == "--sheet") {
+      if (std::string problem = noValue(); !problem.empty()) return problem;
+    }
     if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--list") {
@@ -484,10 +500,14 @@ uint8_t GifWriter::Index(TPixel p) {
 void GifWriter::Open() {
   int error = 0;
   errno = 0;
-  gif_ = EGifOpenFileName(path_.c_str(), false, &error);
+  // Opened here rather than by giflib, which makes its files private (0600):
+  // a GIF is made to be shared, so it gets the user's normal file mode.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd >= 0) gif_ = EGifOpenFileHandle(fd, &error);
   started_ = gif_ != nullptr;
   if (!gif_) {
     const char* why = errno ? std::strerror(errno) : GifErrorString(error);
+    if (fd >= 0) ::close(fd);
     throw EKorvani("cannot write " + path_ + ": " + (why ? why : "GIF error"));
   }
   std::array<GifColorType, 256> colours{};

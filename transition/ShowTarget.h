@@ -18,7 +18,8 @@ class TShowTarget {
   virtual bool FileNameChecked() const = 0;
 
   bool TransitionRunning = false;
-  uint16_t PictureNumber = 0;
+  // 32 bits, so that a photo tree of more than 65,535 pictures is reachable.
+  uint32_t PictureNumber = 0;
   std::unique_ptr<TStringList> PictureList = std::make_unique<TStringList>();
   std::string BackgroundImageFile;
   int32_t BackgroundPosition = 0;

@@ -102,10 +102,6 @@ bool Listed(const std::string& name, const std::string& mask) {
   return false;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 // The first eight bytes of a text, big-endian, zero-padded: comparing two of
 // these as numbers orders the texts by their first eight bytes.
 uint64_t Prefix(const char* s, size_t len) {
@@ -164,37 +160,27 @@ void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubf
   std::vector<MaskPart> parts;
   for (std::string& p : MaskParts(mask)) parts.emplace_back(std::move(p));
   if (parts.empty() && !withSubfolders) return;
-  // A descriptor of its own: closedir closes it, the caller's stays open.
-  const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return;
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-  if (!dir) {
-    close(fd);
-    return;
-  }
-  rewinddir(dir.get());
 
   // Every name is kept once in text_, followed by its lower-cased copy.
-  text_.reserve(1 << 16);
-  while (dirent* e = readdir(dir.get())) {
-    if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    const size_t len = std::strlen(e->d_name);
+  const auto take = [&](const dirent64& e) {
+    if (e.d_name[0] == '.') return;  // hidden, and "." and ".."
+    const size_t len = std::strlen(e.d_name);
     const size_t at = text_.size();
     text_.resize(at + 2 * len);
     char* t = text_.data() + at;
-    std::memcpy(t, e->d_name, len);
+    std::memcpy(t, e.d_name, len);
     for (size_t i = 0; i < len; ++i) t[len + i] = Lower(t[i]);
     const std::string_view lowered(t + len, len);
     uint32_t matches = 0;
     for (const MaskPart& part : parts)
       if (part.Matches(lowered)) ++matches;
-    bool regular = e->d_type == DT_REG;
-    bool folder = e->d_type == DT_DIR;
+    bool regular = e.d_type == DT_REG;
+    bool folder = e.d_type == DT_DIR;
     // A link counts by what it points at; so does a file system that gives
     // no type. Only names that could be kept are looked at.
-    if ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && (matches > 0 || withSubfolders)) {
+    if ((e.d_type == DT_UNKNOWN || e.d_type == DT_LNK) && (matches > 0 || withSubfolders)) {
       struct stat st {};
-      if (fstatat(fd, e->d_name, &st, 0) == 0) {
+      if (fstatat(folderFd, e.d_name, &st, 0) == 0) {
         regular = S_ISREG(st.st_mode);
         folder = S_ISDIR(st.st_mode);
       }
@@ -207,8 +193,21 @@ void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubf
     } else {
       text_.resize(at);
     }
+  };
+
+  // The entries straight from the kernel into one reused block: no DIR and
+  // its extra calls per folder, which a tree of thousands of folders feels.
+  if (dirents_.empty()) dirents_.resize(32 << 10);
+  text_.reserve(1 << 16);
+  for (;;) {
+    const ssize_t got = getdents64(folderFd, dirents_.data(), dirents_.size());
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(dirents_.data() + at);
+      at += e->d_reclen;
+      take(*e);
+    }
   }
-  dir.reset();
   const auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
   std::sort(entries_.begin(), entries_.end(), before);
   std::sort(folders_.begin(), folders_.end(), before);

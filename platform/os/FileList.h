@@ -22,7 +22,8 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 class TFolderListing {
  public:
   void List(const std::string& folder, const std::string& mask);
-  // The same for a folder already open (the descriptor stays open). With
+  // The same for a folder just opened (the descriptor is read from where it
+  // stands and stays open). With
   // withSubfolders, the folder's own subfolders are kept too, in the same
   // order: hidden ones left out, links to folders included.
   void ListAt(int folderFd, const std::string& mask, bool withSubfolders);
@@ -43,6 +44,7 @@ class TFolderListing {
   std::vector<char> text_;
   std::vector<Entry> entries_;
   std::vector<Entry> folders_;
+  std::vector<char> dirents_;  // what the kernel hands over, reused
 };
 
 class TFileListBox {

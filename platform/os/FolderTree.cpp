@@ -105,6 +105,10 @@ std::shared_ptr<const TTreeListing> TTreeScanner::Take(const std::string& folder
   key += mask;
   std::unique_lock lock(mutex_);
   std::shared_ptr<const TTreeListing> result = lastKey_ == key ? last_ : nullptr;
+  if (result && !lastTaken_) {
+    lastTaken_ = true;
+    return result;
+  }
   if (running_ && runningKey_ == key) return result;
   // Another tree is being listed: it is not wanted any more.
   if (running_) stop_ = true;
@@ -126,6 +130,7 @@ void TTreeScanner::Run(std::string folder, std::string mask, TTreeLimits limits)
   if (!stop_) {
     lastKey_ = runningKey_;
     last_ = std::move(listing);
+    lastTaken_ = false;
   }
   done_.notify_all();
 }

@@ -62,8 +62,10 @@ class TTreeScanner {
   TTreeScanner& operator=(const TTreeScanner&) = delete;
 
   // The last finished listing of folder and mask, or nullptr when none has
-  // finished yet; either way a fresh listing starts unless one of the same
-  // folder and mask is running.
+  // finished yet. A listing handed out for the first time is as fresh as can
+  // be; otherwise a new one starts (unless one of the same folder and mask is
+  // running), for the next call. So a show listing at every step walks its
+  // tree at most every other step, and never waits for the walk.
   std::shared_ptr<const TTreeListing> Take(const std::string& folder, const std::string& mask);
   // Until the running listing (if any) has finished: for tests and tools
   // that want the newest listing, never for the show.
@@ -83,4 +85,5 @@ class TTreeScanner {
   std::string runningKey_;
   std::string lastKey_;
   std::shared_ptr<const TTreeListing> last_;
+  bool lastTaken_ = false;
 };

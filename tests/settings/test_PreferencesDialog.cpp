@@ -200,7 +200,8 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
       {f.BitBtn2, {326, 256, 75, 25}},
       {f.PageControl, {3, 2, 413, 239}},
       {f.DriveComboBox, {7, 9, 145, 22}},
-      {f.DirectoryListBox, {7, 33, 145, 170}},
+      {f.DirectoryListBox, {7, 33, 145, 146}},
+      {f.cbxIncludeSubfolders, {7, 182, 150, 21}},
       {f.edtMask, {202, 8, 191, 21}},
       {f.FileListBox, {163, 34, 230, 168}},
       {f.edtPassword, {76, 9, 99, 21}},
@@ -275,6 +276,32 @@ TEST_F(PreferencesTest, ChangedControlsReachTheFile) {
   EXPECT_EQ(Read("SoortOverloop", "FotonaamTonen"), "1");
   EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), "8");
   EXPECT_EQ(Read("SoortOverloop", "FileFilter"), "") << "an empty mask is stored empty";
+}
+
+// The subfolder box shows [Korvani] IncludeSubfolders; a file without the key
+// gets it only once the box differs from its default.
+TEST_F(PreferencesTest, IncludeSubfoldersIsReadAndWrittenOnlyWhenItMatters) {
+  const struct {
+    const char* file;
+    bool shown;
+    bool tick;
+    const char* written;
+  } cases[] = {
+      {"", false, false, "<absent>"},
+      {"", false, true, "1"},
+      {"[Korvani]\r\nIncludeSubfolders=1\r\n", true, false, "0"},
+      {"[Korvani]\r\nIncludeSubfolders=1\r\n", true, true, "1"},
+      {"[Korvani]\r\nIncludeSubfolders=0\r\n", false, false, "0"},
+      {"[korvani]\r\nincludesubfolders=junk\r\n", false, false, "0"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini_, c.file);
+    TForm2& f = Open();
+    EXPECT_EQ(f.cbxIncludeSubfolders->isChecked(), c.shown) << c.file;
+    f.cbxIncludeSubfolders->setChecked(c.tick);
+    Ok();
+    EXPECT_EQ(Read("Korvani", "IncludeSubfolders"), c.written) << c.file << " ticked " << c.tick;
+  }
 }
 
 TEST_F(PreferencesTest, TheCycleTimeStaysWithinZeroToNinetyNine) {
@@ -824,7 +851,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
   } cases[] = {
       {0,
        {"BitBtn2", "qt_tabwidget_tabbar", "DriveComboBox", "FileListBox", "DirectoryListBox",
-        "edtMask", "BitBtn1"}},
+        "cbxIncludeSubfolders", "edtMask", "BitBtn1"}},
       {1,
        {"BitBtn2", "qt_tabwidget_tabbar", "cbxAutomatisch", "edtFotoBlijfTimer",
         "cbxWillekeurigeVolgorde", "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly",

@@ -210,7 +210,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     }
 
     const std::vector<std::string> listBefore = Form1->PictureList->Lines();
-    const uint16_t before = Form1->PictureNumber;
+    const uint32_t before = Form1->PictureNumber;
     const size_t messages = g_messages.size();
     const auto start = std::chrono::steady_clock::now();
     Application->Guard([] { Form1->FotoBlijfTimerTimer(); });
@@ -225,7 +225,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     f.mostTicks = std::max(f.mostTicks, ticks);
 
     // No change lost: the number steps by one, or wraps to 1 past the end.
-    const uint16_t now = Form1->PictureNumber;
+    const uint32_t now = Form1->PictureNumber;
     const bool wrapped = now == 1;
     if (!wrapped) {
       ASSERT_EQ(now, before + 1);

@@ -27,7 +27,7 @@ TEST_F(NavigationTest, NextWrapsToOneAndListsTheFolderAgain) {
   WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n");
   StartShow();
   Activate();
-  std::vector<int> numbers{Form1->PictureNumber};
+  std::vector<uint32_t> numbers{Form1->PictureNumber};
   for (int i = 0; i < 2; ++i) {
     Form1->FotoBlijfTimerTimer();
     Settle();
@@ -39,7 +39,7 @@ TEST_F(NavigationTest, NextWrapsToOneAndListsTheFolderAgain) {
   Form1->FotoBlijfTimerTimer();
   Settle();
   numbers.push_back(Form1->PictureNumber);
-  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 1}));
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 1}));
   EXPECT_EQ(Form1->PictureCount(), 4);
   EXPECT_EQ(PictureId(), 1);
 }

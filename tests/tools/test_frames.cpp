@@ -220,6 +220,8 @@ TEST_F(FramesTool, MistakesNameWhatIsAtFault) {
       {"--effect 3 --size 64x36 --gif " + unused + " --frome a.jpg", 2, "--frome"},
       {"--effect 3 --size 64x36" + pictures, 2, "--out or --gif"},
       {"--effect 3 --size 64x36 --sheet --gif " + unused + pictures, 2, "--sheet"},
+      {"--effect 3 --size= --gif " + unused + pictures, 2, "--size needs"},
+      {"--effect 3 --size 64x36 --fit=1 --gif " + unused + pictures, 2, "--fit takes no value"},
       {"--effect 3 --size 64x36 --gif " + unused + " --from " + Quote(missing) + " --to " +
            Quote(kTo),
        1, missing},
@@ -316,6 +318,25 @@ TEST_F(FramesTool, SizeOverTheLimitNamesTheLimitOnTheArea) {
                     dir_)
                 .status,
             0);
+}
+
+// "--opt=value" works like "--opt value", and what the tool writes is meant
+// to be shared: it gets the user's normal file mode, not a private one.
+TEST_F(FramesTool, ValuesAfterAnEqualsSignAndOutputsInTheNormalFileMode) {
+  const mode_t old = umask(022);
+  const std::string gif = (dir_ / "eq.gif").string();
+  const fs::path out = dir_ / "eq";
+  const Outcome run = RunTool("--effect=7 --size=64x36 --from=" + Quote(kFrom) + " --to=" + Quote(kTo) +
+                                  " --gif=" + Quote(gif) + " --out=" + Quote(out.string()) + " --sheet",
+                              dir_);
+  umask(old);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const fs::path& file : {fs::path(gif), out / "frame_000.png", out / "sheet.png"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
+  }
+  EXPECT_EQ(Play(gif).width, 64);
 }
 
 TEST_F(FramesTool, ListNamesEveryEffectAndHelpExplainsTheOptions) {

@@ -141,7 +141,10 @@ TEST(TreeScanner, GivesTheLastFinishedListingOfTheSameFolderAndMask) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Relative(*first, a), (Names{"x/1.jpg"}));
 
+  // Handed out once, the listing is given again while a new one is made.
   a.Files({"0.jpg"});
+  EXPECT_FALSE(scanner.Busy());
+  EXPECT_EQ(scanner.Take(a.str(), "*.jpg"), first);
   scanner.Wait();
   auto second = scanner.Take(a.str(), "*.jpg");
   ASSERT_NE(second, nullptr);

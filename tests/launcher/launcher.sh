@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The desktop launcher in a temporary HOME, installed as a package lays it
+# out, with a stand-in korvani that records what it was started with:
+#   launcher.sh PATH-TO-korvani-desktop
+# The first start writes the settings file, later starts keep it, and a user
+# still on the samples gets his photos once there are any.
+set -euo pipefail
+launcher="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/usr"
+mkdir -p "$prefix/bin" "$prefix/share/korvani/images"
+cp "$launcher" "$prefix/bin/korvani-desktop"
+cat >"$prefix/bin/korvani" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" >"$HOME/started-with"
+STUB
+chmod +x "$prefix/bin/korvani" "$prefix/bin/korvani-desktop"
+samples="$(readlink -f "$prefix/share/korvani/images")"
+
+export HOME="$work/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+ini="$HOME/.config/korvani/korvani.ini"
+start() { rm -f "$HOME/started-with"; "$prefix/bin/korvani-desktop"; }
+f0() { tr -d '\r' <"$ini" | sed -n 's/^f0=//p'; }
+
+# First start without pictures: the samples, and the whole first-start set.
+start
+[ "$(cat "$HOME/started-with")" = "$ini" ] || fail "korvani not started with $ini"
+[ "$(f0)" = "$samples" ] || fail "first start without pictures: f0=$(f0)"
+for line in '[Fotos]' 'Automatisch=1' 'FotoPassendMaken=1' 'Overloop=random' '[Korvani]' 'IncludeSubfolders=1' \
+  'FileFilter=*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp'; do
+  tr -d '\r' <"$ini" | grep -qxF -- "$line" || fail "first start file lacks $line"
+done
+[ "$(stat -c %a "$ini")" = 600 ] || fail "settings file mode $(stat -c %a "$ini")"
+
+# A picture only in a hidden folder (thumbnails) is not one the show lists.
+mkdir -p "$HOME/Pictures/.thumbnails"
+: >"$HOME/Pictures/.thumbnails/t.png"
+echo "FotoBlijfTimer=9" >>"$ini"
+start
+[ "$(f0)" = "$samples" ] || fail "a hidden picture moved the folder: f0=$(f0)"
+
+# A photo deep below the pictures folder: the next start moves to it and
+# keeps every other line, the user's own cycle time included.
+before="$(grep -vc '^f0=' "$ini")"
+mkdir -p "$HOME/Pictures/2024/Trip to the sea"
+: >"$HOME/Pictures/2024/Trip to the sea/IMG_0001.HEIC"
+start
+[ "$(f0)" = "$HOME/Pictures" ] || fail "photos added later: f0=$(f0)"
+[ "$(grep -vc '^f0=' "$ini")" = "$before" ] || fail "other lines changed"
+grep -qx 'FotoBlijfTimer=9' "$ini" || fail "the user's cycle time was lost"
+
+# A folder of the user's own choosing is never changed.
+sed -i "s|^f0=.*|f0=$work/elsewhere\r|" "$ini"
+start
+[ "$(f0)" = "$work/elsewhere" ] || fail "the user's folder was changed: f0=$(f0)"
+
+# A first start with photos there: they are shown at once; xdg-user-dirs
+# names the pictures folder when it is set.
+rm -rf "$HOME/.config/korvani"
+mkdir -p "$HOME/.config" "$HOME/Fotos/a/b"
+: >"$HOME/Fotos/a/b/x.jpeg"
+# The file holds $HOME itself, as xdg-user-dirs writes it.
+# shellcheck disable=SC2016
+echo 'XDG_PICTURES_DIR="$HOME/Fotos"' >"$HOME/.config/user-dirs.dirs"
+start
+if command -v xdg-user-dir >/dev/null; then want="$HOME/Fotos"; else want="$HOME/Pictures"; fi
+[ "$(f0)" = "$want" ] || fail "first start with photos: f0=$(f0), wanted $want"
+echo "launcher: all cases passed"
