@@ -7,25 +7,33 @@
 // without "=" hold no key, a NUL byte ends a line's text, CR LF, LF and CR alone
 // each end a line, and a UTF-8 byte-order mark is skipped. A file that is
 // missing, unreadable, not a regular file or larger than 16 MiB reads as
-// empty (and such a file is never written).
+// empty (and such a file is never written). A file is parsed once per state
+// (device, inode, size, times): later reads of it are lookups.
 //
 // A write changes only the one line of its key: every other byte of the file
 // (comments, unknown keys, blank lines, the byte-order mark, the line ends) is
 // kept. The new contents go to a temporary file beside the real one, which is
 // flushed to disk and renamed over it, so a crash or a full disk never leaves
-// a half-written settings file.
+// a half-written settings file; where the folder takes no new file, a
+// writable file is rewritten in place instead.
 #include "IniFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <memory>
+#include <mutex>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,6 +88,8 @@ struct Line {
 class LineScanner {
  public:
   explicit LineScanner(std::string_view text) : text_(text), pos_(BomLength(text)) {}
+  // Starts at the line that begins at pos.
+  LineScanner(std::string_view text, size_t pos) : text_(text), pos_(pos) {}
 
   bool Next(Line& line) {
     if (pos_ >= text_.size()) return false;
@@ -127,53 +137,145 @@ std::string ValueAsRead(std::string_view v) {
   return std::string(v.substr(0, kMaxValueLength));
 }
 
-bool FindValue(std::string_view text, const std::string& section, const std::string& ident,
-               std::string& value) {
-  LineScanner scan(text);
-  Line line;
-  bool inSection = false;
-  while (scan.Next(line)) {
-    if (line.kind == LineKind::Section) {
-      if (inSection) return false;  // a later section of the same name does not count
-      inSection = SameName(line.name, section);
-    } else if (inSection && line.kind == LineKind::Key && SameName(line.name, ident)) {
-      value = ValueAsRead(line.value);
-      return true;
+uint64_t FoldedHash(std::string_view name, uint32_t salt) {
+  uint64_t h = 14695981039346656037ull ^ salt;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+constexpr uint32_t kNoSection = UINT32_MAX;
+
+// Lines of a text found by their name (ignoring case) and the section they
+// belong to, the first line of each name winning. A slot holds the line's
+// offset, its section's and the name's hash, so that even a file of the
+// largest size made of short keys costs a few bytes a key.
+class NameTable {
+ public:
+  explicit NameTable(std::string_view text) : text_(text) {}
+
+  // False when a line of that name and section is there already.
+  bool Insert(std::string_view name, uint32_t line, uint32_t section) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const uint32_t hash = HashOf(name, section);
+    Slot& slot = slots_[Probe(name, section, hash)];
+    if (slot.line != kEmpty) return false;
+    slot = Slot{line, section, hash};
+    ++used_;
+    return true;
+  }
+  // The offset of the line, or kNoSection.
+  uint32_t Find(std::string_view name, uint32_t section) const {
+    if (slots_.empty()) return kNoSection;
+    const Slot& slot = slots_[Probe(name, section, HashOf(name, section))];
+    return slot.line == kEmpty ? kNoSection : slot.line;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint32_t line = kEmpty;
+    uint32_t section = kNoSection;
+    uint32_t hash = 0;
+  };
+
+  static uint32_t HashOf(std::string_view name, uint32_t section) {
+    const uint64_t h = FoldedHash(name, section);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+  std::string_view NameAt(uint32_t offset) const {
+    LineScanner scan(text_, offset);
+    Line line;
+    scan.Next(line);
+    return line.name;
+  }
+  // The slot of that name and section, or the empty one where it would go.
+  size_t Probe(std::string_view name, uint32_t section, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.line == kEmpty) return i;
+      if (slot.hash == hash && slot.section == section && SameName(NameAt(slot.line), name)) return i;
     }
   }
-  return false;
-}
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.line == kEmpty) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].line != kEmpty) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
 
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldAscii(c);
-  return out;
-}
+  std::string_view text_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
-// The keys of the first section of that name, in file order, as many names as
-// fit a buffer of kNameBufferSize bytes that holds each name and a zero byte,
-// and one more zero byte at the end. Each name comes with the value that
-// ReadString gives for it: that of the first key of the name.
-std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view text, const std::string& section) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  std::unordered_map<std::string, std::string> firstValue;
-  LineScanner scan(text);
-  Line line;
-  bool inSection = false;
-  size_t used = 1;  // the closing zero byte
-  while (scan.Next(line)) {
-    if (line.kind == LineKind::Section) {
-      if (inSection) break;
-      inSection = SameName(line.name, section);
-    } else if (inSection && line.kind == LineKind::Key && !line.name.empty()) {
+// One reading of the file, parsed once: every read of its keys is a lookup.
+class Snapshot {
+ public:
+  explicit Snapshot(std::string text) : text_(std::move(text)), sections_(text_), keys_(text_) {
+    // Offsets are 32 bits: the size cap keeps every file far below that.
+    LineScanner scan(text_);
+    Line line;
+    uint32_t current = kNoSection;  // a later section of a name seen before holds no keys
+    while (scan.Next(line)) {
+      const auto at = static_cast<uint32_t>(line.begin);
+      if (line.kind == LineKind::Section)
+        current = sections_.Insert(line.name, at, kNoSection) ? at : kNoSection;
+      else if (line.kind == LineKind::Key && current != kNoSection)
+        keys_.Insert(line.name, at, current);
+    }
+  }
+
+  bool Find(const std::string& section, const std::string& ident, std::string& value) const {
+    const uint32_t header = sections_.Find(section, kNoSection);
+    if (header == kNoSection) return false;
+    const uint32_t at = keys_.Find(ident, header);
+    if (at == kNoSection) return false;
+    value = ValueAsRead(LineAt(at).value);
+    return true;
+  }
+
+  // The keys of the first section of that name, in file order, as many names
+  // as fit a buffer of kNameBufferSize bytes that holds each name and a zero
+  // byte, and one more zero byte at the end. Each name comes with the value
+  // that ReadString gives for it: that of the first key of the name.
+  std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const uint32_t header = sections_.Find(section, kNoSection);
+    if (header == kNoSection) return entries;
+    LineScanner scan(text_, header);
+    Line line;
+    scan.Next(line);  // the header itself
+    size_t used = 1;  // the closing zero byte
+    while (scan.Next(line) && line.kind != LineKind::Section) {
+      if (line.kind != LineKind::Key || line.name.empty()) continue;
       if (used + line.name.size() + 1 > kNameBufferSize) break;
       used += line.name.size() + 1;
-      const auto first = firstValue.try_emplace(Folded(line.name), ValueAsRead(line.value)).first;
-      entries.emplace_back(std::string(line.name), first->second);
+      entries.emplace_back(std::string(line.name), ValueAsRead(LineAt(keys_.Find(line.name, header)).value));
     }
+    return entries;
   }
-  return entries;
-}
+
+  Snapshot(const Snapshot&) = delete;  // the tables point into text_
+  Snapshot& operator=(const Snapshot&) = delete;
+
+ private:
+  Line LineAt(uint32_t offset) const {
+    LineScanner scan(text_, offset);
+    Line line;
+    scan.Next(line);
+    return line;
+  }
+
+  std::string text_;
+  NameTable sections_;
+  NameTable keys_;
+};
 
 std::string_view LineEndOf(std::string_view text) {
   const size_t eol = text.find_first_of("\r\n");
@@ -288,16 +390,87 @@ bool WriteAll(int fd, std::string_view data, off_t offset) {
   return true;
 }
 
-// The file's text for reading; empty when it cannot be read. O_NONBLOCK keeps a
-// FIFO put in the file's place from blocking the show.
-std::string LoadText(const std::string& path) {
-  std::string text;
+// What tells one state of a file from another: a write by rename makes a new
+// inode, one in place changes the size or the times.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+
+  static FileIdentity Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// The last file read, parsed: the show reads a few dozen keys in a row, and
+// each of them would otherwise read and parse the whole file again. Our own
+// writes drop it, since two writes in place within one tick of the file
+// system's clock may leave size and times as they were.
+struct ReadCache {
+  std::mutex mutex;
+  std::string path;
+  FileIdentity id;
+  std::shared_ptr<const Snapshot> snapshot;
+};
+
+ReadCache& Cache() {
+  static ReadCache cache;
+  return cache;
+}
+
+void ForgetReads() {
+  ReadCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.snapshot.reset();
+}
+
+std::atomic<uint64_t> g_parses{0};
+
+// A later change of a file shows in its times only once the clock that stamps
+// them has moved past the file's last change; until then a change in place of
+// the same size could pass for the same file, so such a reading is not kept.
+// File systems that stamp whole seconds get two of them.
+bool Settled(const struct stat& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  timespec changed = st.st_ctim;
+  if (changed.tv_nsec == 0) changed.tv_sec += 2;
+  return changed.tv_sec < now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
+}
+
+std::shared_ptr<const Snapshot> EmptySnapshot() {
+  static const auto empty = std::make_shared<const Snapshot>(std::string());
+  return empty;
+}
+
+// The file parsed for reading; empty when it cannot be read. O_NONBLOCK keeps
+// a FIFO put in the file's place from blocking the show.
+std::shared_ptr<const Snapshot> LoadSnapshot(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes ||
-      !ReadAll(fd.get(), text))
-    return std::string();
-  return text;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+    return EmptySnapshot();
+  const FileIdentity id = FileIdentity::Of(st);
+  ReadCache& cache = Cache();
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.snapshot && cache.path == path && cache.id == id) return cache.snapshot;
+  }
+  const bool settled = Settled(st);  // judged before the text is read
+  std::string text;
+  // A file that grew past the cap since fstat is read as empty all the same.
+  if (!ReadAll(fd.get(), text) || static_cast<off_t>(text.size()) > kMaxFileBytes) return EmptySnapshot();
+  auto snapshot = std::make_shared<const Snapshot>(std::move(text));
+  ++g_parses;
+  if (!settled) return snapshot;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.path = path;
+  cache.id = id;
+  cache.snapshot = snapshot;
+  return snapshot;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -354,7 +527,10 @@ class FileSizeSignalGuard {
 // writer that waited on the old file finds the path now names another file
 // and locks again; one that waited on the folder finds the file created and
 // moves to the file's lock. Readers take no lock: they see the old or the new
-// file whole.
+// file whole (but for an in-place write). The wait for a lock is bounded: a
+// backup tool or a stuck copy holding one must not freeze the show.
+std::atomic<int64_t> g_lockWaitMs{2000};
+
 struct LockedFile {
   Fd lock;
   bool exists = false;
@@ -362,14 +538,25 @@ struct LockedFile {
   std::string text;
 };
 
+using Clock = std::chrono::steady_clock;
+
+bool LockBefore(int fd, Clock::time_point deadline) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool LockAndLoad(const std::string& target, LockedFile& out) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
   for (int attempt = 0; attempt < 10000; ++attempt) {
     Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.ok()) {
       struct stat st, now;
       if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
-      while (::flock(fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return false;
+      if (!LockBefore(fd.get(), deadline)) return false;
       if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
         continue;  // replaced while we waited
       if (!ReadAll(fd.get(), out.text)) return false;
@@ -381,8 +568,7 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
     if (errno != ENOENT) return false;  // a file that cannot be read cannot be edited safely
     Fd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok()) {
-      while (::flock(dir.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return false;
+      if (!LockBefore(dir.get(), deadline)) return false;
     } else if (errno == ENOENT || errno == ENOTDIR) {
       return false;
     }
@@ -397,19 +583,65 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
   return false;
 }
 
-bool ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
+// The temporary file of a write: ".<name>.<pid>.<counter>.tmp" beside the
+// settings file.
+std::string TemporaryName(const std::string& base, pid_t pid, unsigned counter) {
+  return "." + base + "." + std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
+}
+
+// The process id in a temporary file's name of ours for that settings file,
+// or 0 when the name is no such name.
+pid_t TemporaryOwner(std::string_view name, const std::string& base) {
+  const std::string head = "." + base + ".";
+  if (!name.starts_with(head) || !name.ends_with(".tmp")) return 0;
+  name = name.substr(head.size(), name.size() - head.size() - 4);
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return 0;
+  const std::string_view pid = name.substr(0, dot), counter = name.substr(dot + 1);
+  const auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!digits(pid) || !digits(counter) || pid.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+// A write killed between creating its temporary file and the rename leaves
+// that file behind. The next write, holding the lock, removes those of its
+// own settings file whose process no longer runs (a process that runs may be
+// writing; a reused id only delays the removal). Only the user's own regular
+// files go.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = TemporaryOwner(e->d_name, base);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    ::unlinkat(dirFd, e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+enum class Replace { Done, NoTemporaryFile, Failed };
+
+Replace ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
   const std::string folder = FolderOf(target);
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  RemoveStaleTemporaries(folder, base);
   static unsigned counter = 0;
   std::string temp;
   Fd fd;
   for (int tries = 0; tries < 100 && !fd.ok(); ++tries) {
-    temp = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    temp = folder + "/" + TemporaryName(base, ::getpid(), counter++);
     fd.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd.ok() && errno != EEXIST) return false;
+    if (!fd.ok() && errno != EEXIST)
+      return errno == EACCES || errno == EPERM ? Replace::NoTemporaryFile : Replace::Failed;
   }
-  if (!fd.ok()) return false;
+  if (!fd.ok()) return Replace::Failed;
   bool ok = true;
   if (file.exists) {
     ok = ::fchmod(fd.get(), file.st.st_mode & 07777) == 0;
@@ -424,11 +656,28 @@ bool ReplaceByRename(const std::string& target, const LockedFile& file, const st
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return Replace::Failed;
   }
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.ok()) ::fsync(dir.get());  // makes the rename itself durable
-  return true;
+  return Replace::Done;
+}
+
+// A writable file in a folder that takes no new file (a screen saver installed
+// in a system folder with its settings beside it) is rewritten in place, the
+// whole new text and flushed, as the platform's own profile writes do. Room
+// for the text is taken first, so that a full disk or a size limit fails the
+// write before any byte of the file has changed.
+bool WriteInPlace(const std::string& target, const LockedFile& file, const std::string& text) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || st.st_ino != file.st.st_ino || st.st_dev != file.st.st_dev)
+    return false;
+  const auto size = static_cast<off_t>(text.size());
+  if (size > st.st_size && ::fallocate(fd.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    return false;
+  bool ok = WriteAll(fd.get(), text, 0) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
+  return (::close(fd.Release()) == 0) && ok;
 }
 
 bool WriteKey(const std::string& path, const std::string& section, const std::string& ident,
@@ -442,9 +691,13 @@ bool WriteKey(const std::string& path, const std::string& section, const std::st
   const std::string text = WithKey(file.text, section, ident, value);
   if (static_cast<off_t>(text.size()) > kMaxFileBytes) return false;  // it could not be read back
   // A read-only file stays as it is, although its folder would let a new
-  // file take its place; a read-only folder fails at the temporary file.
+  // file take its place.
   if (file.exists && ::access(target.c_str(), W_OK) != 0) return false;
-  return ReplaceByRename(target, file, text);
+  const Replace replaced = ReplaceByRename(target, file, text);
+  const bool ok = replaced == Replace::Done ||
+                  (replaced == Replace::NoTemporaryFile && file.exists && WriteInPlace(target, file, text));
+  ForgetReads();
+  return ok;
 }
 
 }  // namespace
@@ -488,7 +741,7 @@ bool ParseIniInteger(const std::string& text, int32_t& value) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) const {
   std::string value;
-  return FindValue(LoadText(fileName_), section, ident, value) ? value : def;
+  return LoadSnapshot(fileName_)->Find(section, ident, value) ? value : def;
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
@@ -515,6 +768,16 @@ void TIniFile::WriteBool(const std::string& section, const std::string& ident, b
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& strings) const {
   // One snapshot serves the names and their values, so they agree.
-  const std::string text = LoadText(fileName_);
-  for (const auto& [name, value] : SectionEntries(text, section)) strings.SetValue(name, value);
+  for (const auto& [name, value] : LoadSnapshot(fileName_)->SectionEntries(section)) strings.SetValue(name, value);
 }
+
+std::string TIniFile::ReadProblem() const {
+  struct stat st;
+  if (::stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxFileBytes)
+    return "Unable to read " + fileName_ + ": the file is larger than 16 MiB";
+  return std::string();
+}
+
+void SetIniLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
+
+uint64_t IniFileParses() { return g_parses.load(); }

@@ -1,7 +1,9 @@
 // The settings file: INI text, read and written key by key. An object binds a
-// path only; every call reads the file afresh, and a write replaces it
-// atomically (see IniFile.cpp for the details of the format it keeps).
+// path only; every read sees the file as it is now (parsed once per change of
+// the file), and a write replaces it atomically where the folder allows (see
+// IniFile.cpp for the details of the format it keeps).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +20,9 @@ class TIniFile {
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& def) const;
   // Raises EKorvani("Unable to write to <path>") when the write fails (also
-  // for a file of more than 16 MiB, which reads as empty); the file is then
-  // left as it was. CR, LF and NUL are dropped from the section, key
+  // for a file of more than 16 MiB, which reads as empty, and when another
+  // process holds the file's lock for longer than the lock wait); the file is
+  // then left as it was. CR, LF and NUL are dropped from the section, key
   // and value, so that a value can never add lines of its own.
   void WriteString(const std::string& section, const std::string& ident, const std::string& value);
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) const;
@@ -29,6 +32,9 @@ class TIniFile {
   // Sets strings' value of each key of the section, in file order (names read
   // through an 8192-byte buffer; an empty value removes the name's line).
   void ReadSectionValues(const std::string& section, TStringList& strings) const;
+  // Why the file reads as empty although it is there (it is larger than 16
+  // MiB), as a message for the error box; empty when it reads as it is.
+  std::string ReadProblem() const;
 
  private:
   std::string fileName_;
@@ -37,3 +43,10 @@ class TIniFile {
 // The settings file's Integer form: leading blanks, optional sign, decimal
 // digits, "$" or "0x" hexadecimal, within 32 bits; false when it is no Integer.
 bool ParseIniInteger(const std::string& text, int32_t& value);
+
+// How long a write waits for another process's lock on the file before it
+// fails (2000 ms; tests shorten it).
+void SetIniLockWait(std::chrono::milliseconds wait);
+// Settings files parsed so far by this process: the tests' view of a run of
+// reads that must cost one parse.
+uint64_t IniFileParses();

@@ -1,7 +1,8 @@
 // The show lock on flock(2): the kernel drops it when the holder dies, so a
-// crashed show never blocks the next start. The file is opened without
-// following links and must belong to the user, so that another account
-// cannot plant a file in /tmp that stops or redirects the show.
+// crashed show never blocks the next start. Folder and file are opened
+// without following links and must belong to the user; a folder others may
+// write to is not used, so that another account cannot plant a file that
+// stops or redirects the show.
 #include "platform/os/InstanceLock.h"
 
 #include <fcntl.h>
@@ -11,42 +12,94 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-int g_lockFd = -1;
+constexpr const char* kLockName = "korvani-show.lock";
 
-// Opens the lock file, or -1 when it cannot be used safely.
-int OpenLockFile(bool create) {
-  const std::string path = ShowLockPath();
-  int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  if (create) flags |= O_CREAT;
-  int fd = open(path.c_str(), flags, 0600);
-  if (fd < 0) return -1;
+int g_lockFd = -1;
+std::string g_problem;
+std::string g_fallbackBase = "/tmp";
+
+// A folder of the user's own that nobody else may add files to.
+bool PrivateFolder(const struct stat& st) { return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0; }
+
+bool UsableRuntimeFolder(std::string& folder) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return false;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+  if (stat(runtime, &st) != 0 || !PrivateFolder(st)) return false;
+  folder = runtime;
+  return true;
+}
+
+std::string FallbackFolder() { return g_fallbackBase + "/korvani-" + std::to_string(getuid()); }
+
+std::string LockFolder() {
+  std::string folder;
+  return UsableRuntimeFolder(folder) ? folder : FallbackFolder();
+}
+
+// The lock folder opened, made first when create is set; -1 when it is
+// missing or not the user's own (then problem says so).
+int OpenLockFolder(bool create, std::string& problem) {
+  const std::string folder = LockFolder();
+  if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = "cannot make the lock folder " + folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT || create) problem = "cannot open the lock folder " + folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !PrivateFolder(st)) {
+    problem = st.st_uid != getuid() ? "the lock folder " + folder + " belongs to another user"
+                                    : "the lock folder " + folder + " may be written by other users";
     close(fd);
     return -1;
   }
   return fd;
 }
 
-}  // namespace
-
-std::string ShowLockPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    struct stat st {};
-    if (stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return std::string(runtime) + "/korvani-show.lock";
+// The lock file in the folder, or -1. A file that is not the user's own
+// regular file is no lock of ours: with create set it is replaced (only the
+// user can have put it into a private folder, or root), otherwise ignored.
+int OpenLockFile(int folder, bool create) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = openat(folder, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    if (fd < 0 && errno != ELOOP) return -1;
+    if (fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) return fd;
+      close(fd);
+    }
+    if (!create || unlinkat(folder, kLockName, 0) != 0) return -1;
   }
-  return "/tmp/korvani-show-" + std::to_string(getuid()) + ".lock";
+  return -1;
 }
 
+}  // namespace
+
+std::string ShowLockPath() { return LockFolder() + "/" + kLockName; }
+
+void SetShowLockFallbackBase(const std::string& folder) { g_fallbackBase = folder; }
+
+const std::string& ShowLockProblem() { return g_problem; }
+
 bool AcquireShowLock() {
+  g_problem.clear();
   if (g_lockFd >= 0) return true;
-  int fd = OpenLockFile(true);
+  const int folder = OpenLockFolder(true, g_problem);
+  if (folder < 0) return false;
+  const int fd = OpenLockFile(folder, true);
+  if (fd < 0) g_problem = "cannot make the lock file " + ShowLockPath() + ": " + std::strerror(errno);
+  close(folder);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) g_problem = "cannot lock " + ShowLockPath() + ": " + std::strerror(errno);
     close(fd);
     return false;
   }
@@ -62,7 +115,11 @@ void ReleaseShowLock() {
 
 bool ShowLockHeldByOther() {
   if (g_lockFd >= 0) return false;
-  int fd = OpenLockFile(false);
+  std::string ignored;
+  const int folder = OpenLockFolder(false, ignored);
+  if (folder < 0) return false;  // no folder of ours: no copy of ours holds a lock
+  const int fd = OpenLockFile(folder, false);
+  close(folder);
   if (fd < 0) return false;  // no file: nobody has ever held it
   bool held = false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)

@@ -4,9 +4,12 @@
 // survive unwritable folders and run from several processes at once.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +20,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/Errors.h"
@@ -216,6 +221,143 @@ TEST_F(IniFileTest, ReadsLeaveTheFileAlone) {
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
   EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+}
+
+// A plain reading of one key, line by line from the top: the reference that
+// the parsed file is held to.
+std::optional<std::string> ReferenceRead(std::string_view text, const std::string& section, const std::string& ident) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const auto trim = [&](std::string_view v) {
+    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    return v;
+  };
+  const auto same = [](std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+  };
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  bool in = false;
+  while (!text.empty()) {
+    const size_t eol = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, eol);
+    if (eol == std::string_view::npos)
+      text = {};
+    else
+      text.remove_prefix(eol + (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n' ? 2 : 1));
+    line = trim(line.substr(0, line.find('\0')));
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.rfind(']');
+      if (close == std::string_view::npos || close == 0) continue;
+      if (in) return std::nullopt;
+      in = same(trim(line.substr(1, close - 1)), section);
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || !in || !same(trim(line.substr(0, eq)), ident)) continue;
+    std::string_view v = trim(line.substr(eq + 1));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    return std::string(v.substr(0, 1023));
+  }
+  return std::nullopt;
+}
+
+// Random files of a few names in mixed case, repeated sections and keys,
+// comments, junk and every line end: each key reads as the plain reading
+// gives it, and a section's listing agrees with its keys.
+TEST_F(IniFileTest, ParsedReadsAgreeWithAPlainReadingOnRandomFiles) {
+  const std::vector<std::string> names = {"a", "A", "b", "B", "ab", "aB", "", " a "};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
+  std::mt19937 rng(15);
+  const auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
+  for (int file = 0; file < 400; ++file) {
+    std::string text = rng() % 8 == 0 ? kBom : "";
+    const int lines = static_cast<int>(rng() % 24);
+    for (int i = 0; i < lines; ++i) {
+      switch (rng() % 7) {
+        case 0: case 1: text += "[" + pick(names) + "]"; break;
+        case 2: case 3: text += pick(names) + "=v" + std::to_string(i); break;
+        case 4: text += pick(names) + " = '" + std::to_string(i) + "'"; break;
+        case 5: text += ";" + pick(names) + "=c"; break;
+        default: text += rng() % 2 ? "junk" : "x=\0y"s; break;
+      }
+      if (i + 1 < lines || rng() % 2) text += pick(ends);
+    }
+    Put(path_, text);
+    const TIniFile ini(path_);
+    for (const std::string& section : names) {
+      for (const std::string& ident : names)
+        ASSERT_EQ(ini.ReadString(section, ident, "<default>"), ReferenceRead(text, section, ident).value_or("<default>"))
+            << "[" << section << "] " << ident << " in " << ::testing::PrintToString(text);
+      TStringList list;
+      ini.ReadSectionValues(section, list);
+      for (int i = 0; i < list.Count(); ++i)
+        ASSERT_EQ(list.ValueFromIndex(i), ReferenceRead(text, section, list.Names(i)).value_or(""))
+            << ::testing::PrintToString(text);
+    }
+  }
+}
+
+// Waits until a file just written counts as settled (its change time lies
+// behind the clock that stamps files), the state in which a reading of it is
+// kept: a few milliseconds, bounded.
+void WaitUntilSettled(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  for (int i = 0; i < 3000; ++i) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const time_t margin = st.st_ctim.tv_nsec == 0 ? 2 : 0;
+    if (st.st_ctim.tv_sec + margin < now.tv_sec ||
+        (st.st_ctim.tv_sec + margin == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec))
+      return;
+    ::usleep(1000);
+  }
+  FAIL() << "the clock did not move past the file's change time";
+}
+
+// The show reads a few dozen keys in a row; each must not read and parse the
+// whole file again. A change of the file, ours or another program's, is seen
+// at the next read.
+TEST_F(IniFileTest, ARunOfReadsParsesTheFileOnceUntilItChanges) {
+  std::string text = "[Timers]\r\nFotoBlijfTimer=7\r\n[Fotos]\r\n";
+  for (int i = 1; i <= 20000; ++i) text += "f" + std::to_string(i) + "=/pictures/p" + std::to_string(i) + ".jpg\r\n";
+  text += "[SoortOverloop]\r\nOverloop=crumble\r\n[soortoverloop]\r\nSpiegelen=1\r\n";
+  Put(path_, text);
+  WaitUntilSettled(path_);
+  const uint64_t before = IniFileParses();
+  for (int i = 0; i < 10; ++i) {
+    const TIniFile ini(path_);  // a fresh object per batch, as the windows make them
+    EXPECT_EQ(ini.ReadInteger("Timers", "FotoBlijfTimer", 5), 7);
+    EXPECT_EQ(ini.ReadString("soortoverloop", "OVERLOOP", ""), "crumble");
+    EXPECT_EQ(ini.ReadString("SoortOverloop", "Spiegelen", "<default>"), "<default>");
+    EXPECT_EQ(ini.ReadString("Fotos", "F19999", ""), "/pictures/p19999.jpg");
+    TStringList list;
+    ini.ReadSectionValues("Fotos", list);
+    EXPECT_EQ(list.Values("f1"), "/pictures/p1.jpg");
+  }
+  EXPECT_EQ(IniFileParses() - before, 1u);
+
+  TIniFile ini(path_);
+  ini.WriteString("Timers", "FotoBlijfTimer", "8");
+  EXPECT_EQ(ini.ReadInteger("Timers", "FotoBlijfTimer", 5), 8);
+  // Changes in place of the same size, each read at once: a reading of a file
+  // whose change the clock has not yet passed is never kept.
+  const std::string small[2] = {"[S]\r\nk=1\r\n", "[S]\r\nk=2\r\n"};
+  for (int i = 0; i < 200; ++i) {
+    Put(path_, small[i % 2]);
+    ASSERT_EQ(ini.ReadString("S", "k", ""), std::to_string(i % 2 + 1)) << i;
+  }
+}
+
+TEST_F(IniFileTest, AFileOverTheSizeCapNamesItsProblem) {
+  Put(path_, "[S]\r\nk=v\r\n");
+  EXPECT_EQ(TIniFile(path_).ReadProblem(), "");
+  EXPECT_EQ(TIniFile(dir_ + "/missing.ini").ReadProblem(), "");
+  ASSERT_EQ(::truncate(path_.c_str(), (off_t{16} << 20) + 1), 0);
+  EXPECT_EQ(TIniFile(path_).ReadString("S", "k", "def"), "def");
+  EXPECT_EQ(TIniFile(path_).ReadProblem(), "Unable to read " + path_ + ": the file is larger than 16 MiB");
 }
 
 // ---------------------------------------------------------------- value forms
@@ -451,16 +593,14 @@ TEST_F(IniFileTest, FailedWritesRaiseTheMessageAndLeaveNothing) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// A read-only file or a read-only folder: the write fails with the message,
-// the old file is left byte for byte and nothing else appears in the folder.
-TEST_F(IniFileTest, ReadOnlyFileOrFolderFailsAndLeavesTheFileAsItWas) {
+// A read-only file: the write fails with the message, the old file is left
+// byte for byte and nothing else appears in the folder.
+TEST_F(IniFileTest, ReadOnlyFileFailsAndLeavesTheFileAsItWas) {
   struct Case {
-    mode_t file, folder;
+    mode_t folder;
     const char* what;
   };
-  const Case cases[] = {{0444, 0555, "read-only file in a read-only folder"},
-                        {0444, 0755, "read-only file in a writable folder"},
-                        {0644, 0555, "writable file in a read-only folder"}};
+  const Case cases[] = {{0555, "read-only file in a read-only folder"}, {0755, "read-only file in a writable folder"}};
   const std::string text = "; keep\r\n[S]\r\nk=old\r\n";
   for (const Case& c : cases) {
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
@@ -468,7 +608,7 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderFailsAndLeavesTheFileAsItWas) {
       ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
     }
     Put(path_, text);
-    ASSERT_EQ(::chmod(path_.c_str(), c.file), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     HandOver({path_});
     ASSERT_EQ(::chmod(dir_.c_str(), c.folder), 0);
     EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "a new and longer value"); }),
@@ -477,6 +617,42 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderFailsAndLeavesTheFileAsItWas) {
     EXPECT_EQ(Slurp(path_), text) << c.what;
     EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"}) << c.what;
   }
+}
+
+// A writable file in a folder that takes no new file (a screen saver in a
+// system folder with its settings beside it) is written in place: the whole
+// new text, same file, nothing beside it. A writable folder keeps the
+// replace by rename.
+TEST_F(IniFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  const std::string text = "; keep\r\n[S]\r\nk=old\r\nj=2\r\n";
+  Put(path_, text);
+  ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+  HandOver({path_});
+  struct stat before, after;
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(InChild([&] {
+              TIniFile ini(path_);
+              ini.WriteString("S", "k", "a new and longer value");
+              const std::string longer = ini.ReadString("S", "k", "");
+              ini.WriteString("S", "k", "s");  // shorter: the rest is cut off
+              ini.WriteString("T", "n", "1");
+              return longer + "|" + ini.ReadString("S", "k", "") + "|" + ini.ReadString("S", "j", "");
+            }),
+            "a new and longer value|s|2");
+  EXPECT_EQ(Slurp(path_), "; keep\r\n[S]\r\nk=s\r\nj=2\r\n[T]\r\nn=1\r\n");
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+  // A file that is not there cannot be made in such a folder.
+  EXPECT_EQ(InChild([&] { return WriteOutcome(dir_ + "/new.ini", "S", "k", "v"); }),
+            "raised: Unable to write to " + dir_ + "/new.ini");
+
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(InChild([&] { return WriteOutcome(path_, "S", "k", "v"); }), "ok");
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(IniFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
@@ -521,6 +697,79 @@ TEST_F(IniFileTest, WritesGoThroughLinksAndKeepTheFileMode) {
   TIniFile(dangling).WriteString("S", "k", "v");
   EXPECT_TRUE(fs::is_symlink(dangling));
   EXPECT_EQ(Slurp(dir_ + "/real/new.ini"), "[S]\r\nk=v\r\n");
+}
+
+// Another process (a backup tool, a stuck copy) holding the file's lock
+// makes a write fail after a bounded wait instead of freezing the show; a
+// lock held briefly is waited for.
+TEST_F(IniFileTest, AWriteWaitsForAnotherProcesssLockOnlySoLong) {
+  const std::string text = "[S]\r\nk=old\r\n";
+  for (const std::string& locked : {path_, dir_}) {  // the file, or the folder of a file not made yet
+    Put(path_, text);
+    const std::string target = locked == path_ ? path_ : dir_ + "/new.ini";
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open(locked.c_str(), O_RDONLY);
+      char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      struct pollfd p {release[0], POLLIN, 0};
+      ::poll(&p, 1, 10000);  // held until told, or for ten seconds at most
+      ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+    SetIniLockWait(std::chrono::milliseconds(200));
+    EXPECT_EQ(WriteOutcome(target, "S", "k", "new"), "raised: Unable to write to " + target) << locked;
+    EXPECT_EQ(Slurp(path_), text);
+    EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
+
+    // Released while a write waits: that write goes through.
+    SetIniLockWait(std::chrono::milliseconds(10000));
+    std::thread releaser([&] {
+      ::usleep(50000);
+      [[maybe_unused]] const ssize_t n = ::write(release[1], "x", 1);
+    });
+    EXPECT_EQ(WriteOutcome(target, "S", "k", "new"), "ok") << locked;
+    releaser.join();
+    SetIniLockWait(std::chrono::milliseconds(2000));
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    EXPECT_EQ(TIniFile(target).ReadString("S", "k", ""), "new");
+    if (target != path_) fs::remove(target);
+  }
+}
+
+// A write killed before its rename leaves its temporary file; the next write
+// removes those of its own settings file whose process is gone, and nothing
+// else.
+TEST_F(IniFileTest, TheNextWriteRemovesTemporaryFilesOfProcessesThatAreGone) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {".korvani.ini." + dead + ".0.tmp", ".korvani.ini." + dead + ".17.tmp"};
+  const std::vector<std::string> kept = {
+      ".korvani.ini." + alive + ".0.tmp",  // its process runs: it may be writing
+      ".other.ini." + dead + ".0.tmp",     // another settings file's
+      ".korvani.ini." + dead + ".x.tmp",   // not our pattern
+      ".korvani.ini." + dead + ".0.tmp.keep",
+      "korvani.ini." + dead + ".0.tmp",
+  };
+  for (const std::string& name : stale) Put(dir_ + "/" + name, std::string(1000, 'x'));
+  for (const std::string& name : kept) Put(dir_ + "/" + name, "x");
+  ASSERT_EQ(::symlink("korvani.ini", (dir_ + "/.korvani.ini." + dead + ".1.tmp").c_str()), 0);
+  TIniFile(path_).WriteString("S", "k", "v");
+  std::vector<std::string> expected = kept;
+  expected.push_back(".korvani.ini." + dead + ".1.tmp");  // a link is not a file of ours
+  expected.push_back("korvani.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(dir_), expected);
 }
 
 TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNoKey) {

@@ -1,8 +1,11 @@
 // The show lock between processes: a forked child stands in for the running
-// copy. Each test points XDG_RUNTIME_DIR at its own folder, so a real show
+// copy. Each test points XDG_RUNTIME_DIR, and the folder in which the
+// per-user folder is made without it, at folders of its own, so a real show
 // on this machine cannot interfere.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,10 +29,19 @@ class ShowLock : public ::testing::Test {
     if (hadRuntime_) oldRuntime_ = old;
     std::string pattern = (fs::temp_directory_path() / "korvani-lk-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    shared_ = folder_ / "shared";
+    fs::create_directory(shared_);
+    chmod(shared_.c_str(), 01777);  // as /tmp is
+    SetShowLockFallbackBase(shared_.string());
+    fallback_ = (shared_ / ("korvani-" + std::to_string(getuid())) / "korvani-show.lock").string();
+    runtime_ = folder_ / "runtime";
+    fs::create_directory(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   }
   void TearDown() override {
     ReleaseShowLock();
+    SetShowLockFallbackBase("/tmp");
     if (hadRuntime_)
       setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
     else
@@ -73,6 +85,9 @@ class ShowLock : public ::testing::Test {
   }
 
   fs::path folder_;
+  fs::path runtime_;
+  fs::path shared_;
+  std::string fallback_;  // the lock file in the per-user folder
   int toChild_ = -1;
   bool hadRuntime_ = false;
   std::string oldRuntime_;
@@ -80,20 +95,83 @@ class ShowLock : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ShowLock, LivesInTheRuntimeFolder) {
-  EXPECT_EQ(ShowLockPath(), (folder_ / "korvani-show.lock").string());
-  const std::string fallback = "/tmp/korvani-show-" + std::to_string(getuid()) + ".lock";
-  setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-  EXPECT_EQ(ShowLockPath(), fallback);
-  setenv("XDG_RUNTIME_DIR", (folder_ / "missing").c_str(), 1);
-  EXPECT_EQ(ShowLockPath(), fallback);
+TEST_F(ShowLock, LivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
+  EXPECT_EQ(ShowLockPath(), (runtime_ / "korvani-show.lock").string());
+  const fs::path open = folder_ / "open";
+  fs::create_directory(open);
+  chmod(open.c_str(), 0777);
+  for (const std::string& runtime : {std::string("relative/dir"), (folder_ / "missing").string(), open.string()}) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(ShowLockPath(), fallback_) << runtime;
+  }
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(ShowLockPath(), fallback);
+  EXPECT_EQ(ShowLockPath(), fallback_);
+  ASSERT_TRUE(AcquireShowLock());
+  EXPECT_EQ(ShowLockProblem(), "");
+  struct stat st {};
+  ASSERT_EQ(lstat(fs::path(fallback_).parent_path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  ASSERT_EQ(stat(fallback_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Another account plants a lock in a folder everybody may write to and holds
+// it: that lock is never obeyed. A per-user folder planted by another account
+// cannot be used; the start is refused with the reason.
+TEST_F(ShowLock, ALockOrFolderOfAnotherUserIsNeverObeyed) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kNobody = 65534;
+  setenv("XDG_RUNTIME_DIR", shared_.c_str(), 1);
+  const fs::path planted = shared_ / "korvani-show.lock";
+  std::ofstream(planted) << "";
+  ASSERT_EQ(chown(planted.c_str(), kNobody, kNobody), 0);
+  const int held = open(planted.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  pid_t pid = fork();
+  if (pid == 0) {  // the other account's process holding its lock
+    flock(held, LOCK_EX);
+    pause();
+    _exit(0);
+  }
+  close(held);
+  EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_TRUE(AcquireShowLock());
+  EXPECT_EQ(ShowLockPath(), fallback_);
+  ReleaseShowLock();
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+
+  fs::remove_all(fs::path(fallback_).parent_path());
+  const fs::path folder = fs::path(fallback_).parent_path();
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0700);
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_FALSE(AcquireShowLock());
+  EXPECT_EQ(ShowLockProblem(), "the lock folder " + folder.string() + " belongs to another user");
+  ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+  chmod(folder.c_str(), 0777);
+  EXPECT_FALSE(AcquireShowLock());
+  EXPECT_EQ(ShowLockProblem(), "the lock folder " + folder.string() + " may be written by other users");
+
+  // A lock file of another user inside the user's own folder is replaced.
+  chmod(folder.c_str(), 0700);
+  std::ofstream(fallback_) << "";
+  ASSERT_EQ(chown(fallback_.c_str(), kNobody, kNobody), 0);
+  EXPECT_TRUE(AcquireShowLock());
+  struct stat st {};
+  ASSERT_EQ(stat(fallback_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, getuid());
 }
 
 TEST_F(ShowLock, NobodyHoldsItBeforeTheFirstShow) {
   EXPECT_FALSE(ShowLockHeldByOther());
-  EXPECT_FALSE(fs::exists(folder_ / "korvani-show.lock"));  // testing creates nothing
+  EXPECT_FALSE(fs::exists(runtime_ / "korvani-show.lock"));  // testing creates nothing
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_TRUE(fs::is_empty(shared_));
 }
 
 TEST_F(ShowLock, ARunningCopyIsSeenUntilItEnds) {
@@ -144,11 +222,14 @@ TEST_F(ShowLock, TheHolderIsNotAnOtherAndBlocksLaterCopies) {
   EndHolder(pid);
 }
 
-TEST_F(ShowLock, ALinkInPlaceOfTheLockFileIsRefused) {
+// Only the user (or root) can have put a link into the user's own folder:
+// it is replaced by a lock file, and what it pointed to stays as it was.
+TEST_F(ShowLock, ALinkInPlaceOfTheLockFileIsReplacedNotFollowed) {
   const fs::path target = folder_ / "target";
   std::ofstream(target) << "keep";
-  fs::create_symlink(target, folder_ / "korvani-show.lock");
-  EXPECT_FALSE(AcquireShowLock());
+  fs::create_symlink(target, runtime_ / "korvani-show.lock");
   EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_TRUE(AcquireShowLock());
+  EXPECT_FALSE(fs::is_symlink(runtime_ / "korvani-show.lock"));
   EXPECT_EQ(fs::file_size(target), 4u);
 }
