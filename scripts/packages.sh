@@ -12,7 +12,8 @@ KORVANI_PACKAGES=(
   # monitors, the session bus and the real screen savers the tests run against
   libxinerama-dev libxrandr-dev xserver-xephyr xscreensaver dbus
   # style check, arm64 cross build and its tests under qemu, package checks
-  clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream
+  clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream dpkg-dev
+  desktop-file-utils
 )
 
 korvani_install_packages() {

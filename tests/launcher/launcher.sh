@@ -70,4 +70,11 @@ echo 'XDG_PICTURES_DIR="$HOME/Fotos"' >"$HOME/.config/user-dirs.dirs"
 start
 if command -v xdg-user-dir >/dev/null; then want="$HOME/Fotos"; else want="$HOME/Pictures"; fi
 [ "$(f0)" = "$want" ] || fail "first start with photos: f0=$(f0), wanted $want"
+# The desktop entry's Preferences action: the dialog alone, on the same file,
+# through a korvani.SCR link beside it.
+rm -f "$HOME/started-with"
+"$prefix/bin/korvani-desktop" --preferences
+[ "$(cat "$HOME/started-with")" = "/c" ] || fail "preferences started with $(cat "$HOME/started-with")"
+[ "$(readlink -f "$HOME/.config/korvani/korvani.SCR")" = "$(readlink -f "$prefix/bin/korvani")" ] ||
+  fail "no korvani.SCR link beside the settings file"
 echo "launcher: all cases passed"
