@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/os/Errors.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/DialogControls.h"
@@ -339,7 +340,9 @@ void TForm2::FormActivate() {
   BackgroundColor = 0;
   FileListBox->SetMask(edtMask->text().toStdString());
   LoadSettings();
-  rgpPositie->SetItemIndex(BackgroundPosition + 1);
+  // A stored placement the dialog does not offer ticks no item (whatever its
+  // value: no arithmetic on it).
+  rgpPositie->SetItemIndex(BackgroundPosition >= -1 && BackgroundPosition <= 1 ? BackgroundPosition + 1 : -1);
   PaintPreviewColor();
   LoadPreviewImage();
 }
@@ -375,9 +378,13 @@ void TForm2::LoadSettings() {
   const int32_t page = ini.ReadInteger("Configuration", "ActiveTabsheet", 0);
   PageControl->setCurrentIndex(page >= 0 && page < PageControl->count() ? page : 0);
 
-  // An f0 that is empty or names no existing folder opens on the program's
-  // folder; every later setting still loads.
-  std::string folder = FolderOfPictureSource(ini.ReadString("Fotos", "f0", ProgramFolder()));
+  // Without a folder in the file the show lists "images" beside the program:
+  // that is the folder offered, so OK keeps the pictures. An f0 that names
+  // no existing folder opens on the program's folder; every later setting
+  // still loads.
+  std::string source = ini.ReadString("Fotos", "f0", "");
+  if (source.empty()) source = DefaultPictureFolder();
+  std::string folder = FolderOfPictureSource(source);
   if (folder.empty()) folder = FolderOfPictureSource(ProgramFolder());
   if (folder.empty()) folder = "/";
   DriveComboBox->SetDrive(folder);
@@ -466,11 +473,16 @@ void TForm2::LoadPreviewImage() {
     return;
   }
   if (!FotoOverloopForm) return;
-  imgLoadAchtergrond.Picture.Clear();
-  FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile);
-  const bool loaded = !imgLoadAchtergrond.Picture.Empty();
-  // An icon or metafile holds no bitmap: this raises before anything changes.
-  TCanvas* source = loaded ? &imgLoadAchtergrond.Canvas() : nullptr;
+  TCanvas* source = nullptr;
+  try {
+    imgLoadAchtergrond.Picture.Clear();
+    FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile);
+    // An icon or metafile holds no bitmap: this raises before anything changes.
+    if (!imgLoadAchtergrond.Picture.Empty()) source = &imgLoadAchtergrond.Canvas();
+  } catch (const EKorvani& e) {
+    // Named as the show's error box names a picture.
+    throw EKorvani(MessageAboutFile(e.what(), BackgroundImageFile));
+  }
   const int32_t w = RoundHalfEven(imgLoadAchtergrond.Picture.Width() / ScaleX);
   const int32_t h = RoundHalfEven(imgLoadAchtergrond.Picture.Height() / ScaleY);
   if (!source || w <= 0 || h <= 0) {

@@ -46,6 +46,7 @@ void MakeUserSettingsFolder() {
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
   }
 }
+std::string DefaultPictureFolder() { return ProgramFolder() + "images"; }
 
 bool IsScreenSaverFile(const std::string& programFile) {
   return programFile.size() >= 3 && programFile.compare(programFile.size() - 3, 3, "SCR") == 0;

@@ -24,6 +24,9 @@ std::string DefaultIniFileName();
 // Makes the folder of the user's own settings file (private to the user), so
 // that the first write of a new file can succeed; errors are left to that write.
 void MakeUserSettingsFolder();
+// The pictures of a settings file that names none: "images" beside the
+// program. The show lists it and the preferences dialog offers it.
+std::string DefaultPictureFolder();
 
 // A program file whose name ends in "SCR" (letter case counts) is a screen saver.
 bool IsScreenSaverFile(const std::string& programFile);

@@ -314,13 +314,20 @@ void TForm1::FormActivate() {
     InstallMessageFilter();
   }
   if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
-  if (FirstActivation) ShowCurrent(11);
-  FirstActivation = false;
-  FotoBlijfTimer.SetEnabled(true);
-  const int32_t sw = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
-  const int32_t sh = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
-  pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2, (sh - pnlAutomatisch.Height()) / 2,
-                           pnlAutomatisch.Width(), pnlAutomatisch.Height());
+  // A first picture (or background) that fails is reported; the show goes
+  // on all the same: cycling armed, the panel placed, no second first time.
+  RunThen(
+      [&] {
+        if (FirstActivation) ShowCurrent(11);
+      },
+      [&] {
+        FirstActivation = false;
+        FotoBlijfTimer.SetEnabled(true);
+        const int32_t sw = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
+        const int32_t sh = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
+        pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2, (sh - pnlAutomatisch.Height()) / 2,
+                                 pnlAutomatisch.Width(), pnlAutomatisch.Height());
+      });
 }
 
 void TForm1::AppActivate() {
@@ -426,7 +433,7 @@ void TForm1::ReadPictureList() {
     if (!PictureList) PictureList = std::make_unique<TStringList>();
     PictureList->Clear();
     ini.ReadSectionValues(kFotos, *PictureList);
-    if (PictureList->Count() == 0) PictureList->Add("f0=" + ProgramFolder() + "images");
+    if (PictureList->Count() == 0) PictureList->Add("f0=" + DefaultPictureFolder());
     // A folder always wins over hand-made entries.
     const int f0 = PictureList->IndexOfName("f0");
     if (f0 >= 0 && !PictureList->ValueFromIndex(f0).empty()) ExpandPictureFolder();

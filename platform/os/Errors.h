@@ -11,8 +11,7 @@ class EKorvani : public std::runtime_error {
 
 // A loader's message with the file it is about, unless it names it already:
 // in a folder of hundreds of pictures the decoder's words alone do not tell
-// which one to look at.
-inline std::string MessageAboutFile(const std::string& message, const std::string& path) {
-  if (message.find(path) != std::string::npos) return message;
-  return message + ": " + path;
-}
+// which one to look at. A file that cannot be opened at all (no permission,
+// not a regular file) also gets the reason, which the loader's words do not
+// give: "JPEG error #42: /pictures/a.jpg (cannot be opened: Permission denied)".
+std::string MessageAboutFile(const std::string& message, const std::string& path);

@@ -131,7 +131,9 @@ class EventHub : public QObject {
     switch (ev->type()) {
       case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(ev);
-        msg.message = (ke->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        // F10 and Alt combinations are system keys, which end no screen-saver show.
+        const bool system = (ke->modifiers() & Qt::AltModifier) || ke->key() == Qt::Key_F10;
+        msg.message = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
         msg.wParam = VirtualKey(*ke);
         if (Application->FilterMessage(msg)) return true;
         return PreviewKey(win, *ke);

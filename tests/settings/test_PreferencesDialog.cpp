@@ -452,6 +452,25 @@ TEST_F(PreferencesTest, ThePictureSourceOpensOnItsFolderAndOkWritesTheFolderAlon
   }
 }
 
+TEST_F(PreferencesTest, WithoutAFolderInTheSettingsTheShowsFolderIsOfferedAndStored) {
+  // The show lists "images" beside the program when the file names no
+  // folder; the dialog offers that one, so OK without a change keeps the
+  // pictures.
+  const std::string images = dir_ + "/images";
+  fs::create_directories(images);
+  WriteFile(images + "/one.jpg", "");
+  for (const std::string& settings : {std::string(), std::string("[Fotos]\r\nf0=\r\n")}) {
+    SCOPED_TRACE(settings);
+    fs::remove(ini_);
+    if (!settings.empty()) WriteFile(ini_, settings);
+    TForm2& f = Open();
+    EXPECT_EQ(f.DirectoryListBox->Directory(), images);
+    EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"one.jpg"});
+    Ok();
+    EXPECT_EQ(Read("Fotos", "f0"), images);
+  }
+}
+
 TEST_F(PreferencesTest, TheFolderListWalksDownAndUp) {
   fs::create_directories(dir_ + "/b/deeper");
   fs::create_directories(dir_ + "/A");
@@ -521,12 +540,15 @@ TEST_F(PreferencesTest, ABackgroundFileIsResolvedAndAMissingOneDropped) {
   Ok();
   EXPECT_EQ(Read("Background", "Image"), "");
 
-  // A placement the program never writes selects no item and is kept.
-  WriteFile(ini_, "[Background]\r\nImagePosition=5\r\n");
-  TForm2& h = Open();
-  EXPECT_EQ(h.rgpPositie->ItemIndex(), -1);
-  Ok();
-  EXPECT_EQ(Read("Background", "ImagePosition"), "5");
+  // A placement the program never writes selects no item and is kept, the
+  // ends of the 32-bit range included.
+  for (const char* stored : {"5", "-2", "2147483647", "-2147483648"}) {
+    WriteFile(ini_, std::string("[Background]\r\nImagePosition=") + stored + "\r\n");
+    TForm2& h = Open();
+    EXPECT_EQ(h.rgpPositie->ItemIndex(), -1) << stored;
+    Ok();
+    EXPECT_EQ(Read("Background", "ImagePosition"), stored);
+  }
 }
 
 TEST_F(PreferencesTest, APictureCentredInThePreviewShowsItsMiddle) {
@@ -689,7 +711,9 @@ TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
       return true;
     };
     f.btnAchtergrond->click();
-    EXPECT_EQ(g_settingsMessages, std::vector<std::string>{c.message}) << c.name;
+    // The file is named, as in the show's error box.
+    EXPECT_EQ(g_settingsMessages, std::vector<std::string>{std::string(c.message) + ": " + path})
+        << c.name;
     EXPECT_EQ(f.BackgroundImageFile, path) << c.name;
     EXPECT_FALSE(f.HasMiniature) << c.name;
     EXPECT_TRUE(AllOneColour(Preview(), clRed)) << c.name << ": the preview keeps what it showed";

@@ -92,6 +92,35 @@ TEST_F(HostileShowTest, AHugeJpegHeaderLeavesThePictureAndTheMirrorAlone) {
   EXPECT_EQ(Form1->MirrorState, !mirrorState);
 }
 
+TEST_F(HostileShowTest, ABackgroundThatCannotBeDecodedStopsNeitherTheCycleNorAKey) {
+  MakePictures(dir_ + "/images", 3);
+  WriteTextFile(dir_ + "/broken.bmp", "BM not a picture");
+  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=2\r\n"
+           "[Background]\r\nImage=broken.bmp\r\nImagePosition=0\r\n");
+  StartShow();
+  Activate();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "Bitmap image is not valid: " + dir_ + "/broken.bmp");
+  // The steps after the failed first picture ran all the same.
+  EXPECT_FALSE(Form1->FirstActivation);
+  EXPECT_TRUE(Form1->FotoBlijfTimer.Enabled());
+  EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), 2000u);
+  EXPECT_EQ(Form1->pnlAutomatisch.Left(), (1024 - 155) / 2);
+  // The cycle steps on over the colour, and the first key is a command.
+  Form1->FotoBlijfTimer.Tick();
+  Settle();
+  EXPECT_EQ(PictureId(), 2);
+  Key(VK_RIGHT);
+  EXPECT_EQ(PictureId(), 3);
+  // Coming back to the window is no first activation again.
+  Form1->DoDeactivate();
+  const uint16_t effect = LastEffect();
+  Form1->DoActivate();
+  Settle();
+  EXPECT_EQ(LastEffect(), effect);
+  EXPECT_EQ(g_messages.size(), 1u);
+}
+
 TEST_F(HostileShowTest, AFifoOrAHugeFileAsTheSettingsFileNeverBlocks) {
   MakePictures(dir_ + "/images", 2);
   // 100 MB of lines that are no keys of the show, then one that is.

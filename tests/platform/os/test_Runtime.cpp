@@ -2,6 +2,7 @@
 // path helpers, file tests and the program file taken from the command line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -224,4 +225,56 @@ TEST(Clock, MillisecondFieldIsInRange) {
   int ms = MilliSecondOfNow();
   EXPECT_GE(ms, 0);
   EXPECT_LE(ms, 999);
+}
+
+namespace {
+
+// MessageAboutFile as an account without root's powers sees it: root opens a
+// file of mode 000 all the same, so the call then runs in a child that has
+// given them up.
+std::string MessageAsOrdinaryUser(const std::string& message, const std::string& path) {
+  if (::geteuid() != 0) return MessageAboutFile(message, path);
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+    const std::string text = MessageAboutFile(message, path);
+    const ssize_t n = ::write(out[1], text.data(), text.size());
+    _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
+}
+
+}  // namespace
+
+TEST(MessageAboutFile, NamesTheFileAndWhyItCouldNotBeOpened) {
+  TempFolder t;
+  ::chmod(t.path.c_str(), 0755);
+  const std::string locked = t.File("locked.jpg").string();
+  ::chmod(locked.c_str(), 0);
+  const std::string broken = t.File("broken.bmp").string();
+  const std::string fifo = (t.path / "pipe.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string missing = (t.path / "gone.jpg").string();
+  const struct {
+    std::string message, path, expected;
+  } cases[] = {
+      {"JPEG error #42", locked, "JPEG error #42: " + locked + " (cannot be opened: Permission denied)"},
+      {"JPEG error #42", fifo, "JPEG error #42: " + fifo + " (cannot be opened: not a regular file)"},
+      {"JPEG error #42", missing,
+       "JPEG error #42: " + missing + " (cannot be opened: No such file or directory)"},
+      // A file that opens: its contents were refused, the loader says why.
+      {"Bitmap image is not valid", broken, "Bitmap image is not valid: " + broken},
+      {"cannot read " + broken + " at all", broken, "cannot read " + broken + " at all"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageAsOrdinaryUser(c.message, c.path), c.expected);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QTimer>
 #include <QWidget>
 #include <string>
@@ -195,6 +197,40 @@ TEST(Forms, ActivationChangesReachTheFilterBeforeTheHandlers) {
     EXPECT_EQ(seen, (std::vector<std::string>{"msg-off", "deactivate", "msg-on", "activate"}));
   else
     EXPECT_EQ(seen, (std::vector<std::string>{"msg-on", "activate", "msg-off", "deactivate"}));
+}
+
+TEST(Forms, KeysReachTheFilterWithTheirWindowsCodes) {
+  // F10 and Alt combinations are system keys, as on the platform the show
+  // comes from; every other key is an ordinary key press.
+  TForm f;
+  f.SetBounds(0, 0, 64, 48);
+  f.Show();
+  QApplication::processEvents();
+  std::vector<TMsg> seen;
+  Application->OnMessage = [&](TMsg& m, bool&) { seen.push_back(m); };
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    uint32_t message;
+    uintptr_t code;
+  } cases[] = {
+      {Qt::Key_F10, Qt::NoModifier, WM_SYSKEYDOWN, 0x79},
+      {Qt::Key_F10, Qt::ShiftModifier, WM_SYSKEYDOWN, 0x79},
+      {Qt::Key_X, Qt::AltModifier, WM_SYSKEYDOWN, 'X'},
+      {Qt::Key_F9, Qt::NoModifier, WM_KEYDOWN, 0x78},
+      {Qt::Key_F11, Qt::NoModifier, WM_KEYDOWN, 0x7A},
+      {Qt::Key_X, Qt::NoModifier, WM_KEYDOWN, 'X'},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QCoreApplication::sendEvent(f.Widget()->windowHandle(), &press);
+    ASSERT_EQ(seen.size(), 1u) << c.key;
+    EXPECT_EQ(seen[0].message, c.message) << c.key;
+    EXPECT_EQ(seen[0].wParam, c.code) << c.key;
+  }
+  Application->OnMessage = nullptr;
+  f.Hide();
 }
 
 TEST(Forms, OwnFramesDoNotRunOnPaintButASystemRepaintDoes) {
