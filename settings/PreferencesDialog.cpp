@@ -34,6 +34,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/QtSupport.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
@@ -49,16 +50,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-TColor FromQColor(const QColor& c) {
-  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
-         (static_cast<TColor>(c.blue()) << 16);
-}
-
-QColor ToQColor(TColor c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
 
 // Escape and the title bar's close go through Cancel; showing the dialog
 // runs FormActivate, so the settings are read each time it comes up.
@@ -561,9 +552,9 @@ void TForm2::btnKleurClick() {
   if (ColorDialogHook) {
     picked = ColorDialogHook(color);
   } else {
-    const QColor c = QColorDialog::getColor(ToQColor(color), dialog_);
+    const QColor c = QColorDialog::getColor(ui_qt::ToQColor(color), dialog_);
     if (c.isValid()) {
-      color = FromQColor(c);
+      color = ui_qt::FromQColor(c);
       picked = true;
     }
   }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/os/AsciiText.h"
 #include "platform/os/Cursor.h"
 #include "platform/os/Errors.h"
 #include "platform/os/FileList.h"
@@ -566,28 +567,6 @@ void TForm1::MirrorPicture() {
 
 // ---------------------------------------------------------------- navigation
 
-namespace {
-// For text in the integer form StrToInt reads (blanks, a sign, decimal digits
-// or "$"/"0x" hexadecimal) that it refused all the same, so too large for
-// 32 bits: -1 or +1 by its sign. 0 for text that is no number at all.
-int OverflowSign(const std::string& text) {
-  size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
-  int sign = +1;
-  if (text[i] == '+' || text[i] == '-') sign = text[i++] == '-' ? -1 : +1;
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  const char* digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
-  if (i >= text.size() || text.find_first_not_of(digits, i) != std::string::npos) return 0;
-  return sign;
-}
-}  // namespace
 
 uint32_t TForm1::RandomPictureNumber() const {
   const int count = std::min(PictureCount(), kMaxPictureNumber);
@@ -736,16 +715,14 @@ void TForm1::PanelTimerTimer() {
 void TForm1::GoToPictureNumber() {
   if (TransitionRunning || !frmGaNaarFotoNummer) return;
   const std::string text = frmGaNaarFotoNummer->FotoNummerText();
-  try {
-    const int32_t typed = StrToInt(text);
-    // Below 1 counts as 0 (the first picture), beyond the count as the last.
-    PictureNumber = static_cast<uint32_t>(std::clamp(typed, 0, kMaxPictureNumber));
-  } catch (const EKorvani&) {
-    // A number too long for the conversion keeps the rule above; anything
-    // else is not a number and the current picture comes again.
-    if (const int sign = OverflowSign(text); sign != 0)
-      PictureNumber = sign < 0 ? 0 : static_cast<uint32_t>(kMaxPictureNumber);
-  }
+  // Below 1 counts as 0 (the first picture), beyond the count as the last; so
+  // does a number too long for 32 bits. Anything else is not a number and the
+  // current picture comes again.
+  const TIntegerText typed = ParseIntegerText(text);
+  if (typed.kind == TIntegerText::Number)
+    PictureNumber = static_cast<uint32_t>(std::clamp(typed.value, 0, kMaxPictureNumber));
+  else if (typed.kind == TIntegerText::TooLarge)
+    PictureNumber = typed.sign < 0 ? 0 : static_cast<uint32_t>(kMaxPictureNumber);
   const auto count = static_cast<uint32_t>(std::min(PictureCount(), kMaxPictureNumber));
   if (PictureNumber > count) PictureNumber = count;
   if (PictureNumber == 0) {

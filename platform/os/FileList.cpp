@@ -17,12 +17,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/os/AsciiText.h"
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -169,7 +168,7 @@ void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubf
     text_.resize(at + 2 * len);
     char* t = text_.data() + at;
     std::memcpy(t, e.d_name, len);
-    for (size_t i = 0; i < len; ++i) t[len + i] = Lower(t[i]);
+    for (size_t i = 0; i < len; ++i) t[len + i] = LowerAscii(t[i]);
     const std::string_view lowered(t + len, len);
     uint32_t matches = 0;
     for (const MaskPart& part : parts)

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Errors.h"
 
 namespace {
@@ -58,15 +59,6 @@ std::string_view Trim(std::string_view s) {
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
-}
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
 }
 
 size_t BomLength(std::string_view text) { return text.starts_with(kBom) ? kBom.size() : 0; }
@@ -139,7 +131,7 @@ std::string ValueAsRead(std::string_view v) {
 
 uint64_t FoldedHash(std::string_view name, uint32_t salt) {
   uint64_t h = 14695981039346656037ull ^ salt;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
   return h ^ (h >> 29);
 }
 
@@ -194,7 +186,7 @@ class NameTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.line == kEmpty) return i;
-      if (slot.hash == hash && slot.section == section && SameName(NameAt(slot.line), name)) return i;
+      if (slot.hash == hash && slot.section == section && SameAsciiText(NameAt(slot.line), name)) return i;
     }
   }
   void Grow() {
@@ -297,14 +289,14 @@ std::string WithKey(std::string_view text, const std::string& section, const std
   while (scan.Next(line)) {
     if (line.kind == LineKind::Section) {
       if (inSection) break;
-      if (SameName(line.name, section)) {
+      if (SameAsciiText(line.name, section)) {
         inSection = true;
         anchor = line;
       }
       continue;
     }
     if (!inSection) continue;
-    if (line.kind == LineKind::Key && SameName(line.name, ident)) {
+    if (line.kind == LineKind::Key && SameAsciiText(line.name, ident)) {
       // The key keeps the spelling it has in the file.
       std::string out(text.substr(0, line.begin));
       out.append(line.name).append("=").append(value).append(text.substr(line.end));
@@ -703,38 +695,9 @@ bool WriteKey(const std::string& path, const std::string& section, const std::st
 }  // namespace
 
 bool ParseIniInteger(const std::string& text, int32_t& value) {
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < n && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (n - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= n) return false;
-  int64_t magnitude = 0;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > int64_t{INT32_MAX} + 1) return false;
-  }
-  const int64_t v = negative ? -magnitude : magnitude;
-  if (v > INT32_MAX) return false;
-  value = static_cast<int32_t>(v);
+  const TIntegerText parsed = ParseIntegerText(text);
+  if (parsed.kind != TIntegerText::Number) return false;
+  value = parsed.value;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <random>
 
+#include "platform/os/AsciiText.h"
 #include "platform/os/Errors.h"
 
 namespace {
@@ -93,47 +94,6 @@ std::string ResolveProgramFile(const std::string& arg0) {
   return MakeAbsolute(arg0);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseInteger(const std::string& text, int32_t& value) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= text.size()) return false;
-  // The magnitude of INT_MIN is the largest a signed 32-bit value can take.
-  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
-  int64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    int digit = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (digit < 0) return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -208,31 +168,26 @@ bool DirectoryExists(const std::string& path) {
 }
 
 int32_t StrToInt(const std::string& text) {
-  int32_t value = 0;
-  if (!ParseInteger(text, value)) throw EKorvani("'" + text + "' is not a valid integer value");
-  return value;
+  const TIntegerText parsed = ParseIntegerText(text);
+  if (parsed.kind != TIntegerText::Number) throw EKorvani("'" + text + "' is not a valid integer value");
+  return parsed.value;
 }
 
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
 std::string LowerCase(const std::string& s) {
   std::string out(s);
-  for (char& c : out) c = Lower(c);
+  for (char& c : out) c = LowerAscii(c);
   return out;
 }
 
 std::string UpperCase(const std::string& s) {
   std::string out(s);
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = UpperAscii(c);
   return out;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
+bool SameText(const std::string& a, const std::string& b) { return SameAsciiText(a, b); }
 
 int MilliSecondOfNow() {
   timespec ts{};

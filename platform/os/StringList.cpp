@@ -3,18 +3,7 @@
 // key read from the settings file finds its line whatever case it was typed in.
 #include "StringList.h"
 
-namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameAsciiText(const std::string& a, size_t aLen, const std::string& b) {
-  if (aLen != b.size()) return false;
-  for (size_t i = 0; i < aLen; ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
-}  // namespace
+#include "AsciiText.h"
 
 std::string TStringList::Names(int i) const {
   const std::string& line = (*this)[i];
@@ -32,7 +21,7 @@ int TStringList::IndexOfName(const std::string& name) const {
     const std::string& line = (*this)[i];
     const size_t eq = line.find('=');
     // A line without "=" holds no name=value pair and is never found by name.
-    if (eq != std::string::npos && SameAsciiText(line, eq, name)) return i;
+    if (eq != std::string::npos && SameAsciiText(std::string_view(line).substr(0, eq), name)) return i;
   }
   return -1;
 }

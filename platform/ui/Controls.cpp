@@ -94,23 +94,20 @@ TUpDown::TUpDown(TForm& owner, TPanel* parent) : TControl(owner, new QWidget(Par
 }
 
 void TUpDown::SetPosition(int16_t p) {
-  position_ = std::clamp(p, Min, Max);
+  position_ = Clamped(p);
   if (Associate) Associate->SetText(std::to_string(position_));
 }
 
 void TUpDown::Step(int delta) {
-  int next = position_ + delta;
-  if (next > Max) next = Wrap ? Min : Max;
-  if (next < Min) next = Wrap ? Max : Min;
-  if (next == position_) return;
-  SetPosition(static_cast<int16_t>(next));
+  const int16_t next = Stepped(position_, delta);
+  if (next != position_) SetPosition(next);
 }
 
 void TUpDown::SyncFromAssociate() {
   if (!Associate) return;
   try {
     const int v = std::stoi(Associate->Text());
-    position_ = static_cast<int16_t>(std::clamp(v, static_cast<int>(Min), static_cast<int>(Max)));
+    position_ = Clamped(v);
   } catch (const std::exception&) {
   }
 }

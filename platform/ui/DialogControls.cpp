@@ -162,6 +162,7 @@ TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
       associate_(associate),
       up_(new QToolButton(this)),
       down_(new QToolButton(this)) {
+  Max = 99;
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
   up_->setAutoRepeat(true);
@@ -186,16 +187,13 @@ bool TUpDownButtons::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TUpDownButtons::SetPosition(int32_t p) {
-  p = std::clamp<int32_t>(p, Min, Max);
-  position_ = static_cast<int16_t>(p);
+  position_ = Clamped(p);
   if (associate_) associate_->setText(QString::number(position_));
 }
 
 void TUpDownButtons::Step(int delta) {
-  int32_t p = position_ + delta;
-  if (p > Max) p = Wrap ? Min : Max;
-  if (p < Min) p = Wrap ? Max : Min;
-  if (p != position_) SetPosition(p);
+  const int16_t next = Stepped(position_, delta);
+  if (next != position_) SetPosition(next);
 }
 
 TDriveBox::TDriveBox(QWidget* parent) : QComboBox(parent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/FileList.h"
+#include "platform/ui/Forms.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -41,11 +42,10 @@ class TRadioGroupBox : public QGroupBox {
 };
 
 // Two arrow buttons stepping a number shown in an associated edit.
-class TUpDownButtons : public QWidget {
+// Its range starts as 0..99.
+class TUpDownButtons : public QWidget, public TUpDownRange {
  public:
   TUpDownButtons(QLineEdit* associate, QWidget* parent);
-  int16_t Min = 0, Max = 99;
-  bool Wrap = false;
   int16_t Position() const { return position_; }
   // Clamps to Min..Max and shows the number in the edit, whose change event
   // follows when its text differs.

@@ -3,6 +3,7 @@
 // application object its Guard shows an escaping EKorvani in the error box
 // titled "Korvani" and goes on with the event loop.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -191,11 +192,24 @@ class TEdit : public TControl {
   std::string text_;
 };
 
-class TUpDown : public TControl {
- public:
-  TUpDown(TForm& owner, TPanel* parent = nullptr);
+// The number rule of both up-down controls (this one and the dialogs'
+// TUpDownButtons): positions within Min..Max, and a step past an end stays
+// there or, with Wrap, goes round to the other end.
+struct TUpDownRange {
   int16_t Min = 0, Max = 100;
   bool Wrap = false;
+  int16_t Clamped(int32_t p) const { return static_cast<int16_t>(std::clamp<int32_t>(p, Min, Max)); }
+  int16_t Stepped(int16_t position, int delta) const {
+    int32_t next = position + delta;
+    if (next > Max) next = Wrap ? Min : Max;
+    if (next < Min) next = Wrap ? Max : Min;
+    return static_cast<int16_t>(next);
+  }
+};
+
+class TUpDown : public TControl, public TUpDownRange {
+ public:
+  TUpDown(TForm& owner, TPanel* parent = nullptr);
   TEdit* Associate = nullptr;
   int16_t Position() const { return position_; }
   // Clamps, then shows the number in the associated edit.

@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/os/Errors.h"
+#include "platform/os/Runtime.h"
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
@@ -38,11 +38,6 @@ std::string ExtensionOf(const std::string& fileName) {
   const size_t dot = fileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return fileName.substr(dot + 1);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ constexpr uint64_t kSpareFromPixels = uint64_t{1} << 23;
 
 void TPicture::LoadFromFile(const std::string& fileName) {
   const std::string ext = ExtensionOf(fileName);
-  const std::string kind = Lower(ext);
+  const std::string kind = LowerCase(ext);
   // Each loader works on a graphic of its own, so a failure leaves this
   // picture as it was.
   std::unique_ptr<TGraphic> loaded;

@@ -1,5 +1,5 @@
-// What the stand-ins on Qt share among their files: the headless check, the
-// device pixel ratio, modifier and colour conversion, and the hooks the
+// What the stand-ins on Qt, and the dialog units, share: the headless check,
+// the device pixel ratio, modifier and colour conversion, and the hooks the
 // application object installs for the cursor and the X screen saver.
 #pragma once
 #include <QColor>
@@ -14,7 +14,15 @@ namespace ui_qt {
 bool Headless();
 qreal DevicePixelRatio();
 TShiftState ShiftOf(Qt::KeyboardModifiers m);
-inline QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+// TColor holds red in its low byte, blue in its third.
+inline QColor ToQColor(TColor c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+inline TColor FromQColor(const QColor& c) {
+  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
+         (static_cast<TColor>(c.blue()) << 16);
+}
 // Blanks or shows the pointer over every window of the program.
 void ApplyCursorVisibility(bool visible);
 // While a screen-saver show runs, the X server's own screen saver waits.
