@@ -86,6 +86,14 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  // A start with nothing to show ("/P", no or another argument to a screen
+  // saver) ends at once whatever the display, as it does with one.
+  ScreenSaverMode = IsScreenSaverFile(ParamStr(0));
+  std::vector<std::string> args;
+  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
+  if (mode == TRunMode::None) return 0;
+
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
     return 1;
@@ -93,12 +101,6 @@ int main(int argc, char** argv) {
 
   // A running copy's show window holds the lock: end silently.
   if (ShowLockHeldByOther()) return 0;
-
-  ScreenSaverMode = IsScreenSaverFile(ParamStr(0));
-  std::vector<std::string> args;
-  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
-  const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
-  if (mode == TRunMode::None) return 0;
 
   // A show started from a terminal or an idle daemon prints nothing: the
   // toolkit's own diagnostics (a missing runtime folder, font fallbacks) are
@@ -108,7 +110,13 @@ int main(int argc, char** argv) {
   if (mode == TRunMode::Show) {
     // Taken before the window exists, so two copies started together cannot
     // both open a show.
-    if (!AcquireShowLock()) return 0;
+    if (!AcquireShowLock()) {
+      // Another copy: silence. A lock that cannot be used safely (a folder
+      // another user planted): the show does not start, and says why.
+      if (ShowLockProblem().empty()) return 0;
+      std::fprintf(stderr, "korvani: %s; the show does not start\n", ShowLockProblem().c_str());
+      return 1;
+    }
     CreateShowWindows();
   } else {
     Application->CreateForm(Form2);

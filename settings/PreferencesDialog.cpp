@@ -422,9 +422,10 @@ void TForm2::SaveSettings() {
     const std::string typed = edtPassword->text().toStdString();
     wayOut = typed.empty() ? std::string() : HashPassword(typed);
   } else {
-    // An older plain password is kept, but only in the hash form.
-    wayOut = StoredWayOut.empty() || IsPasswordHash(StoredWayOut) ? StoredWayOut
-                                                                  : HashPassword(StoredWayOut);
+    // An older plain password is kept, but only in the hash form; a hash of
+    // any kind stays as it is (hashing its text would make a password nobody
+    // can type).
+    wayOut = IsPlainPassword(StoredWayOut) ? HashPassword(StoredWayOut) : StoredWayOut;
   }
   ini.WriteString("Configuration", "WayOut", wayOut);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "platform/os/AsciiText.h"
 #include "platform/os/Cursor.h"
@@ -215,6 +216,13 @@ void TForm1::FormCreate() {
   }
   ReadSettings();
   ExitAllowed = !(ScreenSaverMode && !WayOut.empty());
+  // A stored value no typed password can be checked against would make a
+  // show that only a kill ends: it counts as no password, and the user hears
+  // of it.
+  if (!ExitAllowed && IsUncheckablePassword(WayOut)) {
+    Notify(UncheckablePasswordMessage(IniFileName));
+    ExitAllowed = true;
+  }
   if (pumWillekeurigevolgorde->Checked())
     PictureNumber = RandomPictureNumber();
   else
@@ -229,6 +237,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ReadSettings() {
   TIniFile ini(IniFileName);
+  if (const std::string problem = ini.ReadProblem(); !problem.empty()) Notify(problem);
   WayOut = ini.ReadString(kConfiguration, "WayOut", "");
   FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
   IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
@@ -328,7 +337,31 @@ void TForm1::FormActivate() {
         const int32_t sh = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
         pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2, (sh - pnlAutomatisch.Height()) / 2,
                                  pnlAutomatisch.Width(), pnlAutomatisch.Height());
+        activated_ = true;
+        ShowNotices();
       });
+}
+
+namespace {
+// Each notice once a process, however often the settings are read again.
+std::set<std::string>& NoticesShown() {
+  static std::set<std::string> shown;
+  return shown;
+}
+}  // namespace
+
+void TForm1::Notify(const std::string& text) {
+  if (NoticesShown().count(text) != 0 || std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
+  notices_.push_back(text);
+  if (activated_) ShowNotices();
+}
+
+void TForm1::ShowNotices() {
+  while (!notices_.empty() && Application) {
+    const std::string text = notices_.front();
+    notices_.erase(notices_.begin());
+    if (NoticesShown().insert(text).second) Application->ShowMessage(text);
+  }
 }
 
 void TForm1::AppActivate() {
@@ -399,7 +432,14 @@ void TForm1::AskPassword() {
     if (result != mrOk) break;
     const std::string typed = LowerCase(frmPassword->PasswordText());
     frmPassword->ClearPassword();
-    if (CheckPassword(typed, WayOut)) {
+    const TPasswordCheck check = VerifyPassword(typed, WayOut);
+    if (check == TPasswordCheck::Unchecked) {
+      // No memory for the check: a prompt that can never succeed is worse
+      // than a show without a password.
+      Notify(UncheckablePasswordMessage(IniFileName));
+      ShowNotices();
+    }
+    if (check != TPasswordCheck::NoMatch) {
       ExitAllowed = true;
       return;
     }

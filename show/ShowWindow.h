@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/os/FolderTree.h"
 #include "platform/ui/Forms.h"
@@ -149,10 +150,16 @@ class TForm1 : public TForm, public TShowTarget {
   void RemoveMessageFilter();
   void ShowCurrent(uint16_t effect);
   uint32_t RandomPictureNumber() const;
+  // A problem with the settings that the user must hear of once: shown in
+  // the error box when the window is on screen, kept until then.
+  void Notify(const std::string& text);
+  void ShowNotices();
 
   std::array<TMenuItem*, kTransitionKinds.size()> kindItems_{};
   bool closeDone_ = false;
   bool readingSettings_ = false;
+  std::vector<std::string> notices_;
+  bool activated_ = false;  // the first activation has put the window on screen
   // The list holds the folder's own files while its tree is being listed.
   bool treePending_ = false;
 };

@@ -15,6 +15,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/os/Cursor.h"
 #include "platform/os/ScreenSaverFlags.h"
 #include "platform/ui/Forms.h"
@@ -246,12 +249,38 @@ TShiftState ui_qt::ShiftOf(Qt::KeyboardModifiers m) {
   return s;
 }
 
+namespace {
+// A window system that cannot be reached ends Qt's start with a fatal message
+// (and an abort) that speaks of reinstalling; the user is told which display
+// could not be opened instead, and the program ends with exit status 1.
+QtMessageHandler g_outerHandler = nullptr;
+
+void DisplayFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (g_outerHandler)
+      g_outerHandler(type, context, text);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    return;
+  }
+  QByteArray name = qgetenv("DISPLAY");
+  if (name.isEmpty()) name = qgetenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "korvani: cannot open display %s\n", name.isEmpty() ? "(none)" : name.constData());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+}  // namespace
+
 TApplication::TApplication() {
   // With no display at all (tests, tools on a server) Qt draws offscreen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (!QApplication::instance()) g_ownQApp = new QApplication(g_argc, g_argv);
+  if (!QApplication::instance()) {
+    g_outerHandler = qInstallMessageHandler(DisplayFailure);
+    g_ownQApp = new QApplication(g_argc, g_argv);
+    qInstallMessageHandler(g_outerHandler);
+  }
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
   g_hub = new EventHub();

@@ -340,6 +340,34 @@ case "$case_name" in
     [ ! -s "$work/stdout" ] || fail "printed to stdout: $(head -c 300 "$work/stdout")"
     [ ! -s "$work/stderr" ] || fail "printed to stderr: $(head -c 300 "$work/stderr")"
     ;;
+  no_display)
+    # Nothing to show ends with 0 whatever the display; a show on a display
+    # that cannot be opened names it and ends with 1, without the toolkit's
+    # abort.
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    dead=""
+    for n in $(seq 7000 7100); do
+      DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || { dead=":$n"; break; }
+    done
+    [ -n "$dead" ] || fail "no free display number"
+    for d in none "$dead" "$display"; do
+      for arg in /p /P ""; do
+        if [ "$d" = none ]; then
+          env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$work/bin/korvani.SCR" $arg || fail "korvani.SCR $arg without a display: $?"
+        else
+          DISPLAY="$d" timeout 10 "$work/bin/korvani.SCR" $arg || fail "korvani.SCR $arg on $d: $?"
+        fi
+      done
+    done
+    for start in "$work/bin/korvani" "$work/bin/korvani.SCR /s" "$work/bin/korvani.SCR /c"; do
+      rc=0
+      DISPLAY="$dead" timeout 20 $start 2>"$work/err" || rc=$?
+      [ "$rc" = 1 ] || fail "$start on $dead ended with $rc: $(cat "$work/err")"
+      grep -qx "korvani: cannot open display $dead" "$work/err" || fail "$start on $dead said: $(cat "$work/err")"
+    done
+    [ -z "$(window_id)" ] || fail "a window came up"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "ok $case_name"

@@ -395,6 +395,15 @@ TEST_F(PreferencesTest, ThePasswordIsKeptReplacedOrRemoved) {
       EXPECT_EQ(written, c.stored) << c.name;
     }
   }
+  // A hash of another kind, or a broken one, is no plain password: hashing its
+  // text would store a password nobody can type. It stays as it is.
+  for (const std::string stored : {"$2y$10$abcdefghijklmnopqrstuuQ8xZ7Xx1hC9hS8g1Y2WqfGmQZk9tW6e",
+                                   "$argon2id$v=19$m=65536,t=2,p=1$broken"}) {
+    WriteFile(ini_, "[Configuration]\r\nWayOut=" + stored + "\r\n");
+    Open();
+    Ok();
+    EXPECT_EQ(Read("Configuration", "WayOut"), stored);
+  }
 }
 
 TEST_F(PreferencesTest, ThePageShownIsRemembered) {

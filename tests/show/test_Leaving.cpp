@@ -150,6 +150,31 @@ TEST_F(ScreenSaverTest, OldPlainPasswordIgnoresCase) {
   EXPECT_TRUE(Form1->ShowClosed());
 }
 
+// A stored value no password can be checked against (here a hash of another
+// kind) counts as no password: the show ends at the first input instead of
+// asking for ever, and the user hears of it once, naming the settings file.
+TEST_F(ScreenSaverTest, AValueThatCannotBeCheckedCountsAsNoPassword) {
+  const std::string foreign = "$2y$10$abcdefghijklmnopqrstuuQ8xZ7Xx1hC9hS8g1Y2WqfGmQZk9tW6e";
+  MakePictures(dir_ + "/images", 3);
+  WriteTextFile(dir_ + "/korvani.ini", "[Configuration]\r\nWayOut=" + foreign + "\r\n");
+  StartShow(true);
+  EXPECT_TRUE(g_messages.empty());
+  Activate();
+  EXPECT_TRUE(Form1->ExitAllowed);
+  EXPECT_EQ(g_messages, std::vector<std::string>{UncheckablePasswordMessage(dir_ + "/korvani.ini")});
+  Form1->DoActivate();
+  int asked = 0;
+  g_modal = [&](TForm&) {
+    ++asked;
+    return mrCancel;
+  };
+  Deliver(Message(WM_KEYDOWN));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(Form1->ShowClosed());
+  EXPECT_EQ(g_messages.size(), 1u);
+  EXPECT_NE(Settings().find("WayOut=" + foreign), std::string::npos);
+}
+
 TEST_F(ScreenSaverTest, CancelReturnsToTheShowAndCountsFromTheNewPosition) {
   StartScreenSaver(HashPassword("x"));
   int asked = 0;

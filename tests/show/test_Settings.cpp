@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/os/Runtime.h"
 #include "settings/RunMode.h"
@@ -250,6 +251,23 @@ TEST_F(SettingsTest, ExitAllowedOnlyWithoutAPasswordInScreenSaverMode) {
     EXPECT_EQ(Form1->ExitAllowed, c.allowed) << c.screenSaver << " " << c.wayOut;
     FreeWindows();
   }
+}
+
+// A settings file over the size cap reads as empty; the user hears of it
+// once, when the show is on screen (no box while the window is being made),
+// however often the file is read again.
+TEST_F(SettingsTest, AFileOverTheSizeCapIsReportedOnceWhenTheShowIsOnScreen) {
+  MakePictures(dir_ + "/images", 2);
+  WriteIni("[Timers]\r\nFotoBlijfTimer=7\r\n");
+  ASSERT_EQ(::truncate(ini_.c_str(), (off_t{16} << 20) + 1), 0);
+  StartShow();
+  EXPECT_EQ(Form1->CycleSeconds, 5);
+  EXPECT_TRUE(g_messages.empty());
+  Activate();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Unable to read " + ini_ + ": the file is larger than 16 MiB"});
+  Form1->ReadSettings();  // as after the preferences dialog
+  Form1->DoActivate();
+  EXPECT_EQ(g_messages.size(), 1u);
 }
 
 TEST_F(SettingsTest, WriteSettingsWritesItsSevenKeysInOrder) {
