@@ -154,9 +154,11 @@ TEST_F(HostileShowTest, AFifoOrAHugeFileAsTheSettingsFileNeverBlocks) {
     const double closeMs = MsSince(start);
     EXPECT_TRUE(Form1->ShowClosed());
     std::printf("settings file a %s: start %.0f ms, close %.0f ms\n", c.what, startMs, closeMs);
-    // Neither is written either, and both stay as they were.
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "Unable to write to " + ini_);
+    // Neither is written either, and both stay as they were; the huge file
+    // is named as unread too.
+    std::vector<std::string> expected = {"Unable to write to " + ini_};
+    if (!c.fifo) expected.insert(expected.begin(), "Unable to read " + ini_ + ": the file is larger than 16 MiB");
+    EXPECT_EQ(g_messages, expected);
     struct stat st;
     ASSERT_EQ(::lstat(ini_.c_str(), &st), 0);
     if (c.fifo) {
