@@ -16,9 +16,31 @@ KORVANI_PACKAGES=(
   desktop-file-utils
 )
 
-korvani_install_packages() {
+# The arm64 libraries the cross build links, and GoogleTest for its tests:
+# installed beside the native ones (Debian multiarch), which also brings the
+# arm64 C library that qemu-user runs the tests with.
+KORVANI_ARM64_PACKAGES=(
+  libjpeg62-turbo-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libspng-dev:arm64 libwebp-dev:arm64 libgif-dev:arm64 libtiff-dev:arm64 libheif-dev:arm64
+  libexif-dev:arm64
+)
+
+korvani_install_packages() { korvani_install_missing "${KORVANI_PACKAGES[@]}"; }
+
+korvani_install_arm64_packages() {
+  korvani_install_packages
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Adding the arm64 architecture"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture arm64
+  fi
+  korvani_install_missing "${KORVANI_ARM64_PACKAGES[@]}"
+}
+
+korvani_install_missing() {
   local missing=()
-  for p in "${KORVANI_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
