@@ -38,6 +38,7 @@
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
+#include "settings/SettingsKeys.h"
 #include "settings/TransitionKinds.h"
 #include "transition/TransitionWindow.h"
 
@@ -48,6 +49,8 @@ std::function<bool(std::string&)> TForm2::PictureDialogHook;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr auto kDialog = TSettingsReader::Dialog;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -366,14 +369,14 @@ void TForm2::edtPasswordChange() { PasswordEdited = true; }
 void TForm2::LoadSettings() {
   const TIniFile ini(SettingsFileName());
 
-  const int32_t page = ini.ReadInteger("Configuration", "ActiveTabsheet", 0);
+  const int32_t page = ReadSetting(ini, kActiveTabsheetKey, kDialog);
   PageControl->setCurrentIndex(page >= 0 && page < PageControl->count() ? page : 0);
 
   // Without a folder in the file the show lists "images" beside the program:
   // that is the folder offered, so OK keeps the pictures. An f0 that names
   // no existing folder opens on the program's folder; every later setting
   // still loads.
-  std::string source = ini.ReadString("Fotos", "f0", "");
+  std::string source = ReadSetting(ini, kFirstFolderKey, kDialog);
   if (source.empty()) source = DefaultPictureFolder();
   std::string folder = FolderOfPictureSource(source);
   if (folder.empty()) folder = FolderOfPictureSource(ProgramFolder());
@@ -382,40 +385,38 @@ void TForm2::LoadSettings() {
   DirectoryListBox->SetDrive(DriveOfPath(folder, DriveComboBox->Drives()));
   DirectoryListBox->SetDirectory(folder);
 
-  edtMask->setText(Q(ini.ReadString("SoortOverloop", "FileFilter", "*.jpg;*.bmp")));
+  edtMask->setText(Q(ReadSetting(ini, kFileFilterKey, kDialog)));
   cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
 
-  StoredWayOut = ini.ReadString("Configuration", "WayOut", "");
+  StoredWayOut = ReadSetting(ini, kWayOutKey, kDialog);
   edtPassword->clear();
   PasswordEdited = false;
 
-  cbxAutomatisch->setChecked(ini.ReadBool("SoortOverloop", "Automatisch", false));
-  CycleSeconds = ini.ReadInteger("Timers", "FotoBlijfTimer", 5);
+  cbxAutomatisch->setChecked(ReadSetting(ini, kAutomaticKey, kDialog));
+  CycleSeconds = ReadSetting(ini, kCycleSecondsKey, kDialog);
   udnFotoBlijfTimer->SetPosition(CycleSeconds);
   // A value outside the up-down's range shows as its nearest end, and OK
   // stores what is shown, also when the edit's text did not change.
   CycleSeconds = udnFotoBlijfTimer->Position();
-  cbxWillekeurigeVolgorde->setChecked(ini.ReadBool("SoortOverloop", "WillekeurigeVolgorde", true));
-  cbxStretchToScreen->setChecked(ini.ReadBool("SoortOverloop", "FotoPassendMaken", true));
-  cbxSpiegelen->setChecked(ini.ReadBool("SoortOverloop", "Spiegelen", false));
-  cbxFotonaam->setChecked(ini.ReadBool("SoortOverloop", "FotonaamTonen", false));
+  cbxWillekeurigeVolgorde->setChecked(ReadSetting(ini, kRandomOrderKey, kDialog));
+  cbxStretchToScreen->setChecked(ReadSetting(ini, kFitToScreenKey, kDialog));
+  cbxSpiegelen->setChecked(ReadSetting(ini, kMirrorKey, kDialog));
+  cbxFotonaam->setChecked(ReadSetting(ini, kFileNameKey, kDialog));
 
   // Exact comparison: a word in other letter case selects no item.
-  TransitionWord = ini.ReadString("SoortOverloop", "Overloop", "fullscreen");
+  TransitionWord = ReadSetting(ini, kTransitionKey, kDialog);
   const auto kind = KindFromWord(TransitionWord);
   rgpOverloopEffect->SetItemIndex(kind ? KindInfo(*kind).DialogIndex : -1);
 
-  std::string image = ini.ReadString("Background", "Image", "");
-  if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
-  BackgroundImageFile = FileExists(image) ? image : std::string();
-  BackgroundPosition = ini.ReadInteger("Background", "ImagePosition", 0);
-  BackgroundColor = static_cast<TColor>(ini.ReadInteger("Background", "Color", 0));
+  BackgroundImageFile = BackgroundImageOf(ini);
+  BackgroundPosition = ReadSetting(ini, kBackgroundPositionKey, kDialog);
+  BackgroundColor = static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, kDialog));
 }
 
 void TForm2::SaveSettings() {
   TIniFile ini(SettingsFileName());
 
-  ini.WriteInteger("Configuration", "ActiveTabsheet", PageControl->currentIndex());
+  WriteSetting(ini, kActiveTabsheetKey, PageControl->currentIndex());
 
   std::string wayOut;
   if (PasswordEdited) {
@@ -427,24 +428,24 @@ void TForm2::SaveSettings() {
     // can type).
     wayOut = IsPlainPassword(StoredWayOut) ? HashPassword(StoredWayOut) : StoredWayOut;
   }
-  ini.WriteString("Configuration", "WayOut", wayOut);
+  WriteSetting(ini, kWayOutKey, wayOut);
 
-  ini.WriteBool("SoortOverloop", "Automatisch", cbxAutomatisch->isChecked());
-  ini.WriteInteger("Timers", "FotoBlijfTimer", CycleSeconds);
-  ini.WriteBool("SoortOverloop", "WillekeurigeVolgorde", cbxWillekeurigeVolgorde->isChecked());
-  ini.WriteBool("SoortOverloop", "FotoPassendMaken", cbxStretchToScreen->isChecked());
-  ini.WriteBool("SoortOverloop", "Spiegelen", cbxSpiegelen->isChecked());
-  ini.WriteBool("SoortOverloop", "FotonaamTonen", cbxFotonaam->isChecked());
+  WriteSetting(ini, kAutomaticKey, cbxAutomatisch->isChecked());
+  WriteSetting(ini, kCycleSecondsKey, CycleSeconds);
+  WriteSetting(ini, kRandomOrderKey, cbxWillekeurigeVolgorde->isChecked());
+  WriteSetting(ini, kFitToScreenKey, cbxStretchToScreen->isChecked());
+  WriteSetting(ini, kMirrorKey, cbxSpiegelen->isChecked());
+  WriteSetting(ini, kFileNameKey, cbxFotonaam->isChecked());
 
   const auto kind = KindFromDialogIndex(rgpOverloopEffect->ItemIndex());
   TransitionWord = std::string(KindInfo(kind ? *kind : TTransitionKind::Sequential).Word);
-  ini.WriteString("SoortOverloop", "Overloop", TransitionWord);
+  WriteSetting(ini, kTransitionKey, TransitionWord);
 
-  ini.WriteString("Fotos", "f0", DirectoryListBox->Directory());
-  ini.WriteString("SoortOverloop", "FileFilter", edtMask->text().toStdString());
-  ini.WriteString("Background", "Image", BackgroundImageFile);
-  ini.WriteInteger("Background", "ImagePosition", BackgroundPosition);
-  ini.WriteInteger("Background", "Color", static_cast<int32_t>(BackgroundColor));
+  WriteSetting(ini, kFirstFolderKey, DirectoryListBox->Directory());
+  WriteSetting(ini, kFileFilterKey, edtMask->text().toStdString());
+  WriteSetting(ini, kBackgroundImageKey, BackgroundImageFile);
+  WriteSetting(ini, kBackgroundPositionKey, BackgroundPosition);
+  WriteSetting(ini, kBackgroundColorKey, static_cast<int32_t>(BackgroundColor));
   WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
 }
 

@@ -21,6 +21,7 @@
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
+#include "settings/SettingsKeys.h"
 #include "settings/PreferencesDialog.h"
 #include "show/GoToDialog.h"
 #include "show/PasswordPrompt.h"
@@ -30,12 +31,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr const char* kConfiguration = "Configuration";
-constexpr const char* kSoortOverloop = "SoortOverloop";
-constexpr const char* kTimers = "Timers";
-constexpr const char* kFotos = "Fotos";
-constexpr const char* kBackground = "Background";
-
+constexpr auto kShow = TSettingsReader::Show;
 constexpr int kMaxCycleSeconds = 99;
 // PictureNumber is 32 bits, so every picture of a list is reachable; lists
 // of up to 65,535 pictures follow the same rules as with 16 bits.
@@ -238,14 +234,14 @@ void TForm1::FormCreate() {
 void TForm1::ReadSettings() {
   TIniFile ini(IniFileName);
   if (const std::string problem = ini.ReadProblem(); !problem.empty()) Notify(problem);
-  WayOut = ini.ReadString(kConfiguration, "WayOut", "");
-  FileFilter = ini.ReadString(kSoortOverloop, "FileFilter", "*.bmp;*.jpg");
+  WayOut = ReadSetting(ini, kWayOutKey, kShow);
+  FileFilter = ReadSetting(ini, kFileFilterKey, kShow);
   IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
   PictureList = std::make_unique<TStringList>();
   ReadPictureList();
 
   // Values the show never writes are kept within what the up-down holds.
-  CycleSeconds = std::clamp(ini.ReadInteger(kTimers, "FotoBlijfTimer", 5), 0, kMaxCycleSeconds);
+  CycleSeconds = std::clamp(ReadSetting(ini, kCycleSecondsKey, kShow), 0, kMaxCycleSeconds);
   FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
   // Setting the up-down's position rewrites the edit; that is not the user
   // changing the cycle time, so the panel stays hidden.
@@ -257,22 +253,22 @@ void TForm1::ReadSettings() {
 
   // Automatic, mirror and random order go through the items' own handlers,
   // which flip the mark back and carry out the command's side effects.
-  const bool automatic = ini.ReadBool(kSoortOverloop, "Automatisch", false);
+  const bool automatic = ReadSetting(ini, kAutomaticKey, kShow);
   pumAutomatisch->SetChecked(!automatic);
   pumAutomatischClick(pumAutomatisch);
 
-  const std::string word = ini.ReadString(kSoortOverloop, "Overloop", "fullscreen");
+  const std::string word = ReadSetting(ini, kTransitionKey, kShow);
 
-  const bool mirror = ini.ReadBool(kSoortOverloop, "Spiegelen", false);
+  const bool mirror = ReadSetting(ini, kMirrorKey, kShow);
   pumSpiegelen->SetChecked(!mirror);
   pumSpiegelenClick(pumSpiegelen);
 
-  const bool randomOrder = ini.ReadBool(kSoortOverloop, "WillekeurigeVolgorde", false);
+  const bool randomOrder = ReadSetting(ini, kRandomOrderKey, kShow);
   pumWillekeurigevolgorde->SetChecked(!randomOrder);
   pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
 
-  pumStretchToScreen->SetChecked(ini.ReadBool(kSoortOverloop, "FotoPassendMaken", false));
-  pumFotonaam->SetChecked(ini.ReadBool(kSoortOverloop, "FotonaamTonen", false));
+  pumStretchToScreen->SetChecked(ReadSetting(ini, kFitToScreenKey, kShow));
+  pumFotonaam->SetChecked(ReadSetting(ini, kFileNameKey, kShow));
 
   const TTransitionKind kind = KindFromWord(LowerCase(word)).value_or(TTransitionKind::None);
   if (TMenuItem* item = KindItem(kind))
@@ -280,25 +276,22 @@ void TForm1::ReadSettings() {
   else
     TransitionChoice = kind;  // Sequential: the ticked item stays as it was
 
-  EffectCount = LowerCase(ini.ReadString(kSoortOverloop, "Soorten", "alles")) == "alles" ? 32 : 24;
+  EffectCount = LowerCase(ReadSetting(ini, kEffectSetKey, kShow)) == "alles" ? 32 : 24;
 
-  std::string image = ini.ReadString(kBackground, "Image", "");
-  if (!image.empty() && image.find('/') == std::string::npos) image = ProgramFolder() + image;
-  if (!FileExists(image)) image.clear();
-  BackgroundImageFile = image;
-  BackgroundPosition = ini.ReadInteger(kBackground, "ImagePosition", 0);
-  BackgroundColor = static_cast<TColor>(ini.ReadInteger(kBackground, "Color", 0));
+  BackgroundImageFile = BackgroundImageOf(ini);
+  BackgroundPosition = ReadSetting(ini, kBackgroundPositionKey, kShow);
+  BackgroundColor = static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, kShow));
 }
 
 void TForm1::WriteSettings() {
   TIniFile ini(IniFileName);
-  ini.WriteInteger(kTimers, "FotoBlijfTimer", CycleSeconds);
-  ini.WriteBool(kSoortOverloop, "Automatisch", pumAutomatisch->Checked());
-  ini.WriteBool(kSoortOverloop, "Spiegelen", pumSpiegelen->Checked());
-  ini.WriteBool(kSoortOverloop, "WillekeurigeVolgorde", pumWillekeurigevolgorde->Checked());
-  ini.WriteBool(kSoortOverloop, "FotoPassendMaken", pumStretchToScreen->Checked());
-  ini.WriteBool(kSoortOverloop, "FotonaamTonen", pumFotonaam->Checked());
-  ini.WriteString(kSoortOverloop, "Overloop", std::string(KindInfo(TransitionChoice).Word));
+  WriteSetting(ini, kCycleSecondsKey, CycleSeconds);
+  WriteSetting(ini, kAutomaticKey, pumAutomatisch->Checked());
+  WriteSetting(ini, kMirrorKey, pumSpiegelen->Checked());
+  WriteSetting(ini, kRandomOrderKey, pumWillekeurigevolgorde->Checked());
+  WriteSetting(ini, kFitToScreenKey, pumStretchToScreen->Checked());
+  WriteSetting(ini, kFileNameKey, pumFotonaam->Checked());
+  WriteSetting(ini, kTransitionKey, std::string(KindInfo(TransitionChoice).Word));
 }
 
 // ---------------------------------------------------------------- activation
@@ -473,7 +466,7 @@ void TForm1::ReadPictureList() {
     TIniFile ini(IniFileName);
     if (!PictureList) PictureList = std::make_unique<TStringList>();
     PictureList->Clear();
-    ini.ReadSectionValues(kFotos, *PictureList);
+    ini.ReadSectionValues(kFotosSection, *PictureList);
     if (PictureList->Count() == 0) PictureList->Add("f0=" + DefaultPictureFolder());
     // A folder always wins over hand-made entries.
     const int f0 = PictureList->IndexOfName("f0");
