@@ -4,12 +4,31 @@
 // field.
 #include "show/GoToDialog.h"
 
+#include <QEvent>
 #include <QLineEdit>
-#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 TfrmGaNaarFotoNummer* frmGaNaarFotoNummer = nullptr;
+
+// The frame of a window is known only once the window system has put one
+// round it (a window manager may do so well after the window is mapped, or
+// never): the dialog is placed again each time the frame it reports changes,
+// and never because the user moved it.
+class TfrmGaNaarFotoNummer::FrameWatch : public QObject {
+ public:
+  explicit FrameWatch(TfrmGaNaarFotoNummer& form) : form_(form) {}
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (form_.placed_ && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize))
+      form_.Place();
+    return false;
+  }
+
+ private:
+  TfrmGaNaarFotoNummer& form_;
+};
 
 TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   dialog_ = new QWidget();
@@ -38,25 +57,36 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   SetCaption("Fo to");
   dialog_->setWindowTitle(QStringLiteral("Fo to"));
   SetBounds(0, 0, 104, kClientHeight);
+  frameWatch_ = new FrameWatch(*this);
+  dialog_->installEventFilter(frameWatch_);
 }
 
 TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() {
   // The widget is the unit's own. The form keeps pointing at it while it is
   // deleted, so the window events of its going still map to this form.
   Hide();
+  dialog_->removeEventFilter(frameWatch_);
+  delete frameWatch_;
   delete dialog_;
   SetWidget(nullptr);
 }
 
-int32_t TfrmGaNaarFotoNummer::OuterHeight() const {
-  return Height() + dialog_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+void TfrmGaNaarFotoNummer::FormCreate() {
+  placed_ = true;
+  Place();
 }
 
-void TfrmGaNaarFotoNummer::FormCreate() {
-  const int32_t width = sbtGa->x() + sbtGa->width() + 8;
-  // The window's height counts its small caption bar, so the whole window
-  // sits on the screen's bottom edge.
-  SetBounds(0, ScreenHeightPixels() - OuterHeight(), width, Height());
+void TfrmGaNaarFotoNummer::Place() {
+  const QRect outer = dialog_->frameGeometry(), inner = dialog_->geometry();
+  const int32_t frame[4] = {inner.left() - outer.left(), inner.top() - outer.top(),
+                            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+  if (std::equal(frame, frame + 4, placedFrame_)) return;
+  std::copy(frame, frame + 4, placedFrame_);
+  // Design values: the button's right edge and 8 more is the outer width.
+  const int32_t outerWidth = sbtGa->x() + sbtGa->width() + 8;
+  const int32_t outerHeight = kClientHeight + frame[1] + frame[3];
+  // SetBounds puts the window's outer top-left corner and sizes its client area.
+  SetBounds(0, ScreenHeightPixels() - outerHeight, outerWidth - frame[0] - frame[2], kClientHeight);
 }
 
 void TfrmGaNaarFotoNummer::GoToPictureNumber() {

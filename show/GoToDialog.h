@@ -30,12 +30,18 @@ class TfrmGaNaarFotoNummer : public TForm {
   void SetFotoNummerText(const std::string& text);
 
   static constexpr int kClientHeight = 26;
-  // Height() is the client area's; this adds the tool window's caption bar.
-  int32_t OuterHeight() const;
 
  private:
+  class FrameWatch;
   void GoToPictureNumber();
+  // Puts the outer rectangle (frame and caption bar included, as far as the
+  // window system has told them) in the bottom-left corner, 91 wide.
+  void Place();
   QWidget* dialog_ = nullptr;
+  FrameWatch* frameWatch_ = nullptr;
+  bool placed_ = false;  // FormCreate has placed it
+  // The frame the dialog was last placed for (left, top, right, bottom).
+  int32_t placedFrame_[4] = {-1, -1, -1, -1};
 };
 
 extern TfrmGaNaarFotoNummer* frmGaNaarFotoNummer;

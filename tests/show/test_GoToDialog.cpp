@@ -40,10 +40,26 @@ class GoToDialogTest : public ::testing::Test {
 TEST_F(GoToDialogTest, ItSitsInTheBottomLeftCorner91PixelsWide) {
   TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
   EXPECT_EQ(f.Caption(), "Fo to");
+  // Before the window system has told its frame, no frame is assumed.
   EXPECT_EQ(f.Left(), 0);
   EXPECT_EQ(f.Width(), 91);
-  EXPECT_EQ(f.Top() + f.OuterHeight(), 768);
-  EXPECT_GE(f.OuterHeight(), f.Height());
+  EXPECT_EQ(f.Top() + f.Height(), 768);
+  // Once it is on screen, its outer rectangle, frame and caption bar
+  // included, is 91 wide and ends at the screen's bottom edge (the headless
+  // platform gives top-level windows a frame of its own).
+  f.Show();
+  QCoreApplication::processEvents();
+  const QRect outer = f.Widget()->frameGeometry();
+  EXPECT_EQ(outer.left(), 0);
+  EXPECT_EQ(outer.width(), 91);
+  EXPECT_EQ(outer.top() + outer.height(), 768);
+  EXPECT_EQ(f.Widget()->geometry().height(), TfrmGaNaarFotoNummer::kClientHeight);
+  // Where the user then moves it, it stays.
+  f.Widget()->move(200, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Widget()->frameGeometry().topLeft(), QPoint(200, 300));
+  f.Hide();
+  f.Widget()->move(0, 768 - outer.height());
   EXPECT_EQ(f.BorderStyle, TBorderStyle::bsToolWindow);
   EXPECT_TRUE(f.StayOnTop);
   EXPECT_TRUE(f.KeyPreview);
@@ -51,7 +67,7 @@ TEST_F(GoToDialogTest, ItSitsInTheBottomLeftCorner91PixelsWide) {
   EXPECT_EQ(f.sbtGa->geometry(), QRect(53, 1, 30, 23));
   EXPECT_EQ(f.sbtGa->text().toStdString(), "Go!");
   EXPECT_EQ(f.sbtGa->focusPolicy(), Qt::NoFocus);
-  EXPECT_FALSE(f.Visible()) << "created hidden";
+  EXPECT_FALSE(f.Visible());
 }
 
 TEST_F(GoToDialogTest, GoJumpsAndLeavesTheDialogOpen) {
@@ -81,9 +97,10 @@ TEST_F(GoToDialogTest, EnterJumpsThenHidesOtherKeysGoToTheField) {
   EXPECT_FALSE(f.Widget()->isVisible());
 
   // The next opening shows it again in the same place.
+  const QRect before = f.Widget()->frameGeometry();
   f.Show();
-  EXPECT_EQ(f.Left(), 0);
-  EXPECT_EQ(f.Width(), 91);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Widget()->frameGeometry(), before);
   EXPECT_TRUE(f.Visible());
 }
 
