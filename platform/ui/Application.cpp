@@ -193,7 +193,14 @@ class EventHub : public QObject {
         if (!Headless() && !form->Active()) form->DoActivate();
         return false;
       case QEvent::WindowDeactivate:
-        if (!Headless() && form->Active()) form->DoDeactivate();
+        if (Headless()) return false;
+        // With no window of ours left holding the focus, another program
+        // took it (the window system has waited for one of ours to take it
+        // up, as it does between our own windows): the program as a whole
+        // loses the activation, and the filter hears it before the form's
+        // deactivation removes the filter.
+        if (!QGuiApplication::focusWindow()) Application->SetActive(false);
+        if (form->Active()) form->DoDeactivate();
         return false;
       case QEvent::Close: {
         // The window system asks: the form decides and hides itself.

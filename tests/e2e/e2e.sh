@@ -219,6 +219,25 @@ case "$case_name" in
     sleep 1
     [ -z "$(window_id)" ] || fail "a killed screen saver left its window"
     ;;
+  saver_loses_focus)
+    # Another program taking the keyboard focus ends a screen-saver show;
+    # the focus the harness gave the new show window at its start did not.
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    "$pointer" 100 100
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    wait_window >/dev/null || fail "no screen-saver window"
+    wait_colour red 100 || fail "first picture not on screen"
+    sleep 1
+    kill -0 "$show_pid" 2>/dev/null || fail "the screen saver ended without input"
+    "$pointer" --take-focus 8 >/dev/null &
+    other=$!
+    wait_exit "$show_pid" 60 || { kill "$other"; fail "the screen saver stayed up without the focus"; }
+    show_pid=""
+    kill "$other" 2>/dev/null || true
+    grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
+    ;;
   no_settings)
     # No settings file and no pictures: a full-screen black window; Escape
     # ends it and the settings file appears beside the program.
