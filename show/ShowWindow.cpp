@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <memory>
 #include <set>
 
@@ -321,7 +322,13 @@ void TForm1::FormActivate() {
   // on all the same: cycling armed, the panel placed, no second first time.
   RunThen(
       [&] {
-        if (FirstActivation) ShowCurrent(11);
+        if (!FirstActivation) return;
+        // A tree whose top holds no picture is still being listed: rather
+        // than bring a black stand-in in, the first picture comes once it is.
+        if (treePending_ && PictureCount() == 0)
+          firstShowWaiting_ = true;
+        else
+          ShowCurrent(11);
       },
       [&] {
         FirstActivation = false;
@@ -540,18 +547,22 @@ void TForm1::TreeTimerTimer() {
     return;
   }
   if (PictureTrees.Busy()) return;
-  TreeTimer.SetEnabled(false);
   const bool wasEmpty = PictureCount() == 0;
+  // The black stand-in is still coming in: the photo follows once it is
+  // there, rather than being dropped by the running transition.
+  if (wasEmpty && TransitionRunning) return;
+  TreeTimer.SetEnabled(false);
   ReadPictureList();
-  if (!wasEmpty || PictureCount() == 0) return;
-  // The black stand-in was on screen: the tree's first picture (or a random
-  // one) comes at once.
+  const bool firstShow = std::exchange(firstShowWaiting_, false);
+  if (!wasEmpty) return;
   const bool randomOrder = pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
-  PictureNumber = randomOrder ? RandomPictureNumber() : 1;
-  if (FirstActivation) {
-    LoadCurrentPicture();  // the first activation shows it
-  } else {
-    ChangePicture();
+  if (PictureCount() > 0) PictureNumber = randomOrder ? RandomPictureNumber() : 1;
+  if (FirstActivation || firstShow) {
+    // The first activation shows it (or, waiting for it, shows it now).
+    if (PictureCount() > 0) LoadCurrentPicture();
+    if (firstShow) ShowCurrent(11);
+  } else if (PictureCount() > 0) {
+    ChangePicture();  // in place of the black stand-in
   }
 }
 

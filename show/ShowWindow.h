@@ -162,6 +162,9 @@ class TForm1 : public TForm, public TShowTarget {
   bool activated_ = false;  // the first activation has put the window on screen
   // The list holds the folder's own files while its tree is being listed.
   bool treePending_ = false;
+  // The first activation came while that list was empty: the first picture
+  // is shown when the tree has been listed.
+  bool firstShowWaiting_ = false;
 };
 
 extern TForm1* Form1;

@@ -78,20 +78,40 @@ TEST_F(SubfolderTest, TheTreeComesOnceListedOwnFilesFirstAndTheShowNeverWaits) {
   EXPECT_TRUE(g_messages.empty());
 }
 
-// A tree whose top holds no picture starts black and shows its first picture
-// as soon as it has been listed, without a key.
+// A tree whose top holds no picture opens on its first picture once it is
+// listed, not on a black stand-in; a list rebuilt empty later shows the
+// tree's first picture after the stand-in's transition.
 TEST_F(SubfolderTest, AnEmptyTopFolderShowsTheTreesFirstPictureOnceListed) {
   const std::string pics = MakeTree(dir_, false);
   WriteIni("[Fotos]\r\nf0=" + pics + "\r\n[Korvani]\r\nIncludeSubfolders=1\r\n");
   StartShow();
-  Activate();
+  Form1->Show();
+  Application->ProcessMessages();
+  Settle();
+  EXPECT_NE(LastEffect(), 11) << "the first picture came before the tree was listed";
   EXPECT_TRUE(Form1->TreeTimer.Enabled());
-  EXPECT_EQ(PictureId(), 0);
   TreeListed();
+  EXPECT_TRUE(Form1->TransitionRunning);
+  EXPECT_EQ(LastEffect(), 11);
   Settle();
   EXPECT_EQ(Form1->PictureCount(), 2);
   EXPECT_EQ(Form1->PictureNumber, 1u);
   EXPECT_EQ(PictureId(), 2);
+
+  const std::string other = dir_ + "/other";
+  fs::create_directories(other + "/deep");
+  WritePictureFile(other + "/deep/p05.bmp", 5);
+  WriteIni("[Fotos]\r\nf0=" + other + "\r\n[Korvani]\r\nIncludeSubfolders=1\r\n");
+  Form1->ReadSettings();
+  EXPECT_EQ(Form1->PictureCount(), 0);
+  Form1->FormPaint();  // the stand-in comes in
+  ASSERT_TRUE(Form1->TransitionRunning);
+  TreeListed();
+  EXPECT_TRUE(Form1->TreeTimer.Enabled()) << "the photo waits for the stand-in";
+  Settle();
+  Form1->TreeTimer.Tick();
+  Settle();
+  EXPECT_EQ(PictureId(), 5);
 }
 
 // Beyond 65,535 pictures Next, Previous, random order and the go-to dialog
