@@ -1,0 +1,82 @@
+// The interface every photo decoder of the show has: the header is read first
+// (size checked against TBitmap::MaxPixels before anything large is taken,
+// the orientation the file carries noted), then the picture is decoded
+// straight into the rows of a bitmap of that size. A decoder works on the
+// bytes of a whole file, which the caller keeps alive and unchanged; it holds
+// no state beyond its own object, so decoders on different threads never meet.
+//
+// Errors are EKorvani in the words "<KIND> error: <the library's words>", which
+// the loader completes with the file's name. Transparent pixels are laid over
+// the background the caller gives, so every pixel comes out opaque.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Bitmap.h"
+#include "Orientation.h"
+
+struct TPictureHeader {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  // As stored in the file; TOrientation::Normal where it says nothing.
+  TOrientation Orientation = TOrientation::Normal;
+  // The decoder turns the picture upright itself (HEIF transforms): the size
+  // above is the upright one and Orientation is Normal.
+  bool Upright = false;
+};
+
+struct TDecodeOptions {
+  TPixel Background = 0xFF000000u;
+  // For decoders that turn pictures themselves: whether to do so.
+  bool FollowOrientation = true;
+};
+
+class TPictureDecoder {
+ public:
+  virtual ~TPictureDecoder() = default;
+  // Reads the header from the file's bytes. Throws EKorvani.
+  virtual TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                                    const TDecodeOptions& options) = 0;
+  // Decodes into dst, which the caller has sized to the header's Width x
+  // Height; writes every pixel or throws EKorvani.
+  virtual void Decode(TBitmap& dst) = 0;
+};
+
+// The decoders, one per file of this folder.
+std::unique_ptr<TPictureDecoder> MakePngDecoder();
+std::unique_ptr<TPictureDecoder> MakeWebpDecoder();
+std::unique_ptr<TPictureDecoder> MakeGifDecoder();
+std::unique_ptr<TPictureDecoder> MakeTiffDecoder();
+std::unique_ptr<TPictureDecoder> MakeHeifDecoder();
+
+namespace decoder {
+
+// "<kind> error: <words>".
+[[noreturn]] void Fail(const char* kind, const std::string& words);
+// Refuses a size beyond the cap (or an empty one) in the kind's words, with the
+// size and the limit a person can act on.
+void CheckSize(const char* kind, uint64_t width, uint64_t height);
+
+// Straight colour over the background, rounded: (c a + b (255 - a)) / 255.
+inline uint32_t Blend(uint32_t c, uint32_t b, uint32_t a) {
+  const uint32_t v = c * a + b * (255 - a) + 128;
+  return (v + (v >> 8)) >> 8;
+}
+// Colour already multiplied by its alpha: c + b (255 - a) / 255.
+inline uint32_t BlendPremultiplied(uint32_t c, uint32_t b, uint32_t a) {
+  const uint32_t v = b * (255 - a) + 128;
+  const uint32_t r = c + ((v + (v >> 8)) >> 8);
+  return r > 255 ? 255 : r;
+}
+
+// Rows of bytes R, G, B, A become pixels over the background, in place (the
+// two have the same size): one touch per pixel while the row is in the cache.
+void RgbaRowToPixels(uint32_t* row, size_t width, TPixel background);
+// The same for B, G, R, A bytes (the pixel layout with a straight alpha).
+void BgraRowToPixels(uint32_t* row, size_t width, TPixel background);
+// R, G, B, A bytes whose colour is already multiplied by the alpha.
+void PremultipliedRgbaRowToPixels(uint32_t* row, size_t width, TPixel background);
+
+}  // namespace decoder

@@ -1,0 +1,93 @@
+// PNG through libspng. Rows are decoded one at a time as R, G, B, A bytes
+// straight into the picture's row, then turned into pixels there while the row
+// is in the cache. Interlaced files deliver each row in several passes, so
+// their rows are turned once the last pass is in. libspng converts palettes,
+// grey, transparency chunks and 16-bit samples to 8-bit RGBA itself.
+#include <spng.h>
+
+#include <memory>
+
+#include "PictureDecoder.h"
+
+namespace {
+
+constexpr const char* kKind = "PNG";
+// A chunk beside the picture data (text, colour profile) of more than 8 MB
+// is no picture anyone made, and all that libspng keeps of them is held to
+// 16 MB; the number it keeps is held by its own limit. The picture data is
+// read in place and never counts.
+constexpr size_t kMaxChunkBytes = size_t{8} << 20;
+constexpr size_t kMaxChunkCache = size_t{16} << 20;
+
+struct ContextFree {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+
+void Check(int ret) {
+  if (ret != 0) decoder::Fail(kKind, spng_strerror(ret));
+}
+
+class TPngDecoder final : public TPictureDecoder {
+ public:
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+    background_ = options.Background;
+    ctx_.reset(spng_ctx_new(0));
+    if (!ctx_) decoder::Fail(kKind, "out of memory");
+    spng_ctx* c = ctx_.get();
+    Check(spng_set_png_buffer(c, data, size));
+    Check(spng_set_chunk_limits(c, kMaxChunkBytes, kMaxChunkCache));
+    // A bad checksum on a chunk the picture does not need is no reason to
+    // refuse it.
+    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    spng_ihdr ihdr{};
+    Check(spng_get_ihdr(c, &ihdr));
+    decoder::CheckSize(kKind, ihdr.width, ihdr.height);
+    interlaced_ = ihdr.interlace_method != 0;
+    TPictureHeader h;
+    h.Width = static_cast<int32_t>(ihdr.width);
+    h.Height = static_cast<int32_t>(ihdr.height);
+    h.Orientation = Orientation();
+    return h;
+  }
+
+  void Decode(TBitmap& dst) override {
+    spng_ctx* c = ctx_.get();
+    const size_t w = static_cast<size_t>(dst.Width());
+    const int32_t h = dst.Height();
+    const size_t rowBytes = w * sizeof(TPixel);
+    Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    int ret = 0;
+    do {
+      spng_row_info info{};
+      if ((ret = spng_get_row_info(c, &info)) != 0) break;
+      if (info.row_num >= static_cast<uint32_t>(h)) decoder::Fail(kKind, "row out of range");
+      TPixel* row = dst.Scanline(static_cast<int32_t>(info.row_num));
+      ret = spng_decode_row(c, row, rowBytes);
+      if ((ret == 0 || ret == SPNG_EOI) && !interlaced_) decoder::RgbaRowToPixels(row, w, background_);
+    } while (ret == 0);
+    if (ret != SPNG_EOI) Check(ret);
+    if (interlaced_)
+      for (int32_t y = 0; y < h; ++y) decoder::RgbaRowToPixels(dst.Scanline(y), w, background_);
+  }
+
+ private:
+  // eXIf where it comes before the picture's data, as the writers put it.
+  // Reading it walks the chunks before the data, so a file whose chunks
+  // break a limit fails here in libspng's words.
+  TOrientation Orientation() {
+    spng_exif exif{};
+    const int ret = spng_get_exif(ctx_.get(), &exif);
+    if (ret == SPNG_ECHUNKAVAIL) return TOrientation::Normal;
+    Check(ret);
+    if (!exif.data) return TOrientation::Normal;
+    return ExifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
+  }
+
+  std::unique_ptr<spng_ctx, ContextFree> ctx_;
+  TPixel background_ = 0;
+  bool interlaced_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TPictureDecoder> MakePngDecoder() { return std::make_unique<TPngDecoder>(); }

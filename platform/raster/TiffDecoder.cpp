@@ -1,0 +1,147 @@
+// TIFF through libtiff, first page only: the directory chain after it is
+// never walked, so a loop in it costs nothing. libtiff's RGBA reader turns
+// every kind it knows (grey, palette, RGB, CMYK, YCbCr, 16-bit, separate
+// planes, alpha) into R, G, B, A bytes with the colour multiplied by alpha; it
+// writes them straight into the picture's rows a band of strips at a time,
+// and each band is turned into pixels while it is in the cache. Errors come
+// through the handler of this file's own open, never a process-wide one.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "PictureDecoder.h"
+
+namespace {
+
+constexpr const char* kKind = "TIFF";
+// The most libtiff takes in one allocation: a strip or tile buffer of a
+// picture at the pixel cap in 16-bit RGBA would need far more, a real file
+// keeps its strips small.
+constexpr tmsize_t kMaxSingleAlloc = tmsize_t{256} << 20;
+// Rows turned into pixels at a time, rounded up to whole strips.
+constexpr uint32_t kBandRows = 64;
+
+struct Memory {
+  const uint8_t* data;
+  toff_t size;
+  toff_t at = 0;
+};
+
+tmsize_t Read(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<Memory*>(h);
+  if (n <= 0 || m->at >= m->size) return 0;
+  const toff_t k = std::min<toff_t>(static_cast<toff_t>(n), m->size - m->at);
+  std::memcpy(buf, m->data + m->at, k);
+  m->at += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+toff_t Seek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<Memory*>(h);
+  toff_t base = 0;
+  if (whence == SEEK_CUR) base = m->at;
+  if (whence == SEEK_END) base = m->size;
+  m->at = base + off;  // reading past the end gives nothing
+  return m->at;
+}
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<Memory*>(h)->size; }
+int Map(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<Memory*>(h);
+  *base = const_cast<uint8_t*>(m->data);  // opened read-only: never written
+  *size = m->size;
+  return 1;
+}
+void Unmap(thandle_t, void*, toff_t) {}
+
+struct TiffClose {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct RgbaEnd {
+  void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
+};
+
+class TTiffDecoder final : public TPictureDecoder {
+ public:
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+    background_ = options.Background;
+    memory_ = Memory{data, static_cast<toff_t>(size)};
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) decoder::Fail(kKind, "out of memory");
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxSingleAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, this);
+    tif_.reset(TIFFClientOpenExt("picture", "r", &memory_, Read, Write, Seek, Close, Size, Map,
+                                 Unmap, opts));
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) FailWithLibraryWords("cannot read the file");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &h);
+    decoder::CheckSize(kKind, w, h);
+    char why[1024] = "";
+    if (!TIFFRGBAImageOK(tif_.get(), why)) decoder::Fail(kKind, why);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ORIENTATION, &orientation);
+    TPictureHeader header;
+    header.Width = static_cast<int32_t>(w);
+    header.Height = static_cast<int32_t>(h);
+    if (orientation >= 1 && orientation <= 8) header.Orientation = static_cast<TOrientation>(orientation);
+    return header;
+  }
+
+  void Decode(TBitmap& dst) override {
+    TIFF* t = tif_.get();
+    TIFFRGBAImage img;
+    char why[1024] = "";
+    if (!TIFFRGBAImageBegin(&img, t, /*stop on error*/ 1, why)) decoder::Fail(kKind, why);
+    std::unique_ptr<TIFFRGBAImage, RgbaEnd> end(&img);
+    // Rows as stored, top down: the loader applies the orientation itself.
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    img.orientation = ORIENTATION_TOPLEFT;
+    const uint32_t w = img.width, h = img.height;
+    if (static_cast<int64_t>(w) != dst.Width() || static_cast<int64_t>(h) != dst.Height())
+      decoder::Fail(kKind, "the picture is not the size its header gives");
+    uint32_t unit = 0;  // rows per strip or tile
+    if (TIFFIsTiled(t))
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &unit);
+    else
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &unit);
+    // A band that is not a whole number of strips decodes a strip again for
+    // each band; tall strips are read in one go and turned afterwards.
+    uint32_t band = h;
+    if (unit > 0 && unit <= kBandRows * 4) band = std::max<uint32_t>(1, kBandRows / unit) * unit;
+    for (uint32_t y = 0; y < h; y += band) {
+      const uint32_t rows = std::min(band, h - y);
+      img.row_offset = static_cast<int>(y);
+      uint32_t* raster = dst.Scanline(static_cast<int32_t>(y));
+      if (!TIFFRGBAImageGet(&img, raster, w, rows)) FailWithLibraryWords("cannot decode the picture");
+      for (uint32_t r = 0; r < rows; ++r)
+        decoder::PremultipliedRgbaRowToPixels(raster + size_t{r} * w, w, background_);
+    }
+  }
+
+ private:
+  static int OnError(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
+    auto* d = static_cast<TTiffDecoder*>(self);
+    if (d->error_[0] == '\0') std::vsnprintf(d->error_, sizeof d->error_, fmt, ap);
+    return 1;  // handled: nothing on stderr
+  }
+  static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+  [[noreturn]] void FailWithLibraryWords(const char* fallback) {
+    decoder::Fail(kKind, error_[0] ? error_ : fallback);
+  }
+
+  Memory memory_{nullptr, 0};
+  std::unique_ptr<TIFF, TiffClose> tif_;
+  TPixel background_ = 0;
+  char error_[512] = "";
+};
+
+}  // namespace
+
+std::unique_ptr<TPictureDecoder> MakeTiffDecoder() { return std::make_unique<TTiffDecoder>(); }

@@ -1,0 +1,275 @@
+// The photo decoders against hostile files: every kind cut short at many
+// points and with a header that lies about the size; decompression bombs
+// (a few bytes claiming more pixels than the cap, or the cap's own size);
+// a PNG of a million chunks, a GIF of 10,000 frames, a TIFF whose directory
+// chain loops, a HEIF whose size box claims a picture far beyond the cap.
+// Each either decodes a picture of the size its header claims, every pixel
+// opaque, or raises "<KIND> error: ..." without growing memory much beyond
+// the picture it claimed. Times are printed, not asserted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/os/Errors.h"
+#include "platform/raster/PictureDecoder.h"
+#include "support/Fixtures.h"
+#include "support/PhotoTools.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Factory = std::unique_ptr<TPictureDecoder> (*)();
+
+struct Outcome {
+  bool loaded = false;
+  std::string error;
+  int64_t pixels = 0;  // claimed by the header
+  double ms = 0;
+  long growthKb = 0;
+};
+
+Outcome Try(Factory make, const Bytes& f) {
+  Outcome o;
+  const long before = fixtures::StatusKb("VmRSS:");
+  fixtures::ResetPeak();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    auto d = make();
+    const TPictureHeader h = d->ReadHeader(f.data(), f.size(), TDecodeOptions{});
+    o.pixels = int64_t{h.Width} * h.Height;
+    TBitmap b;
+    b.SetSizeUninitialized(h.Width, h.Height);
+    d->Decode(b);
+    o.loaded = true;
+    for (int32_t y = 0; y < b.Height(); y += std::max(1, b.Height() / 32))
+      for (int32_t x = 0; x < b.Width(); x += std::max(1, b.Width() / 32))
+        if ((b.Pixel(x, y) >> 24) != 0xFF) o.error = "a pixel is not opaque";
+  } catch (const EKorvani& e) {
+    o.error = e.what();
+  }
+  o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  o.growthKb = fixtures::StatusKb("VmHWM:") - before;
+  return o;
+}
+
+void Expect(const char* kind, const Outcome& o, const std::string& what) {
+  if (o.loaded) {
+    EXPECT_EQ(o.error, "") << what;
+  } else {
+    EXPECT_EQ(o.error.rfind(std::string(kind) + " error: ", 0), 0u) << what << ": " << o.error;
+  }
+  // The claimed picture itself may be allocated; 50 MB beyond it may not.
+  EXPECT_LT(o.growthKb - o.pixels * 4 / 1024, 50 * 1024) << what;
+}
+
+uint32_t Crc(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+void PutBe32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+void PngChunk(Bytes& png, const char* type, const Bytes& data) {
+  PutBe32(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBe32(png, Crc(png.data() + start, png.size() - start));
+}
+// Signature and header of an 8-bit RGBA PNG of w x h.
+Bytes PngStart(uint32_t w, uint32_t h) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  PutBe32(ihdr, w);
+  PutBe32(ihdr, h);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  PngChunk(png, "IHDR", ihdr);
+  return png;
+}
+// A deflate stream of one stored block: zlib header, the bytes, the Adler sum.
+Bytes Stored(const Bytes& raw) {
+  Bytes z = {0x78, 0x01, 0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
+             static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)};
+  z.insert(z.end(), raw.begin(), raw.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+  PutBe32(z, b << 16 | a);
+  return z;
+}
+
+struct Kind {
+  const char* name;
+  const char* file;
+  const char* make;  // from $IN (a 300 x 200 PNG) to $OUT
+  Factory decoder;
+};
+const Kind kKinds[] = {
+    {"PNG", "a.png", "cp $IN $OUT", MakePngDecoder},
+    {"PNG", "i.png", "convert $IN -interlace PNG $OUT", MakePngDecoder},
+    {"WebP", "a.webp", "cwebp -quiet -q 70 $IN -o $OUT", MakeWebpDecoder},
+    {"WebP", "l.webp", "cwebp -quiet -lossless $IN -o $OUT", MakeWebpDecoder},
+    {"GIF", "a.gif", "convert $IN $OUT", MakeGifDecoder},
+    {"TIFF", "a.tif", "convert $IN -compress lzw $OUT", MakeTiffDecoder},
+    {"TIFF", "j.tif", "convert $IN -compress jpeg $OUT", MakeTiffDecoder},
+    {"HEIF", "a.heic", "heif-enc -q 50 $IN -o $OUT", MakeHeifDecoder},
+    {"HEIF", "a.avif", "avifenc -s 10 $IN $OUT", MakeHeifDecoder},
+};
+
+std::string Expand(std::string s, const std::string& in, const std::string& out) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", in}, {"$OUT", out}})
+    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), "'" + value + "'");
+  return s;
+}
+
+TEST(PhotoHostile, EveryKindCutShortOrChangedByteByByte) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 300x200 gradient:red-blue -swirl 90 '" + (dir / "in.png") + "'"));
+  for (const Kind& k : kKinds) {
+    const std::string out = dir / k.file;
+    ASSERT_TRUE(photo::Sh(Expand(k.make, dir / "in.png", out)));
+    const Bytes good = photo::ReadAll(out);
+    ASSERT_TRUE(Try(k.decoder, good).loaded) << k.file;
+    double worst = 0;
+    int refused = 0, tried = 0;
+    // Cut at every byte of the first 256, then at 64 points through the rest.
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < std::min<size_t>(256, good.size()); ++n) cuts.push_back(n);
+    for (size_t i = 1; i < 64; ++i) cuts.push_back(good.size() * i / 64);
+    for (size_t n : cuts) {
+      const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+      const Outcome o = Try(k.decoder, cut);
+      Expect(k.name, o, std::string(k.file) + " cut at " + std::to_string(n));
+      worst = std::max(worst, o.ms);
+      refused += o.loaded ? 0 : 1;
+      ++tried;
+    }
+    // Each header byte set to 0xFF in turn: sizes that lie, fields out of range.
+    for (size_t at = 0; at < std::min<size_t>(400, good.size()); ++at) {
+      Bytes changed = good;
+      changed[at] = changed[at] == 0xFF ? 0x7F : 0xFF;
+      const Outcome o = Try(k.decoder, changed);
+      Expect(k.name, o, std::string(k.file) + " with byte " + std::to_string(at) + " changed");
+      worst = std::max(worst, o.ms);
+      refused += o.loaded ? 0 : 1;
+      ++tried;
+    }
+    std::printf("%-7s %d inputs, %d refused, slowest %.1f ms\n", k.file, tried, refused, worst);
+  }
+}
+
+TEST(PhotoHostile, BombsAndEndlessStructures) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 300x200 gradient:red-blue '" + (dir / "in.png") + "'"));
+  struct Case {
+    const char* what;
+    const char* kind;
+    Factory decoder;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+
+  // PNG: one pixel past the cap; the cap's own size with one row of data.
+  {
+    Bytes over = PngStart(16385, 16384);
+    PngChunk(over, "IDAT", Stored({0, 0, 0, 0, 0}));
+    PngChunk(over, "IEND", {});
+    cases.push_back({"PNG 16385 x 16384, 5 bytes of data", "PNG", MakePngDecoder, over});
+    Bytes cap = PngStart(16384, 16384);
+    PngChunk(cap, "IDAT", Stored(Bytes(1 + 16384 * 4, 0)));
+    PngChunk(cap, "IEND", {});
+    cases.push_back({"PNG 16384 x 16384, one row of data", "PNG", MakePngDecoder, cap});
+  }
+  // PNG of a million chunks before its data: private ones libspng skips,
+  // then text ones it would keep.
+  for (const char* type : {"prVt", "tEXt"}) {
+    Bytes png = PngStart(4, 4);
+    const Bytes text = {'k', 0, 'v'};
+    for (int i = 0; i < 1000000; ++i) PngChunk(png, type, type[0] == 't' ? text : Bytes{});
+    PngChunk(png, "IDAT", Stored(Bytes(4 * (1 + 16), 0)));
+    PngChunk(png, "IEND", {});
+    cases.push_back({type[0] == 't' ? "PNG, a million text chunks" : "PNG, a million private chunks", "PNG",
+                     MakePngDecoder, png});
+  }
+  // GIF of 10,000 one-pixel frames, and a logical screen of 65535 x 65535.
+  {
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < 10000; ++i)
+      gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00});
+    gif.push_back(0x3B);
+    cases.push_back({"GIF of 10,000 frames", "GIF", MakeGifDecoder, gif});
+    Bytes huge = {'G', 'I', 'F', '8', '9', 'a', 255, 255, 255, 255, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    cases.push_back({"GIF screen 65535 x 65535", "GIF", MakeGifDecoder, huge});
+  }
+  // TIFF: one grey pixel whose directory points back at itself, or at a
+  // second directory that points back at the first; and a claimed size of
+  // 100000 x 100000 with a one-byte strip.
+  {
+    auto tiff = [](uint32_t w, uint32_t h, uint32_t next) {
+      Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+      const uint16_t tags[][4] = {{256, 4, 1, 0}, {257, 4, 1, 0}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                  {262, 3, 1, 1}, {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 0},
+                                  {279, 4, 1, 1}};
+      const uint32_t values[] = {w, h, 8, 1, 1, 8 + 2 + 9 * 12 + 4, 1, h, 1};
+      fixtures::Put16(t, 9);
+      for (int i = 0; i < 9; ++i) {
+        fixtures::Put16(t, tags[i][0]);
+        fixtures::Put16(t, tags[i][1]);
+        fixtures::Put32(t, tags[i][2]);
+        fixtures::Put32(t, values[i]);
+      }
+      fixtures::Put32(t, next);
+      t.push_back(0x80);  // the pixel
+      return t;
+    };
+    cases.push_back({"TIFF directory pointing at itself", "TIFF", MakeTiffDecoder, tiff(1, 1, 8)});
+    cases.push_back({"TIFF 100000 x 100000, one byte", "TIFF", MakeTiffDecoder, tiff(100000, 100000, 0)});
+    cases.push_back({"TIFF 16384 x 16384, one byte", "TIFF", MakeTiffDecoder, tiff(16384, 16384, 0)});
+  }
+  // HEIF whose size box claims 60000 x 60000, or the cap's side, for a
+  // picture of 300 x 200.
+  {
+    EXPECT_TRUE(photo::Sh("heif-enc -q 50 '" + (dir / "in.png") + "' -o '" + (dir / "a.heic") + "'"));
+    const Bytes good = photo::ReadAll(dir / "a.heic");
+    for (uint32_t side : {60000u, 16384u}) {
+      Bytes f = good;
+      const std::string s(f.begin(), f.end());
+      const size_t at = s.find("ispe");
+      ASSERT_NE(at, std::string::npos);
+      for (size_t k = 0; k < 2; ++k)
+        for (int b = 0; b < 4; ++b) f[at + 8 + k * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(side >> (24 - 8 * b));
+      cases.push_back({side == 60000 ? "HEIF claiming 60000 x 60000" : "HEIF claiming 16384 x 16384", "HEIF",
+                       MakeHeifDecoder, f});
+    }
+  }
+  // WebP lossless whose header claims 16384 x 16384 with a few bytes of data.
+  {
+    const uint32_t w = 16383, h = 16383;
+    const uint32_t bits = (w - 1) | ((h - 1) << 14);
+    Bytes vp8l = {0x2F, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                  static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24), 0, 0, 0, 0, 0};
+    Bytes riff = {'R', 'I', 'F', 'F'};
+    fixtures::Put32(riff, static_cast<uint32_t>(4 + 8 + vp8l.size()));
+    riff.insert(riff.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    fixtures::Put32(riff, static_cast<uint32_t>(vp8l.size()));
+    riff.insert(riff.end(), vp8l.begin(), vp8l.end());
+    cases.push_back({"WebP lossless 16383 x 16383, 10 bytes", "WebP", MakeWebpDecoder, riff});
+  }
+
+  for (const Case& c : cases) {
+    const Outcome o = Try(c.decoder, c.file);
+    std::printf("  %-40s %9zu bytes: %s in %.1f ms, peak memory +%ld MB%s%s\n", c.what, c.file.size(),
+                o.loaded ? "decoded" : "refused", o.ms, o.growthKb / 1024, o.loaded ? "" : ": ",
+                o.error.c_str());
+    Expect(c.kind, o, c.what);
+  }
+}
+
+}  // namespace
