@@ -18,7 +18,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/ScreenSaverFlags.h"
-#include "platform/raster/JpegDecoder.h"
+#include "platform/raster/PictureLoader.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
@@ -568,14 +568,6 @@ void TForm1::TreeTimerTimer() {
 
 // ---------------------------------------------------------------- picture loading
 
-namespace {
-// Bitmap files by their extension; every other name is decoded as JPEG.
-bool IsBitmapName(const std::string& path) {
-  const std::string lower = LowerCase(path);
-  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0;
-}
-}  // namespace
-
 void TForm1::LoadCurrentPicture() {
   const std::string path = PictureList ? PictureList->Values("f" + IntToStr(PictureNumber)) : std::string();
   if (path.empty() || !FileExists(path)) {
@@ -583,21 +575,13 @@ void TForm1::LoadCurrentPicture() {
     if (Visible()) ReadPictureList();
     return;
   }
-  try {
-    if (IsBitmapName(path)) {
-      HoofdImage.Picture.LoadFromFile(path);
-    } else {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(path);
-      // Clear, size to the JPEG and draw it at (0, 0), decoding into the old
-      // picture's storage.
-      HoofdImage.ClearAndDraw(jpeg);
-    }
-    MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
-    if (MirrorState) MirrorPicture();
-  } catch (const EKorvani& e) {
-    throw EKorvani(MessageAboutFile(e.what(), path));
-  }
+  // The decoder by the name's suffix, upright, over the background; a JPEG
+  // decodes into the old picture's storage, as it always has.
+  const TShowLoadOptions options{BackgroundColor, FollowOrientation};
+  HoofdImage.Picture.LoadWith(
+      [&](TBitmap& picture, TBitmap& spare) { LoadShowPicture(path, options, picture, spare); });
+  MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
+  if (MirrorState) MirrorPicture();
 }
 
 void TForm1::MirrorPicture() {

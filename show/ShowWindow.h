@@ -65,6 +65,8 @@ class TForm1 : public TForm, public TShowTarget {
   bool ZoomAlternate = false;
   bool CrossAlternate = false;
   bool MirrorState = false;
+  // Photos turned upright by the orientation they carry.
+  bool FollowOrientation = true;
   bool FirstActivation = false;
   TPoint StartCursorPos{};
   int32_t MouseX = 0;

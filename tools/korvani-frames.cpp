@@ -45,7 +45,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
-#include "platform/raster/JpegDecoder.h"
+#include "platform/raster/PictureLoader.h"
 #include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
 
@@ -247,34 +247,29 @@ std::string Parse(int argc, char** argv, Options& o) {
   return {};
 }
 
-// Loads a picture as the show window does: names containing ".bmp" through
-// the bitmap loader, everything else as JPEG, at its own size. The loaders'
-// messages do not say which file they are about, so that is added here, and
-// why a file cannot be read at all: only regular files are, opened without
-// blocking, so a FIFO is refused and never waited on.
-void LoadPicture(TImage& image, const std::string& fileName) {
+// Loads a picture as the show window does, at its own size, upright, over the
+// show's background. Why a file cannot be read at all is said first: only
+// regular files are, opened without blocking, so a FIFO is refused and never
+// waited on.
+void LoadPicture(TImage& image, const std::string& fileName, TColor background) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EKorvani("cannot read " + fileName + ": " + std::strerror(errno));
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
   if (!regular) throw EKorvani("cannot read " + fileName + ": not a regular file");
-  const bool bitmap = LowerCase(fileName).find(".bmp") != std::string::npos;
+  // The show's own loader, suffix, orientation and background alike; its
+  // words name the file at their end, which this message names first.
+  const TShowLoadOptions options{background, true};
   try {
-    if (bitmap) {
-      image.Picture.LoadFromFile(fileName);
-    } else {
-      TBitmap decoded;
-      {
-        TJPEGImage jpeg;
-        jpeg.LoadFromFile(fileName);
-        jpeg.DecodeInto(decoded);
-      }
-      image.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
-    }
+    image.Picture.LoadWith(
+        [&](TBitmap& picture, TBitmap& spare) { LoadShowPicture(fileName, options, picture, spare); });
   } catch (const std::exception& e) {
-    throw EKorvani("cannot read " + fileName + " as a " + (bitmap ? "BMP" : "JPEG") + " picture (" +
-                   e.what() + ")");
+    std::string words = e.what();
+    const std::string tail = ": " + fileName;
+    if (words.size() > tail.size() && words.compare(words.size() - tail.size(), tail.size(), tail) == 0)
+      words.resize(words.size() - tail.size());
+    throw EKorvani("cannot read " + fileName + ": " + words);
   }
   image.SetSize(image.Picture.Width(), image.Picture.Height());
 }
@@ -720,8 +715,8 @@ int main(int argc, char** argv) {
 #endif
 
     TImage from, to;
-    LoadPicture(from, o.from);
-    LoadPicture(to, o.to);
+    LoadPicture(from, o.from, screen.BackgroundColor);
+    LoadPicture(to, o.to, screen.BackgroundColor);
 
     engine.ShowPicture(screen, from, 0, false, o.fit);
     while (screen.TransitionRunning) engine.FotoOverloopTimerTimer();

@@ -161,6 +161,10 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   // A file that cannot be read counts as empty input (libjpeg's JERR_INPUT_EMPTY).
   if (!ReadRegularFile(fileName, *bytes)) bytes->clear();
+  LoadFromBytes(std::move(bytes));
+}
+
+void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
   JDIMENSION w = 0, h = 0;
   if (const int code = ReadHeader(bytes->data(), bytes->size(), &w, &h); code != 0) Fail(code);
   if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels)) {

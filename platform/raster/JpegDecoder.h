@@ -21,6 +21,8 @@ class TJPEGImage : public TGraphic {
   TJPEGImage();
   ~TJPEGImage() override;
   void LoadFromFile(const std::string& fileName);
+  // The same for a whole file already read; the bytes are shared, not copied.
+  void LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes);
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
   void DrawOn(TBitmap& dst, int32_t x, int32_t y) override;

@@ -19,6 +19,7 @@
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/raster/PictureLoader.h"
 
 namespace {
 
@@ -157,6 +158,27 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     throw EKorvani("Unknown picture file extension (." + ext + ")");
   }
   Assign(std::move(loaded));
+}
+
+void TPicture::LoadWith(const std::function<void(TBitmap& picture, TBitmap& spare)>& load) {
+  TBitmap own;
+  TBitmap* current = Bitmap();
+  const bool holdsBitmap = current != nullptr;
+  if (!holdsBitmap) current = &own;
+  auto installed = [&] {
+    if (!holdsBitmap) graphic_ = std::make_unique<TBitmapGraphic>(std::move(own));
+    const TBitmap& b = *Bitmap();
+    if (spare_.Capacity() < kSpareFromPixels || !Suits(spare_, uint64_t(b.Width()) * uint64_t(b.Height())))
+      spare_ = TBitmap();
+    Changed();
+  };
+  try {
+    load(*current, spare_);
+  } catch (const EPictureGivenUp&) {
+    installed();
+    throw;
+  }
+  installed();
 }
 
 void TPicture::Assign(const TPicture& other) {

@@ -84,6 +84,12 @@ class TPicture {
   // instead of taking fresh pages for every picture. Clear and Assign of
   // another graphic free the spare.
   void LoadFromFile(const std::string& fileName);
+  // Loads through `load` (the show's loader, LoadShowPicture), which gets the
+  // picture's bitmap, an empty one when the picture holds none, and the spare.
+  // The owner hears of the change when the picture changed: after a load, or
+  // after one that gave the old picture up before it failed (EPictureGivenUp).
+  // The spare is kept only where it can serve the next picture of this size.
+  void LoadWith(const std::function<void(TBitmap& picture, TBitmap& spare)>& load);
   // A copy of the other picture's graphic (nothing when it is empty). A
   // bitmap copy takes the other picture's spare when that holds it, so a copy
   // (MirrorPicture's) costs no memory beyond what the show already holds.

@@ -97,7 +97,8 @@ Bytes PngStart(uint32_t w, uint32_t h) {
 Bytes Stored(const Bytes& raw) {
   Bytes z = {0x78, 0x01, 0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
              static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)};
-  z.insert(z.end(), raw.begin(), raw.end());
+  z.reserve(z.size() + raw.size() + 4);
+  for (uint8_t v : raw) z.push_back(v);  // not insert: GCC 12 warns falsely on it
   uint32_t a = 1, b = 0;
   for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
   PutBe32(z, b << 16 | a);

@@ -1,0 +1,121 @@
+// The show's way of loading a picture: the decoder each suffix names (every
+// other name still the JPEG decoder's), the file named in every error, the
+// previous picture kept when a new kind fails and given up as always when a
+// JPEG fails after its header, and JPEG orientation as exiftool writes it and
+// ImageMagick turns it, or not at all when the show is told not to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/Errors.h"
+#include "platform/raster/PictureLoader.h"
+#include "support/PhotoTools.h"
+
+namespace {
+
+constexpr TPixel kOld = 0xFF010203u;
+
+TEST(PictureLoader, TheSuffixChoosesTheDecoderWithoutRegardToCase) {
+  const struct {
+    const char* name;
+    TPictureKind kind;
+  } kTable[] = {
+      {"a.bmp", TPictureKind::Bitmap},  {"A.BMP", TPictureKind::Bitmap}, {"a.png", TPictureKind::Png},
+      {"a.PnG", TPictureKind::Png},     {"a.webp", TPictureKind::Webp},  {"a.gif", TPictureKind::Gif},
+      {"a.tif", TPictureKind::Tiff},    {"a.TIFF", TPictureKind::Tiff},  {"a.heic", TPictureKind::Heif},
+      {"a.HEIF", TPictureKind::Heif},   {"a.avif", TPictureKind::Heif},  {"a.jpg", TPictureKind::Jpeg},
+      {"a.jpeg", TPictureKind::Jpeg},   {"a", TPictureKind::Jpeg},       {"a.png.txt", TPictureKind::Jpeg},
+      {"a.bmp.jpg", TPictureKind::Jpeg}, {"png", TPictureKind::Jpeg},    {"dir.png/a", TPictureKind::Jpeg},
+  };
+  for (const auto& row : kTable) EXPECT_EQ(PictureKindOf(row.name), row.kind) << row.name;
+}
+
+TEST(PictureLoader, FailuresNameTheFileAndKeepThePreviousPicture) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 8x6 gradient:red-blue '" + (dir / "good.png") + "'"));
+  ASSERT_TRUE(photo::Sh("cp '" + (dir / "good.png") + "' '" + (dir / "png-named.jpg") + "'"));
+  ASSERT_TRUE(photo::Sh("head -c 60 '" + (dir / "good.png") + "' > '" + (dir / "cut.png") + "'"));
+  ASSERT_TRUE(photo::Sh("printf 'not a picture' > '" + (dir / "text.webp") + "'"));
+  const struct {
+    std::string file;
+    const char* start;  // of the message; it ends with ": <file>"
+  } kCases[] = {
+      {dir / "png-named.jpg", "JPEG error #53"},  // as the show has always said
+      {dir / "cut.png", "PNG error: "},
+      {dir / "text.webp", "WebP error: "},
+      {dir / "missing.tif", "TIFF error: the file cannot be read"},
+  };
+  for (const auto& c : kCases) {
+    TBitmap picture(3, 2, kOld), spare;
+    try {
+      LoadShowPicture(c.file, TShowLoadOptions{}, picture, spare);
+      ADD_FAILURE() << c.file << " loaded";
+    } catch (const EPictureGivenUp& e) {
+      ADD_FAILURE() << c.file << " gave the picture up: " << e.what();
+    } catch (const EKorvani& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(c.start, 0), 0u) << m;
+      EXPECT_EQ(m.substr(m.size() - c.file.size() - 2), ": " + c.file) << m;
+    }
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_EQ(picture.Pixel(2, 1), kOld) << c.file;
+  }
+}
+
+TEST(PictureLoader, AJpegFailingAfterItsHeaderLeavesWhiteAsItAlwaysHas) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 64x48 gradient:red-blue -interlace JPEG '" + (dir / "a.jpg") + "'"));
+  std::vector<uint8_t> bytes = photo::ReadAll(dir / "a.jpg");
+  // The header reads well; the second scan names a component there is not.
+  const std::string s(bytes.begin(), bytes.end());
+  const size_t second = s.find("\xFF\xDA", s.find("\xFF\xDA") + 2);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second + 5] = 0x77;
+  {
+    std::FILE* f = std::fopen((dir / "b.jpg").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  TBitmap picture(3, 2, kOld), spare;
+  try {
+    LoadShowPicture(dir / "b.jpg", TShowLoadOptions{}, picture, spare);
+    ADD_FAILURE() << "the noise decoded";
+  } catch (const EPictureGivenUp& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("JPEG error #", 0), 0u);
+    ASSERT_EQ(picture.Width(), 64);
+    EXPECT_EQ(picture.Pixel(10, 10), 0xFFFFFFFFu);
+  }
+}
+
+TEST(PictureLoader, TransparentPixelsShowTheBackgroundColour) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 4x4 xc:none '" + (dir / "clear.png") + "'"));
+  TBitmap picture, spare;
+  LoadShowPicture(dir / "clear.png", TShowLoadOptions{0x00336699, true}, picture, spare);
+  EXPECT_EQ(picture.Pixel(1, 1), ColorToPixel(0x00336699));
+}
+
+TEST(PictureLoader, JpegOrientationAsExiftoolWritesItAndImageMagickTurnsIt) {
+  photo::TempDir dir;
+  photo::WriteSource(dir / "src.pam", 37, 23);
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -quality 95 '" + (dir / "src.jpg") + "'"));
+  TBitmap stored, spare;
+  LoadShowPicture(dir / "src.jpg", TShowLoadOptions{}, stored, spare);
+  for (int n = 1; n <= 8; ++n) {
+    const std::string tagged = dir / ("o" + std::to_string(n) + ".jpg");
+    ASSERT_TRUE(photo::Sh("cp '" + (dir / "src.jpg") + "' '" + tagged + "' && exiftool -q -overwrite_original -Orientation#=" +
+                          std::to_string(n) + " '" + tagged + "'"));
+    TBitmap upright(2, 2), spare2;
+    LoadShowPicture(tagged, TShowLoadOptions{}, upright, spare2);
+    EXPECT_EQ(photo::MaxDifference(upright, photo::ReferenceRgb(tagged, "#000000", "-auto-orient")), 0)
+        << "orientation " << n;
+    // Told not to follow it, the show draws the rows as stored.
+    TBitmap asStored, spare3;
+    LoadShowPicture(tagged, TShowLoadOptions{clBlack, false}, asStored, spare3);
+    ASSERT_EQ(asStored.Width(), stored.Width()) << n;
+    EXPECT_TRUE(std::equal(asStored.Bits(), asStored.Bits() + 37 * 23, stored.Bits())) << n;
+  }
+}
+
+}  // namespace
