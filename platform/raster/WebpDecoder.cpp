@@ -1,8 +1,8 @@
 // WebP through libwebp: the container is read by its demuxer (the canvas
 // size, the first frame of an animation, the EXIF chunk), the frame decoded
 // as B, G, R, A straight into the picture's rows, which is the pixel layout;
-// only a frame with transparency takes a second touch per pixel to lay it
-// over the background.
+// only a frame that may hold transparency (one with alpha, or any lossless
+// one) takes a second touch per pixel to lay it over the background.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -79,7 +79,12 @@ class TWebpDecoder final : public TPictureDecoder {
     const VP8StatusCode status = WebPDecode(frame_.fragment.bytes, frame_.fragment.size, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) decoder::Fail(kKind, StatusWords(status));
-    if (frame_.has_alpha) {
+    // A lossless frame carries alpha whatever its header's hint says.
+    WebPBitstreamFeatures features;
+    const bool lossless = WebPGetFeatures(frame_.fragment.bytes, frame_.fragment.size, &features) ==
+                              VP8_STATUS_OK &&
+                          features.format == 2;
+    if (frame_.has_alpha || lossless) {
       for (int y = 0; y < fh; ++y)
         decoder::BgraRowToPixels(dst.Scanline(fy + y) + fx, static_cast<size_t>(fw), background_);
     }

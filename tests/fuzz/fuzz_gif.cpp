@@ -1,0 +1,6 @@
+// libFuzzer target for the GIF decoder; see FuzzPhoto.h for what it checks.
+#include "FuzzPhoto.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::DecodePhoto(MakeGifDecoder, "GIF", data, size);
+}
