@@ -244,11 +244,13 @@ TForm2::TForm2() {
   DriveComboBox->setGeometry(7, 9, 145, 22);
   FileListBox = new TFileNameList(tbsFotos);
   FileListBox->setObjectName(QStringLiteral("FileListBox"));
-  FileListBox->setGeometry(163, 34, 230, 168);
+  FileListBox->setGeometry(163, 34, 230, 144);
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
   DirectoryListBox->setGeometry(7, 33, 145, 146);
   cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
+  cbxFollowOrientation = CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
+  cbxFollowOrientation->resize(230, 21);  // the file list's width: the caption needs more than 150
   Label2 = Label("Label2", "Mask", QRect(163, 8, 36, 21), tbsFotos);
   edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
   edtMask->setObjectName(QStringLiteral("edtMask"));
@@ -256,7 +258,8 @@ TForm2::TForm2() {
   QWidget::setTabOrder(DriveComboBox, FileListBox);
   QWidget::setTabOrder(FileListBox, DirectoryListBox);
   QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
-  QWidget::setTabOrder(cbxIncludeSubfolders, edtMask);
+  QWidget::setTabOrder(cbxIncludeSubfolders, cbxFollowOrientation);
+  QWidget::setTabOrder(cbxFollowOrientation, edtMask);
 
   // Page "Background".
   btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
@@ -387,6 +390,7 @@ void TForm2::LoadSettings() {
 
   edtMask->setText(Q(ReadSetting(ini, kFileFilterKey, kDialog)));
   cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
+  cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
 
   StoredWayOut = ReadSetting(ini, kWayOutKey, kDialog);
   edtPassword->clear();
@@ -447,6 +451,7 @@ void TForm2::SaveSettings() {
   WriteSetting(ini, kBackgroundPositionKey, BackgroundPosition);
   WriteSetting(ini, kBackgroundColorKey, static_cast<int32_t>(BackgroundColor));
   WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
+  WriteOwnKey(ini, kFollowOrientation, cbxFollowOrientation->isChecked());
 }
 
 // ---------------------------------------------------------------- background page

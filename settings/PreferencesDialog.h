@@ -57,6 +57,7 @@ class TForm2 : public TForm {
   QLineEdit* edtMask = nullptr;
   // Beyond the classic dialog: [Korvani] IncludeSubfolders.
   QCheckBox* cbxIncludeSubfolders = nullptr;
+  QCheckBox* cbxFollowOrientation = nullptr;
   QWidget* tbsAchtergrond = nullptr;
   QLabel* Label3 = nullptr;
   QLineEdit* edtPassword = nullptr;

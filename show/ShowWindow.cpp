@@ -238,6 +238,7 @@ void TForm1::ReadSettings() {
   WayOut = ReadSetting(ini, kWayOutKey, kShow);
   FileFilter = ReadSetting(ini, kFileFilterKey, kShow);
   IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
+  FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
   PictureList = std::make_unique<TStringList>();
   ReadPictureList();
 

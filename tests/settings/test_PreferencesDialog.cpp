@@ -202,8 +202,9 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
       {f.DriveComboBox, {7, 9, 145, 22}},
       {f.DirectoryListBox, {7, 33, 145, 146}},
       {f.cbxIncludeSubfolders, {7, 182, 150, 21}},
+      {f.cbxFollowOrientation, {163, 182, 230, 21}},
       {f.edtMask, {202, 8, 191, 21}},
-      {f.FileListBox, {163, 34, 230, 168}},
+      {f.FileListBox, {163, 34, 230, 144}},
       {f.edtPassword, {76, 9, 99, 21}},
       {f.edtFotoBlijfTimer, {104, 67, 41, 21}},
       {f.rgpOverloopEffect, {195, 6, 197, 193}},
@@ -278,29 +279,35 @@ TEST_F(PreferencesTest, ChangedControlsReachTheFile) {
   EXPECT_EQ(Read("SoortOverloop", "FileFilter"), "") << "an empty mask is stored empty";
 }
 
-// The subfolder box shows [Korvani] IncludeSubfolders; a file without the key
-// gets it only once the box differs from its default.
-TEST_F(PreferencesTest, IncludeSubfoldersIsReadAndWrittenOnlyWhenItMatters) {
+// The subfolder and upright boxes show their [Korvani] keys; a file without
+// a key gets it only once the box differs from the key's default.
+TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
   const struct {
+    const char* key;
+    QCheckBox* TForm2::*box;
     const char* file;
     bool shown;
     bool tick;
     const char* written;
   } cases[] = {
-      {"", false, false, "<absent>"},
-      {"", false, true, "1"},
-      {"[Korvani]\r\nIncludeSubfolders=1\r\n", true, false, "0"},
-      {"[Korvani]\r\nIncludeSubfolders=1\r\n", true, true, "1"},
-      {"[Korvani]\r\nIncludeSubfolders=0\r\n", false, false, "0"},
-      {"[korvani]\r\nincludesubfolders=junk\r\n", false, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "", false, false, "<absent>"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "", false, true, "1"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n", true, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n", true, true, "1"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=0\r\n", false, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[korvani]\r\nincludesubfolders=junk\r\n", false, false, "0"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "", true, true, "<absent>"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "", true, false, "0"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n", false, true, "1"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n", false, false, "0"},
   };
   for (const auto& c : cases) {
     WriteFile(ini_, c.file);
     TForm2& f = Open();
-    EXPECT_EQ(f.cbxIncludeSubfolders->isChecked(), c.shown) << c.file;
-    f.cbxIncludeSubfolders->setChecked(c.tick);
+    EXPECT_EQ((f.*c.box)->isChecked(), c.shown) << c.key << " in " << c.file;
+    (f.*c.box)->setChecked(c.tick);
     Ok();
-    EXPECT_EQ(Read("Korvani", "IncludeSubfolders"), c.written) << c.file << " ticked " << c.tick;
+    EXPECT_EQ(Read("Korvani", c.key), c.written) << c.key << " in " << c.file << " ticked " << c.tick;
   }
 }
 
@@ -884,7 +891,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
   } cases[] = {
       {0,
        {"BitBtn2", "qt_tabwidget_tabbar", "DriveComboBox", "FileListBox", "DirectoryListBox",
-        "cbxIncludeSubfolders", "edtMask", "BitBtn1"}},
+        "cbxIncludeSubfolders", "cbxFollowOrientation", "edtMask", "BitBtn1"}},
       {1,
        {"BitBtn2", "qt_tabwidget_tabbar", "cbxAutomatisch", "edtFotoBlijfTimer",
         "cbxWillekeurigeVolgorde", "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly",

@@ -48,3 +48,19 @@ TEST_F(PhotoShowTest, BrokenUprightAndTransparentPhotos) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhotoShowTest, FollowOrientationOffShowsTheRowsAsStored) {
+  const std::string images = dir_ + "/images";
+  ASSERT_TRUE(photo::Sh("mkdir -p '" + images + "' && convert -size 6x4 xc:green '" + images +
+                        "/p01.jpg' && exiftool -q -overwrite_original -Orientation#=6 '" + images + "/p01.jpg'"));
+  WriteIni("[SoortOverloop]\r\nOverloop=fullscreen\r\n[Korvani]\r\nFollowOrientation=0\r\n");
+  StartShow();
+  Activate();
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(Form1->HoofdImage.Width(), 6);
+  EXPECT_EQ(Form1->HoofdImage.Height(), 4);
+}
+
+}  // namespace
