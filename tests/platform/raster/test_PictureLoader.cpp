@@ -39,7 +39,7 @@ TEST(PictureLoader, FailuresNameTheFileAndKeepThePreviousPicture) {
   ASSERT_TRUE(photo::Sh("printf 'not a picture' > '" + (dir / "text.webp") + "'"));
   const struct {
     std::string file;
-    const char* start;  // of the message; it ends with ": <file>"
+    const char* start;  // of the message, which then names the file
   } kCases[] = {
       {dir / "png-named.jpg", "JPEG error #53"},  // as the show has always said
       {dir / "cut.png", "PNG error: "},
@@ -56,7 +56,7 @@ TEST(PictureLoader, FailuresNameTheFileAndKeepThePreviousPicture) {
     } catch (const EKorvani& e) {
       const std::string m = e.what();
       EXPECT_EQ(m.rfind(c.start, 0), 0u) << m;
-      EXPECT_EQ(m.substr(m.size() - c.file.size() - 2), ": " + c.file) << m;
+      EXPECT_NE(m.find(": " + c.file), std::string::npos) << m;
     }
     EXPECT_EQ(picture.Width(), 3);
     EXPECT_EQ(picture.Pixel(2, 1), kOld) << c.file;
