@@ -3,7 +3,8 @@
 // a long value, and is killed with SIGKILL at seeded random points and started
 // again where it stopped. After every kill the file must read whole: every key
 // holds the value it had before the interrupted write or after it, the lines
-// the writer does not own are untouched, and no key line is lost or doubled.
+// the writer does not own are untouched, and no key line is lost or doubled;
+// at the end no temporary file of a killed writer is left.
 //
 // The short form (run by ctest) kills the writer about 50 times over one
 // sequence. KORVANI_LONG_TESTS=1 in the environment runs 20 sequences, about
@@ -205,6 +206,11 @@ TEST_F(IniFileKillTest, EveryKillLeavesOldOrNewValues) {
     }
     CheckFile(kWrites);
     if (HasFatalFailure()) return;
+    // A kill between a temporary file and its rename leaves the file; the
+    // next writer removes it, so none outlives the sequence.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"korvani.ini"});
   }
   EXPECT_GE(kills, sequences * 25);
   RecordProperty("kills", kills);
