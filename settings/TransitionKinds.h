@@ -1,5 +1,6 @@
 // The transition kinds: one table that the settings reader and writer, the
-// popup menu and the preferences dialog all use, so they cannot drift.
+// popup menu, the preferences dialog and the show's choice of effect number
+// all use, so they cannot drift.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,16 +14,21 @@ struct TTransitionKindInfo {
   std::string_view Word;     // settings word
   std::string_view Caption;  // menu and dialog caption; empty: no item
   int DialogIndex;           // radio item of the dialog, -1: none
+  // The effect number each picture gets, or for an alternating kind the first
+  // and then the second in turn. Random and Sequential draw from every effect
+  // instead (these fields are 0 there).
+  uint16_t Effect;
+  uint16_t AlternateEffect;  // the same as Effect: no alternation
 };
 
 inline constexpr std::array<TTransitionKindInfo, 7> kTransitionKinds{{
-    {TTransitionKind::Random, "random", "Random", 0},
-    {TTransitionKind::Sequential, "sequential", "", -1},
-    {TTransitionKind::None, "fullscreen", "None", 1},
-    {TTransitionKind::Crumbly, "crumble", "Crumbly", 2},
-    {TTransitionKind::SlideShow, "diashow", "Slide Show", 3},
-    {TTransitionKind::Zooming, "zooming", "Zooming", 4},
-    {TTransitionKind::IrishCrosses, "irishcross", "Irish Crosses", 5},
+    {TTransitionKind::Random, "random", "Random", 0, 0, 0},
+    {TTransitionKind::Sequential, "sequential", "", -1, 0, 0},
+    {TTransitionKind::None, "fullscreen", "None", 1, 0, 0},
+    {TTransitionKind::Crumbly, "crumble", "Crumbly", 2, 24, 24},
+    {TTransitionKind::SlideShow, "diashow", "Slide Show", 3, 29, 29},
+    {TTransitionKind::Zooming, "zooming", "Zooming", 4, 34, 33},
+    {TTransitionKind::IrishCrosses, "irishcross", "Irish Crosses", 5, 5, 6},
 }};
 
 constexpr const TTransitionKindInfo& KindInfo(TTransitionKind k) {

@@ -609,24 +609,18 @@ uint16_t TForm1::NextEffectNumber() {
     case TTransitionKind::Sequential:
       SequentialEffect = SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
       return SequentialEffect;
-    case TTransitionKind::None:
-      return 0;
-    case TTransitionKind::Crumbly:
-      return 24;
-    case TTransitionKind::SlideShow:
-      return 29;
-    case TTransitionKind::Zooming: {
-      const uint16_t e = ZoomAlternate ? 34 : 33;
-      ZoomAlternate = !ZoomAlternate;
-      return e;
-    }
+    case TTransitionKind::Zooming:
     case TTransitionKind::IrishCrosses: {
-      const uint16_t e = CrossAlternate ? 5 : 6;
-      CrossAlternate = !CrossAlternate;
+      // Each alternating kind keeps its own turn.
+      bool& first = TransitionChoice == TTransitionKind::Zooming ? ZoomAlternate : CrossAlternate;
+      const TTransitionKindInfo& info = KindInfo(TransitionChoice);
+      const uint16_t e = first ? info.Effect : info.AlternateEffect;
+      first = !first;
       return e;
     }
+    default:
+      return KindInfo(TransitionChoice).Effect;
   }
-  return 0;
 }
 
 void TForm1::ChangePicture() {
@@ -765,36 +759,51 @@ void TForm1::GoToPictureNumber() {
 // ---------------------------------------------------------------- commands
 
 void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
-  // The tests run one after the other; once the window has closed (Escape,
-  // or the screen-saver filter on this same key) nothing more happens.
-  if (closeDone_) return;
-  if (Key == VK_ESCAPE) Close();
-  if (closeDone_) return;
-  if (Key == VK_RETURN) {
-    PictureNumber = RandomPictureNumber();
-    ChangePicture();
+  // The key commands, tried in this order for every key; some steps run for
+  // every key. Once the window has closed (Escape, or the screen-saver filter
+  // on this same key) nothing more happens.
+  constexpr uint16_t kEveryKey = 0xFFFF;
+  struct TKeyStep {
+    uint16_t Keys[2];
+    void (*Run)(TForm1& f, uint16_t key);
+  };
+  static constexpr TKeyStep kSteps[] = {
+      {{VK_ESCAPE}, [](TForm1& f, uint16_t) { f.Close(); }},
+      {{VK_RETURN},
+       [](TForm1& f, uint16_t) {
+         f.PictureNumber = f.RandomPictureNumber();
+         f.ChangePicture();
+       }},
+      {{VK_INSERT}, [](TForm1& f, uint16_t) { f.pumGaNaarFotoNummerClick(f.pumGaNaarFotoNummer); }},
+      {{VK_LEFT, VK_PRIOR}, [](TForm1& f, uint16_t) { f.PreviousPicture(); }},
+      {{VK_RIGHT, VK_NEXT}, [](TForm1& f, uint16_t) { f.NextPicture(); }},
+      {{VK_DOWN, VK_UP},
+       [](TForm1& f, uint16_t key) {
+         f.CycleSeconds = std::clamp(f.CycleSeconds + (key == VK_UP ? 1 : -1), 0, kMaxCycleSeconds);
+         f.edtFotoBlijfTimer.SetText(IntToStr(f.CycleSeconds));
+       }},
+      {{kEveryKey}, [](TForm1&, uint16_t) { Application->ProcessMessages(); }},
+      {{kEveryKey},
+       [](TForm1& f, uint16_t) {
+         f.FotoBlijfTimer.SetInterval(f.pumAutomatisch->Checked() ? static_cast<uint32_t>(f.CycleSeconds) * 1000u
+                                                                   : 0u);
+         f.pumAutomatisch->SetEnabled(f.CycleSeconds > 0);
+       }},
+      {{VK_SPACE},
+       [](TForm1& f, uint16_t) {
+         if (!f.pumAutomatisch->Enabled()) return;
+         f.pumAutomatischClick(f.pumAutomatisch);
+         f.pnlAutomatisch.SetCaption(f.pumAutomatisch->Checked() ? "Automatic ON" : "Automatic OFF");
+         f.ShowAutomaticPanel();
+       }},
+      {{VK_HOME}, [](TForm1& f, uint16_t) { f.pumEerstefotoClick(f.pumEerstefoto); }},
+  };
+  for (const TKeyStep& step : kSteps) {
+    if (closeDone_) return;
+    const bool matches =
+        step.Keys[0] == kEveryKey || (Key != 0 && (step.Keys[0] == Key || step.Keys[1] == Key));
+    if (matches) step.Run(*this, Key);
   }
-  if (closeDone_) return;
-  if (Key == VK_INSERT) pumGaNaarFotoNummerClick(pumGaNaarFotoNummer);
-  if (Key == VK_LEFT || Key == VK_PRIOR) PreviousPicture();
-  if (closeDone_) return;
-  if (Key == VK_RIGHT || Key == VK_NEXT) NextPicture();
-  if (closeDone_) return;
-  if (Key == VK_DOWN || Key == VK_UP) {
-    CycleSeconds = std::clamp(CycleSeconds + (Key == VK_UP ? 1 : -1), 0, kMaxCycleSeconds);
-    edtFotoBlijfTimer.SetText(IntToStr(CycleSeconds));
-  }
-  if (closeDone_) return;
-  Application->ProcessMessages();
-  if (closeDone_) return;
-  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u : 0u);
-  pumAutomatisch->SetEnabled(CycleSeconds > 0);
-  if (Key == VK_SPACE && pumAutomatisch->Enabled()) {
-    pumAutomatischClick(pumAutomatisch);
-    pnlAutomatisch.SetCaption(pumAutomatisch->Checked() ? "Automatic ON" : "Automatic OFF");
-    ShowAutomaticPanel();
-  }
-  if (Key == VK_HOME) pumEerstefotoClick(pumEerstefoto);
 }
 
 void TForm1::FormMouseMove(TShiftState /*Shift*/, int32_t X, int32_t Y) {
