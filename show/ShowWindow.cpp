@@ -17,6 +17,7 @@
 #include "platform/os/FileList.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/ScopeExit.h"
 #include "platform/os/ScreenSaverFlags.h"
 #include "platform/raster/PictureLoader.h"
 #include "settings/OwnKeys.h"
@@ -47,13 +48,8 @@ constexpr int kMouseSlack = 5;
 // Runs a step that must follow its predecessors whether or not they failed.
 template <class Body, class Finally>
 void RunThen(Body&& body, Finally&& finally) {
-  try {
-    body();
-  } catch (...) {
-    finally();
-    throw;
-  }
-  finally();
+  const TScopeExit then(std::forward<Finally>(finally));
+  body();
 }
 
 }  // namespace

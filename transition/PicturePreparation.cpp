@@ -14,6 +14,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/ScopeExit.h"
 #include "platform/raster/JpegDecoder.h"
 #include "transition/TransitionWindow.h"
 
@@ -78,10 +79,7 @@ void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileN
       const auto decoder = std::make_unique<TJPEGImage>();
       JpegImage = decoder.get();
       // Gone with the decoder, also when the file fails.
-      struct Forget {
-        TJPEGImage*& field;
-        ~Forget() { field = nullptr; }
-      } forget{JpegImage};
+      const TScopeExit forget([this] { JpegImage = nullptr; });
       JpegImage->LoadFromFile(FileName);
       JpegImage->DecodeInto(decoded);
     }

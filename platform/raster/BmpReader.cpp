@@ -21,6 +21,7 @@
 
 #include "VectorPaths.h"
 #include "platform/os/Errors.h"
+#include "platform/os/ScopeExit.h"
 
 #if KORVANI_VECTOR
 #include <immintrin.h>
@@ -427,11 +428,6 @@ bool ReadAt(int fd, uint8_t* p, size_t n, uint64_t at) {
   return true;
 }
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 // Rows are read this many bytes at a time (at least one row), into a buffer
 // that stays in the cache while its rows are expanded into the picture.
 constexpr uint64_t kChunkBytes = 256u << 10;
@@ -462,7 +458,7 @@ void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out) {
 void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Invalid();
-  const FileCloser closer{fd};
+  const TScopeExit closer([fd] { ::close(fd); });
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
       static_cast<uint64_t>(st.st_size) > kMaxPictureFileBytes) {

@@ -13,6 +13,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "platform/os/ScopeExit.h"
 #include "platform/raster/Copy.h"
 #include "platform/ui/QtSupport.h"
 
@@ -195,15 +196,12 @@ void TForm::Hide() {
 int TForm::ShowModal() {
   modalResult_ = mrNone;
   if (ModalHook) {
-    inModal_ = true;
-    int r = mrCancel;
-    try {
+    int r;
+    {
+      inModal_ = true;
+      const TScopeExit leave([this] { inModal_ = false; });
       r = ModalHook(*this);
-    } catch (...) {
-      inModal_ = false;
-      throw;
     }
-    inModal_ = false;
     if (modalResult_ == mrNone) modalResult_ = r;
     return r;
   }
