@@ -462,6 +462,11 @@ void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOption
 
 }  // namespace
 
+void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const std::string& name,
+                            const std::string& reference, double goal, TTimedBody ours, TTimedBody ref) {
+  RegisterCalibrated(table, o, name, reference, goal, std::move(ours), std::move(ref));
+}
+
 void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOptions& options) {
   g_world = new TBenchWorld();  // lives until the process ends
   std::printf("setting up the cases\n");
@@ -499,6 +504,7 @@ void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOp
   FotoOverloopForm = g_world->Screens.front()->Form;
 
   RegisterLoads(table, data, options);
+  RegisterPhotos(table, data, options);
   RegisterCopies(table, options);
   RegisterEffects(table, options);
   RegisterCompose(table, data, options);
