@@ -5,7 +5,10 @@
 // Run modes: a program file whose name ends in "SCR" is a screen saver and
 // honours "/S" (show), "/P" (preview: ends at once) and "/C..." (preferences
 // alone); any other name runs the normal show, whose arguments name the
-// settings file.
+// settings file. "--root" and "--window-id ID" (or a screen saver's
+// XSCREENSAVER_WINDOW) draw the show inside a window another program owns.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +17,10 @@
 
 #include "platform/os/InstanceLock.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/SessionBusProbe.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/HostWindow.h"
+#include "platform/ui/SessionInhibit.h"
 #include "settings/OwnKeys.h"
 #include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
@@ -24,6 +30,27 @@
 #include "transition/TransitionWindow.h"
 
 namespace {
+
+// A show inside another program's window: the user's own settings, read
+// only; two such shows (a preview beside the real one) may run at once, so
+// no instance lock is taken.
+int RunHosted(const THostWindowChoice& host) {
+  if (!host.Error.empty()) {
+    std::fprintf(stderr, "korvani: %s\n", host.Error.c_str());
+    return 1;
+  }
+  TApplication app;
+  std::string error;
+  if (!AttachHostWindow(host.Root, host.Window, error)) {
+    std::fprintf(stderr, "korvani: %s\n", error.c_str());
+    return 1;
+  }
+  HostedMode = true;
+  Application->CreateForm(Form1);
+  Application->CreateForm(FotoOverloopForm);
+  app.Run();
+  return 0;
+}
 
 void CreateShowWindows() {
   Application->CreateForm(Form1);
@@ -86,11 +113,12 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  // A start with nothing to show ("/P", no or another argument to a screen
-  // saver) ends at once whatever the display, as it does with one.
-  ScreenSaverMode = IsScreenSaverFile(ParamStr(0));
   std::vector<std::string> args;
   for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  const THostWindowChoice host = ChooseHostWindow(args, std::getenv("XSCREENSAVER_WINDOW"));
+  // A start with nothing to show ("/P", no or another argument to a screen
+  // saver) ends at once whatever the display, as it does with one.
+  ScreenSaverMode = !host.Hosted && IsScreenSaverFile(ParamStr(0));
   const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
   if (mode == TRunMode::None) return 0;
 
@@ -98,30 +126,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
     return 1;
   }
-
-  // A running copy's show window holds the lock: end silently.
-  if (ShowLockHeldByOther()) return 0;
-
   // A show started from a terminal or an idle daemon prints nothing: the
   // toolkit's own diagnostics (a missing runtime folder, font fallbacks) are
   // off unless the user asks for them with rules of their own.
   setenv("QT_LOGGING_RULES", "*=false", 0);
-  TApplication app;
-  if (mode == TRunMode::Show) {
-    // Taken before the window exists, so two copies started together cannot
-    // both open a show.
-    if (!AcquireShowLock()) {
-      // Another copy: silence. A lock that cannot be used safely (a folder
-      // another user planted): the show does not start, and says why.
-      if (ShowLockProblem().empty()) return 0;
-      std::fprintf(stderr, "korvani: %s; the show does not start\n", ShowLockProblem().c_str());
-      return 1;
-    }
-    CreateShowWindows();
-  } else {
-    Application->CreateForm(Form2);
-    Application->CreateForm(FotoOverloopForm);
+  // A session bus that hangs would hold the toolkit's start for half a minute.
+  ProbeSessionBus(1500);
+
+  if (host.Hosted) {
+    const int status = RunHosted(host);
+    if (SessionInhibitStuck()) _exit(status);
+    return status;
   }
-  app.Run();
+
+  // A running copy's show window holds the lock: end silently.
+  if (ShowLockHeldByOther()) return 0;
+
+  {
+    TApplication app;
+    if (mode == TRunMode::Show) {
+      // Taken before the window exists, so two copies started together cannot
+      // both open a show.
+      if (!AcquireShowLock()) {
+        // Another copy: silence. A lock that cannot be used safely (a folder
+        // another user planted): the show does not start, and says why.
+        if (ShowLockProblem().empty()) return 0;
+        std::fprintf(stderr, "korvani: %s; the show does not start\n", ShowLockProblem().c_str());
+        return 1;
+      }
+      CreateShowWindows();
+    } else {
+      Application->CreateForm(Form2);
+      Application->CreateForm(FotoOverloopForm);
+    }
+    app.Run();
+  }
+  // The settings are written; a session bus that never answered would hold
+  // up the libraries' clean-up at exit.
+  if (SessionInhibitStuck()) _exit(0);
   return 0;
 }

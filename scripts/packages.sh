@@ -10,7 +10,7 @@ KORVANI_PACKAGES=(
   libspng-dev libwebp-dev libtiff-dev libheif-dev libexif-dev
   webp libheif-examples libavif-bin libimage-exiftool-perl
   # monitors, the session bus and the real screen savers the tests run against
-  libxinerama-dev libxrandr-dev xserver-xephyr xscreensaver dbus
+  libxinerama-dev libxrandr-dev libxext-dev libxtst-dev xserver-xephyr xscreensaver dbus
   # style check, arm64 cross build and its tests under qemu, package checks
   clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream dpkg-dev
   desktop-file-utils

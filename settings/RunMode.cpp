@@ -12,6 +12,7 @@
 
 bool ScreenSaverMode = false;
 std::string IniFileName;
+bool HostedMode = false;
 
 std::string ProgramIniFileName() { return ChangeFileExt(ParamStr(0), ".ini"); }
 
@@ -60,4 +61,46 @@ TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& arg
   if (a == "/P") return TRunMode::None;
   if (a.compare(0, 2, "/C") == 0) return TRunMode::Configure;
   return TRunMode::None;
+}
+
+namespace {
+
+// A window id as X prints them: decimal, or hexadecimal after "0x"; never 0.
+bool ParseWindowId(const std::string& text, unsigned long& id) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v == 0 || v > 0xFFFFFFFFull) return false;
+  id = static_cast<unsigned long>(v);
+  return true;
+}
+
+}  // namespace
+
+THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args, const char* xscreensaverWindow) {
+  THostWindowChoice c;
+  const bool fromEnv = xscreensaverWindow != nullptr && xscreensaverWindow[0] != '\0';
+  std::string first = args.empty() ? std::string() : args[0];
+  if (first.size() > 2 && first.compare(0, 2, "--") == 0) first.erase(0, 1);
+  std::string text;
+  if (first == "-root" || (args.empty() && fromEnv)) {
+    c.Hosted = true;
+    if (!fromEnv) {
+      c.Root = true;
+      return c;
+    }
+    text = xscreensaverWindow;
+  } else if (first == "-window-id") {
+    c.Hosted = true;
+    if (args.size() < 2) {
+      c.Error = "--window-id needs the id of a window";
+      return c;
+    }
+    text = args[1];
+  } else {
+    return c;
+  }
+  if (!ParseWindowId(text, c.Window)) c.Error = "not a window id: \"" + text + "\"";
+  return c;
 }

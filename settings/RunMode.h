@@ -9,6 +9,10 @@ extern bool ScreenSaverMode;
 // The settings file of the show window.
 extern std::string IniFileName;
 
+// The show runs inside a window another program owns (a screen saver's):
+// no cursor, no input of its own, no settings written.
+extern bool HostedMode;
+
 // The program file's path with ".ini" for its extension.
 std::string ProgramIniFileName();
 // The program file's folder, ending in "/".
@@ -39,3 +43,15 @@ enum class TRunMode {
 // The mode of a start: in screen-saver mode the first argument, in any letter
 // case, decides; otherwise it is always the show.
 TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& args);
+
+// A show hosted in another program's window: "--root" (the window in
+// XSCREENSAVER_WINDOW, else the root window), "--window-id ID" (decimal or
+// 0x hexadecimal), or no argument at all while XSCREENSAVER_WINDOW is set.
+// One leading dash works as well as two, as screen-saver modules take them.
+struct THostWindowChoice {
+  bool Hosted = false;
+  bool Root = false;         // the root window of the display
+  unsigned long Window = 0;  // the window, when not Root
+  std::string Error;         // what is wrong with the window named
+};
+THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args, const char* xscreensaverWindow);

@@ -20,6 +20,9 @@
 #include "platform/os/ScopeExit.h"
 #include "platform/os/ScreenSaverFlags.h"
 #include "platform/raster/PictureLoader.h"
+#include "platform/ui/KeepAwake.h"
+#include "platform/ui/SessionEnd.h"
+#include "platform/ui/SessionInhibit.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
@@ -72,14 +75,15 @@ TForm1::TForm1()
   SplashImage.Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(8, 8, ColorToPixel(clBlack))));
   SplashImage.SetSize(8, 8);
 
-  pnlFotoBlijftimer.SetBounds(0, 0, 35, 22);
+  // The panels' design sizes are meant at scale 1.
+  pnlFotoBlijftimer.SetBounds(0, 0, ScaledPixels(35), ScaledPixels(22));
   pnlFotoBlijftimer.SetColor(Color);
   pnlFotoBlijftimer.Hide();
-  edtFotoBlijfTimer.SetBounds(0, 0, 20, 21);
+  edtFotoBlijfTimer.SetBounds(0, 0, ScaledPixels(20), ScaledPixels(21));
   edtFotoBlijfTimer.SetReadOnly(true);
   edtFotoBlijfTimer.SetMaxLength(2);
   edtFotoBlijfTimer.SetText("0");
-  udnFotoBlijfTimer.SetBounds(20, 0, 15, 21);
+  udnFotoBlijfTimer.SetBounds(ScaledPixels(20), 0, ScaledPixels(15), ScaledPixels(21));
   udnFotoBlijfTimer.Min = 0;
   udnFotoBlijfTimer.Max = kMaxCycleSeconds;
   udnFotoBlijfTimer.Wrap = false;
@@ -87,7 +91,7 @@ TForm1::TForm1()
   udnFotoBlijfTimer.SetPosition(0);
   edtFotoBlijfTimer.OnChange = [this] { edtFotoBlijfTimerChange(); };
 
-  pnlAutomatisch.SetBounds(0, 0, 155, 17);
+  pnlAutomatisch.SetBounds(0, 0, ScaledPixels(155), ScaledPixels(17));
   pnlAutomatisch.SetColor(Color);
   pnlAutomatisch.SetCaption("Automatic ON");
   TFont font;
@@ -107,6 +111,12 @@ TForm1::TForm1()
   TreeTimer.SetEnabled(false);
   TreeTimer.SetInterval(kTreePollMs);
   TreeTimer.OnTimer = [this] { TreeTimerTimer(); };
+  sessionEndTimer_.SetEnabled(false);
+  sessionEndTimer_.SetInterval(1);
+  sessionEndTimer_.OnTimer = [this] {
+    sessionEndTimer_.SetEnabled(false);
+    Close();
+  };
 
   BuildMenu();
   PopupMenu1.OnPopup = [this] { PopupMenu1Popup(); };
@@ -123,6 +133,12 @@ TForm1::TForm1()
 }
 
 TForm1::~TForm1() {
+  // A window that goes without its close (tests) leaves nothing behind that
+  // could call into it at exit.
+  if (!closeDone_) {
+    StopWatchingSessionEnd();
+    KeepAwake(false);
+  }
   // The application outlives the window; its handlers must not call into it.
   if (Application) {
     Application->OnActivate = nullptr;
@@ -189,12 +205,20 @@ int TForm1::PictureCount() const { return PictureList ? PictureList->Count() : 0
 
 void TForm1::FormCreate() {
   SetCaption("Korvani");
+  // From here on the session's end closes the show the ordinary way, and
+  // the desktop under a show stays awake (a hosted show leaves that to its
+  // host, which has its own idea of when the display sleeps).
+  WatchSessionEnd([this] { EndSession(); }, [this] { SessionLost(); });
+  if (!HostedMode) KeepAwake(true);
   Application->OnActivate = [this] { AppActivate(); };
   Application->OnDeactivate = [this] { FormDeactivate(); };
-  SetBounds(0, 0, ScreenWidthPixels(), ScreenHeightPixels());
+  // The primary monitor, wherever it lies on the whole screen.
+  SetBounds(ScreenLeftPixels(), ScreenTopPixels(), ScreenWidthPixels(), ScreenHeightPixels());
   Randomize();
   MirrorState = true;
-  if (ParamCount() >= 1 && !ScreenSaverMode) {
+  if (HostedMode) {
+    IniFileName = UserIniFileName();
+  } else if (ParamCount() >= 1 && !ScreenSaverMode) {
     std::string joined;
     for (int i = 1; i <= ParamCount(); ++i) joined += ParamStr(i) + " ";
     joined.pop_back();
@@ -208,6 +232,7 @@ void TForm1::FormCreate() {
     if (IniFileName == UserIniFileName()) MakeUserSettingsFolder();
   }
   ReadSettings();
+  if (HostedMode) CycleOnItsOwn();
   ExitAllowed = !(ScreenSaverMode && !WayOut.empty());
   // A stored value no typed password can be checked against would make a
   // show that only a kill ends: it counts as no password, and the user hears
@@ -221,7 +246,7 @@ void TForm1::FormCreate() {
   else
     PictureNumber = 1;
   SequentialEffect = 0;
-  if (ScreenSaverMode) HideMouseCursor();
+  if (ScreenSaverMode || HostedMode) HideMouseCursor();
   ZoomAlternate = true;
   CrossAlternate = true;
   LoadCurrentPicture();
@@ -279,6 +304,19 @@ void TForm1::ReadSettings() {
   BackgroundImageFile = BackgroundImageOf(ini);
   BackgroundPosition = ReadSetting(ini, kBackgroundPositionKey, kShow);
   BackgroundColor = static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, kShow));
+}
+
+void TForm1::CycleOnItsOwn() {
+  // Nobody is there to switch automatic cycling on, so it is on; a cycle
+  // time of 0 would leave it off, so the default takes its place.
+  if (CycleSeconds == 0) {
+    CycleSeconds = 5;
+    FotoBlijfTimer.SetInterval(5000);
+    readingSettings_ = true;
+    RunThen([&] { udnFotoBlijfTimer.SetPosition(5); }, [&] { readingSettings_ = false; });
+    pumAutomatisch->SetEnabled(true);
+  }
+  if (!pumAutomatisch->Checked()) pumAutomatischClick(pumAutomatisch);
 }
 
 void TForm1::WriteSettings() {
@@ -448,9 +486,29 @@ void TForm1::AskPassword() {
   }
 }
 
+void TForm1::EndSession() {
+  if (closeDone_) return;
+  // Nobody is there to answer a password prompt or a dialog: each one up is
+  // cancelled, and the close goes through once they have gone.
+  ExitAllowed = true;
+  Application->CloseModalDialogs();
+  sessionEndTimer_.SetEnabled(true);
+}
+
+void TForm1::SessionLost() {
+  // The process is ending on its own (the X connection closed) while the
+  // show still runs: what a close would write is written now.
+  if (closeDone_ || HostedMode) return;
+  closeDone_ = true;
+  // The X connection is gone; the bus is the one thing left to tell.
+  StopSessionInhibit();
+  WriteSettings();
+}
+
 void TForm1::FormClose(TCloseAction& /*Action*/) {
   if (closeDone_) return;
   closeDone_ = true;
+  StopWatchingSessionEnd();
   if (ScreenSaverMode) {
     int32_t zero = 0;
     SystemParametersInfo(SPI_SETFASTTASKSWITCH, 0, &zero, 0);
@@ -460,7 +518,9 @@ void TForm1::FormClose(TCloseAction& /*Action*/) {
   RemoveMessageFilter();
   ShowMouseCursor();
   FotoBlijfTimer.SetEnabled(false);
-  WriteSettings();
+  KeepAwake(false);
+  // A hosted show is only shown: the user's settings are left as they are.
+  if (!HostedMode) WriteSettings();
 }
 
 // ---------------------------------------------------------------- picture list
@@ -794,6 +854,8 @@ void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
        }},
       {{VK_HOME}, [](TForm1& f, uint16_t) { f.pumEerstefotoClick(f.pumEerstefoto); }},
   };
+  // A hosted show leaves the input to its host.
+  if (HostedMode) return;
   for (const TKeyStep& step : kSteps) {
     if (closeDone_) return;
     const bool matches =
@@ -808,7 +870,7 @@ void TForm1::FormMouseMove(TShiftState /*Shift*/, int32_t X, int32_t Y) {
 }
 
 void TForm1::FormMouseUp(TMouseButton Button, TShiftState /*Shift*/, int32_t X, int32_t Y) {
-  if (closeDone_) return;
+  if (closeDone_ || HostedMode) return;
   if (Button == TMouseButton::mbLeft && !pnlFotoBlijftimer.Showing()) HideMouseCursor();
   if (Button == TMouseButton::mbRight) PopupMenu1.Popup(Left() + X, Top() + Y);
 }

@@ -94,6 +94,14 @@ class TForm1 : public TForm, public TShowTarget {
   void AskPassword();
   void FormClose(TCloseAction& Action);
   void WriteSettings();
+  // The session ends (a signal): dialogs are cancelled and the show closes
+  // without asking for the password.
+  void EndSession();
+  // The process ends while the show runs (the X connection closed): the
+  // settings are written as a close would.
+  void SessionLost();
+  // A hosted show cycles automatically whatever the settings say.
+  void CycleOnItsOwn();
 
   // Picture list and loading.
   void ReadPictureList();
@@ -158,6 +166,7 @@ class TForm1 : public TForm, public TShowTarget {
   void ShowNotices();
 
   std::array<TMenuItem*, kTransitionKinds.size()> kindItems_{};
+  TTimer sessionEndTimer_;
   bool closeDone_ = false;
   bool readingSettings_ = false;
   std::vector<std::string> notices_;

@@ -7,6 +7,7 @@
 // per event, before any widget), then as a form event (DoKeyDown, DoMouseMove,
 // ...).
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -294,7 +295,7 @@ TApplication::TApplication() {
   qApp->installEventFilter(g_hub);
   g_watch = new ActivationWatch();
   SetCursorVisibilityHook(ApplyCursorVisibility);
-  SetScreenSaverRunningHook(SuspendXScreenSaver);
+  SetScreenSaverRunningHook(ShowCoverWindows);
 }
 
 TApplication::~TApplication() {
@@ -307,6 +308,7 @@ TApplication::~TApplication() {
   g_watch = nullptr;
   SetCursorVisibilityHook(nullptr);
   SetScreenSaverRunningHook(nullptr);
+  ShowCoverWindows(false);
   ApplyCursorVisibility(true);
   if (Application == this) Application = nullptr;
   delete g_ownQApp;
@@ -369,6 +371,21 @@ void TApplication::ShowMessage(const std::string& text) {
   g_errorBox = &box;
   box.exec();
   g_errorBox = nullptr;
+}
+
+void TApplication::CloseModalDialogs() {
+  TPopupMenu::CloseOpenMenus();
+  for (TForm* f : forms_)
+    if (f->inModal_) f->SetModalResult(mrCancel);
+  // Dialogs that are not forms of ours: the error box, the colour and file
+  // dialogs of the preferences, and the preferences dialog itself.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->isModal()) continue;
+    if (auto* d = qobject_cast<QDialog*>(w))
+      d->reject();
+    else
+      w->close();
+  }
 }
 
 void TApplication::FlushFrames() {

@@ -19,7 +19,9 @@ void TControl::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   top_ = t;
   width_ = w;
   height_ = h;
-  if (widget_) widget_->setGeometry(l, t, w, h);
+  // Device pixels of the form; the widget inside it counts Qt's own.
+  const qreal r = ui_qt::DevicePixelRatio();
+  if (widget_) widget_->setGeometry(qRound(l / r), qRound(t / r), qRound(w / r), qRound(h / r));
 }
 
 void TControl::SetVisible(bool v) {

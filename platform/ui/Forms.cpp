@@ -15,6 +15,7 @@
 
 #include "platform/os/ScopeExit.h"
 #include "platform/raster/Copy.h"
+#include "platform/ui/HostWindow.h"
 #include "platform/ui/QtSupport.h"
 
 using namespace ui_qt;
@@ -115,8 +116,7 @@ QWidget* TForm::Widget() {
     widget_ = w;
     ownWidget_ = true;
     w->setWindowTitle(QString::fromStdString(caption_));
-    const qreal r = DevicePixelRatio();
-    w->setGeometry(qRound(left_ / r), qRound(top_ / r), qRound(width_ / r), qRound(height_ / r));
+    w->setGeometry(LogicalRect(TRect{left_, top_, left_ + width_, top_ + height_}));
   }
   return widget_;
 }
@@ -141,12 +141,12 @@ void TForm::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   width_ = w;
   height_ = h;
   if (widget_) {
-    const qreal r = DevicePixelRatio();
+    const QRect g = LogicalRect(TRect{l, t, l + w, t + h});
     if (ownWidget_)
-      widget_->setGeometry(qRound(l / r), qRound(t / r), qRound(w / r), qRound(h / r));
+      widget_->setGeometry(g);
     else {
-      widget_->move(qRound(l / r), qRound(t / r));
-      widget_->resize(qRound(w / r), qRound(h / r));
+      widget_->move(g.topLeft());
+      widget_->resize(g.size());
     }
   }
 }
@@ -167,23 +167,30 @@ void ApplyWindowFlags(QWidget* w, const TForm& f) {
 
 void TForm::Show() {
   QWidget* w = Widget();
+  const bool isMain = Application && Application->MainForm() == this;
+  if (isMain && HostWindowId() != 0) {
+    // Drawn inside another program's window: no activation of its own to
+    // take, and none to give up.
+    visible_ = true;
+    EmbedInHostWindow(w);
+    if (!active_) DoActivate();
+    return;
+  }
+  const TRect bounds{left_, top_, left_ + width_, top_ + height_};
   if (!visible_) {
     ApplyWindowFlags(w, *this);
-    if (ownWidget_) {
-      const qreal r = DevicePixelRatio();
-      w->setGeometry(qRound(left_ / r), qRound(top_ / r), qRound(width_ / r), qRound(height_ / r));
-    }
+    if (ownWidget_) w->setGeometry(LogicalRect(bounds));
   }
   visible_ = true;
-  const bool fullScreen = BorderStyle == TBorderStyle::bsNone && left_ == 0 && top_ == 0 &&
-                          width_ == ScreenWidthPixels() && height_ == ScreenHeightPixels();
-  if (fullScreen)
-    w->showFullScreen();
+  const TRect primary{ScreenLeftPixels(), ScreenTopPixels(), ScreenLeftPixels() + ScreenWidthPixels(),
+                      ScreenTopPixels() + ScreenHeightPixels()};
+  if (BorderStyle == TBorderStyle::bsNone && bounds == primary)
+    ShowOnMonitor(w, bounds);
   else
     w->show();
   w->raise();
   w->activateWindow();
-  if (Application && Application->MainForm() == this && !active_) DoActivate();
+  if (isMain && !active_) DoActivate();
 }
 
 void TForm::Hide() {

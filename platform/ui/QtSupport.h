@@ -1,12 +1,15 @@
 // What the stand-ins on Qt, and the dialog units, share: the headless check,
 // the device pixel ratio, modifier and colour conversion, and the hooks the
-// application object installs for the cursor and the X screen saver.
+// application object installs for the cursor and the screen-saver covers.
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <Qt>
 
 #include "platform/raster/Color.h"
 #include "platform/ui/Forms.h"
+
+class QWidget;
 
 namespace ui_qt {
 
@@ -23,9 +26,20 @@ inline TColor FromQColor(const QColor& c) {
   return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
          (static_cast<TColor>(c.blue()) << 16);
 }
+// A rectangle of device pixels on the whole screen in Qt's logical
+// coordinates (each Qt screen keeps its origin and divides the rest).
+QRect LogicalRect(const TRect& device);
+// Shows a top-level widget covering the monitor at the device rectangle:
+// full screen on the Qt screen of exactly that place, or else (a monitor Qt
+// does not list) as a frameless window of that geometry.
+void ShowOnMonitor(QWidget* w, const TRect& device);
 // Blanks or shows the pointer over every window of the program.
 void ApplyCursorVisibility(bool visible);
-// While a screen-saver show runs, the X server's own screen saver waits.
-void SuspendXScreenSaver(bool running);
+// While a show runs, the X server's own screen saver and display power
+// saving wait.
+void HoldXScreenSaver(bool hold);
+// While a screen-saver show runs, every monitor but the show window's is
+// covered by a black window that takes part in the input filter.
+void ShowCoverWindows(bool show);
 
 }  // namespace ui_qt

@@ -1,11 +1,16 @@
-// The screen and the cursor: the primary screen's size in device pixels (with
-// the override tests and tools set), the pointer's position, and the blanking
-// of the pointer while the display counter is below 0.
+// The screen and the cursor: the primary monitor's place and size in device
+// pixels (with the override tests and tools set, or the size of the window a
+// hosted show draws in), lengths of the design scaled to the screen, the
+// pointer's position, and the blanking of the pointer while the display
+// counter is below 0.
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Monitors.h"
 #include "platform/ui/QtSupport.h"
 
 namespace {
@@ -21,19 +26,58 @@ qreal ui_qt::DevicePixelRatio() {
 
 int32_t ScreenWidthPixels() {
   if (g_screenW > 0) return g_screenW;
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? qRound(s->geometry().width() * s->devicePixelRatio()) : 1024;
+  const TRect m = PrimaryMonitor();
+  return m.Right - m.Left;
 }
 
 int32_t ScreenHeightPixels() {
   if (g_screenH > 0) return g_screenH;
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? qRound(s->geometry().height() * s->devicePixelRatio()) : 768;
+  const TRect m = PrimaryMonitor();
+  return m.Bottom - m.Top;
 }
+
+int32_t ScreenLeftPixels() { return g_screenW > 0 ? 0 : PrimaryMonitor().Left; }
+
+int32_t ScreenTopPixels() { return g_screenH > 0 ? 0 : PrimaryMonitor().Top; }
+
+int32_t ScaledPixels(int32_t designPixels) { return qRound(designPixels * ui_qt::DevicePixelRatio()); }
 
 void SetScreenSizeOverride(int32_t w, int32_t h) {
   g_screenW = w;
   g_screenH = h;
+}
+
+namespace {
+// A Qt screen's place in device pixels.
+QRect NativeGeometry(const QScreen* s) {
+  const QRect g = s->geometry();
+  const qreal r = s->devicePixelRatio();
+  return QRect(g.topLeft(), QSize(qRound(g.width() * r), qRound(g.height() * r)));
+}
+}  // namespace
+
+QRect ui_qt::LogicalRect(const TRect& d) {
+  QScreen* home = nullptr;
+  for (QScreen* s : QGuiApplication::screens())
+    if (NativeGeometry(s).contains(d.Left, d.Top)) home = s;
+  if (!home) home = QGuiApplication::primaryScreen();
+  const QPoint origin = home ? home->geometry().topLeft() : QPoint();
+  const qreal r = home ? home->devicePixelRatio() : 1.0;
+  return QRect(origin.x() + qRound((d.Left - origin.x()) / r), origin.y() + qRound((d.Top - origin.y()) / r),
+               qRound((d.Right - d.Left) / r), qRound((d.Bottom - d.Top) / r));
+}
+
+void ui_qt::ShowOnMonitor(QWidget* w, const TRect& d) {
+  const QRect device(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top);
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (NativeGeometry(s) != device) continue;
+    w->setScreen(s);
+    w->setGeometry(s->geometry());
+    w->showFullScreen();
+    return;
+  }
+  w->setGeometry(LogicalRect(d));
+  w->show();
 }
 
 TPoint CursorPos() {

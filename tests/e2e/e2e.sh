@@ -12,7 +12,9 @@ work="$(mktemp -d)"
 xvfb_pid=""
 show_pid=""
 cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+  # A show ended by SIGTERM still writes its settings: let it finish before
+  # its folder goes.
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null && wait "$show_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }

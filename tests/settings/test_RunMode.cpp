@@ -85,3 +85,39 @@ TEST(RunMode, DefaultSettingsFileFallsBackToTheUsersOwn) {
   setenv("HOME", oldHome.c_str(), 1);
   fs::remove_all(dir);
 }
+
+TEST(RunMode, HostWindowFromArgumentsAndEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* env;
+    bool hosted, root;
+    unsigned long window;
+    bool error;
+  };
+  const Case cases[] = {
+      {{}, nullptr, false, false, 0, false},
+      {{"/home/me/show.ini"}, "0x400007", false, false, 0, false},  // a settings path wins
+      {{}, "0x400007", true, false, 0x400007, false},
+      {{}, "", false, false, 0, false},
+      {{"--root"}, nullptr, true, true, 0, false},
+      {{"-root"}, "4194311", true, false, 4194311, false},
+      {{"--window-id", "0x1e00003"}, "0x400007", true, false, 0x1e00003, false},
+      {{"-window-id", "31457283"}, nullptr, true, false, 31457283, false},
+      {{"--window-id"}, nullptr, true, false, 0, true},
+      {{"--window-id", "0"}, nullptr, true, false, 0, true},
+      {{"--window-id", "-5"}, nullptr, true, false, 0, true},
+      {{"--window-id", "12ab"}, nullptr, true, false, 0, true},
+      {{"--window-id", "0x1ffffffff"}, nullptr, true, false, 0, true},
+      {{"--root"}, "window", true, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.args.empty() ? std::string("(none)") : c.args[0]) + " env " + (c.env ? c.env : "unset"));
+    const THostWindowChoice got = ChooseHostWindow(c.args, c.env);
+    EXPECT_EQ(got.Hosted, c.hosted);
+    EXPECT_EQ(got.Root, c.root);
+    if (!c.error) {
+      EXPECT_EQ(got.Window, c.window);
+    }
+    EXPECT_EQ(!got.Error.empty(), c.error) << got.Error;
+  }
+}

@@ -1,0 +1,101 @@
+// The black cover windows of a screen-saver show, one per monitor besides the
+// show window's. They never take the focus; their input passes the
+// application filter at their Qt window like the show window's, so a mouse
+// move, key or button on any monitor ends the show. A monitor that comes or
+// goes while the show runs is covered or released.
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Monitors.h"
+#include "platform/ui/QtSupport.h"
+
+namespace {
+
+class TCoverSet : public QObject {
+ public:
+  TCoverSet() {
+    // Changes come in bursts (a monitor's arrival moves the others too).
+    again_.setSingleShot(true);
+    again_.setInterval(100);
+    connect(&again_, &QTimer::timeout, this, [this] { Rebuild(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+      Watch(s);
+      again_.start();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { again_.start(); });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { again_.start(); });
+    for (QScreen* s : QGuiApplication::screens()) Watch(s);
+    Rebuild();
+  }
+  ~TCoverSet() override {
+    for (auto& c : covers_) Release(c.window);
+  }
+
+ private:
+  struct TCover {
+    TRect bounds;
+    QPointer<QWidget> window;
+  };
+
+  // The input that ends the show may be on its way to this very window:
+  // it goes once that event is over.
+  static void Release(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+  }
+
+  void Watch(QScreen* s) {
+    connect(s, &QScreen::geometryChanged, this, [this] { again_.start(); });
+  }
+
+  static QWidget* MakeCover(const TRect& r) {
+    auto* w = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::WindowDoesNotAcceptFocus);
+    w->setWindowTitle(QStringLiteral("Korvani cover"));
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setFocusPolicy(Qt::NoFocus);
+    w->setMouseTracking(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    ui_qt::ShowOnMonitor(w, r);
+    return w;
+  }
+
+  void Rebuild() {
+    const std::vector<TRect> wanted = CoverRects(QueryMonitors());
+    std::vector<TCover> kept;
+    for (auto& c : covers_) {
+      const bool still = c.window && std::find(wanted.begin(), wanted.end(), c.bounds) != wanted.end();
+      if (still)
+        kept.push_back(c);
+      else
+        Release(c.window);
+    }
+    for (const TRect& r : wanted) {
+      const bool have = std::any_of(kept.begin(), kept.end(), [&](const TCover& c) { return c.bounds == r; });
+      if (!have) kept.push_back(TCover{r, MakeCover(r)});
+    }
+    covers_ = std::move(kept);
+  }
+
+  QTimer again_;
+  std::vector<TCover> covers_;
+};
+
+std::unique_ptr<TCoverSet> g_covers;
+
+}  // namespace
+
+void ui_qt::ShowCoverWindows(bool show) {
+  if (show && !g_covers && qApp && !Headless()) g_covers = std::make_unique<TCoverSet>();
+  if (!show) g_covers.reset();
+}

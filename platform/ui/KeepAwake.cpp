@@ -1,0 +1,21 @@
+// Staying awake is the X server's screen saver held off and the session
+// bus's inhibition held, together.
+#include "platform/ui/KeepAwake.h"
+
+#include "platform/ui/QtSupport.h"
+#include "platform/ui/SessionInhibit.h"
+
+namespace {
+bool g_awake = false;
+}  // namespace
+
+void KeepAwake(bool on) {
+  // Offscreen (tests, tools) there is no desktop to keep awake.
+  if (on == g_awake || (on && ui_qt::Headless())) return;
+  g_awake = on;
+  ui_qt::HoldXScreenSaver(on);
+  if (on)
+    StartSessionInhibit("A picture show is running");
+  else
+    StopSessionInhibit();
+}

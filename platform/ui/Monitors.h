@@ -1,0 +1,35 @@
+// The monitors of the display in device pixels of the X screen, taken from
+// RandR and from Xinerama (a nested server or an old driver reports heads
+// through Xinerama only, and Qt lists RandR monitors alone).
+#pragma once
+#include <vector>
+
+#include "platform/raster/Rect.h"
+
+struct TMonitor {
+  TRect Bounds;
+  bool Primary = false;
+  bool operator==(const TMonitor&) const = default;
+};
+
+// The monitors to cover, from the two reports: the one with more heads wins
+// (RandR on a tie). Monitors are clipped to the screen (when one is given)
+// and empty ones dropped; mirrored monitors (the same rectangle twice) count
+// once. Exactly one comes out primary: the one marked so, else the first.
+std::vector<TMonitor> ChooseMonitors(const std::vector<TMonitor>& randr, const std::vector<TMonitor>& xinerama,
+                                     const TRect& screen);
+
+// The primary monitor's rectangle; the whole screen when the list is empty.
+TRect PrimaryMonitorBounds(const std::vector<TMonitor>& monitors, const TRect& screen);
+
+// The monitors a screen saver covers in black besides the show window's:
+// all but the primary, leaving out those lying wholly inside it.
+std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors);
+
+// Asks the X server (the DISPLAY the program runs on); empty when there is
+// no X server or neither extension answers.
+std::vector<TMonitor> QueryMonitors();
+
+// The primary monitor of the X server in device pixels, read once; the
+// primary screen as Qt sees it when the server gives no monitors.
+TRect PrimaryMonitor();

@@ -1,0 +1,60 @@
+// A socket notifier on the signal pipe, and one exit handler registered once.
+#include "platform/ui/SessionEnd.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/os/SessionSignals.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/SessionInhibit.h"
+
+namespace {
+
+std::function<void()> g_onSignal;
+std::function<void()> g_atExit;
+QSocketNotifier* g_notifier = nullptr;
+
+void RunAtExit() {
+  auto f = std::move(g_atExit);
+  g_atExit = nullptr;
+  if (f) {
+    try {
+      f();
+    } catch (...) {
+      // Nothing is left to report to at this point.
+    }
+  }
+  // A bus thread that never came back would hold up the libraries' own
+  // clean-up; what mattered is done.
+  if (SessionInhibitStuck()) _exit(1);
+}
+
+}  // namespace
+
+void WatchSessionEnd(std::function<void()> onSignal, std::function<void()> atExit) {
+  static const bool registered = std::atexit(RunAtExit) == 0;
+  (void)registered;
+  g_onSignal = std::move(onSignal);
+  g_atExit = std::move(atExit);
+  const int fd = InstallSessionEndSignals();
+  if (fd < 0 || g_notifier || !QCoreApplication::instance()) return;
+  g_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] {
+    bool any = false;
+    while (TakeSessionEndSignal() != 0) any = true;
+    if (any && g_onSignal) {
+      auto f = g_onSignal;
+      if (Application)
+        Application->Guard(f);
+      else
+        f();
+    }
+  });
+}
+
+void StopWatchingSessionEnd() {
+  g_onSignal = nullptr;
+  g_atExit = nullptr;
+}

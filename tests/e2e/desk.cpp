@@ -1,0 +1,57 @@
+// Small X requests the desktop end-to-end cases need and no installed tool makes:
+//   desk window X Y W H RRGGBB   maps a plain window of that colour, prints its
+//                                id and keeps it until killed
+//   desk saver-timeout SECONDS   sets the server's own screen-saver timeout
+//   desk saver-state             prints "on" when the server's screen saver
+//                                is active, "off" otherwise
+//   desk motion X Y              moves the pointer there as a mouse would,
+//                                through the server's test extension
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "desk: no display\n");
+    return 1;
+  }
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "window" && argc == 7) {
+    const unsigned long colour = std::strtoul(argv[6], nullptr, 16);
+    XSetWindowAttributes a{};
+    a.background_pixel = colour;
+    a.override_redirect = True;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]),
+                                   std::atoi(argv[4]), std::atoi(argv[5]), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+    XMapRaised(d, w);
+    XSync(d, False);
+    std::printf("0x%lx\n", w);
+    std::fflush(stdout);
+    for (;;) pause();
+  }
+  if (what == "saver-timeout" && argc == 3) {
+    XSetScreenSaver(d, std::atoi(argv[2]), 0, PreferBlanking, AllowExposures);
+    XSync(d, False);
+    return 0;
+  }
+  if (what == "saver-state" && argc == 2) {
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info || !XScreenSaverQueryInfo(d, DefaultRootWindow(d), info)) return 1;
+    std::printf("%s\n", info->state == ScreenSaverOn ? "on" : "off");
+    return 0;
+  }
+  if (what == "motion" && argc == 4) {
+    XTestFakeMotionEvent(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+    XSync(d, False);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | motion X Y\n");
+  return 2;
+}
