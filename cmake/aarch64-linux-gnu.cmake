@@ -11,6 +11,8 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# The arm64 Qt asks where the native one is; nothing here runs its tools.
+set(QT_HOST_PATH /usr)
 
 # Test programs (and the test discovery at build time) run under qemu, with
 # the arm64 C library of the multiarch packages and its own loader: the cross

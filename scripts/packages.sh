@@ -24,9 +24,15 @@ KORVANI_ARM64_PACKAGES=(
   libspng-dev:arm64 libwebp-dev:arm64 libgif-dev:arm64 libtiff-dev:arm64 libheif-dev:arm64
   libexif-dev:arm64
 )
+# What the whole program adds for its arm64 build.
+KORVANI_ARM64_PROGRAM_PACKAGES=(
+  qt6-base-dev:arm64 libsodium-dev:arm64 libx11-dev:arm64 libxss-dev:arm64
+  libxinerama-dev:arm64 libxrandr-dev:arm64
+)
 
 korvani_install_packages() { korvani_install_missing "${KORVANI_PACKAGES[@]}"; }
 
+# Extra arm64 packages may be named as arguments.
 korvani_install_arm64_packages() {
   korvani_install_packages
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
@@ -35,7 +41,7 @@ korvani_install_arm64_packages() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo dpkg --add-architecture arm64
   fi
-  korvani_install_missing "${KORVANI_ARM64_PACKAGES[@]}"
+  korvani_install_missing "${KORVANI_ARM64_PACKAGES[@]}" "$@"
 }
 
 korvani_install_missing() {
