@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 #include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
 #include "show/ShowWindow.h"
+#include "show/FirstPicture.h"
 #include "show/GoToDialog.h"
+#include "show/PicturePreparer.h"
 #include "show/PasswordPrompt.h"
 #include "transition/TransitionWindow.h"
 
@@ -141,6 +144,16 @@ int main(int argc, char** argv) {
 
   // A running copy's show window holds the lock: end silently.
   if (ShowLockHeldByOther()) return 0;
+
+  // The first picture is decoded while the toolkit starts and the window
+  // opens; the show window's load step takes it when it is the same file.
+  if (mode == TRunMode::Show && TPicturePreparer::Enabled) {
+    TShowLoadOptions options;
+    if (const std::string first = FirstPictureGuess(&options); !first.empty()) {
+      EarlyPreparer() = std::make_unique<TPicturePreparer>();
+      EarlyPreparer()->Want(first, "", options);
+    }
+  }
 
   {
     TApplication app;

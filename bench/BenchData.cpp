@@ -226,6 +226,9 @@ TBenchData GenerateBenchData() {
   fs::create_directories(d.ShowFolder);
   fs::create_hard_link(d.Jpeg24, d.ShowFolder + "/a.jpg");
   fs::create_hard_link(d.Jpeg24Progressive, d.ShowFolder + "/b.jpg");
+  // Four names, so the next and the previous picture are two files.
+  fs::create_hard_link(d.Jpeg24, d.ShowFolder + "/c.jpg");
+  fs::create_hard_link(d.Jpeg24Progressive, d.ShowFolder + "/d.jpg");
   d.EmptyFolder = d.Root + "/empty";
   fs::create_directories(d.EmptyFolder);
 

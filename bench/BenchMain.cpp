@@ -8,6 +8,9 @@
 //   --results=PATH     where results.tsv goes (default: the bench folder)
 //   --keep-data        leave the generated data in place
 //   --diagnose         time the steps inside the slower cases instead
+//   --korvani=PATH     the show program for the latency rows (with
+//   --bare-window=PATH the bare Qt window they compare the start-up to)
+//   --latency-only     the latency rows alone; --no-latency leaves them out
 //   --memory-child ... the child side of the memory measurement
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 
 #include "BenchCases.h"
 #include "BenchData.h"
+#include "BenchLatency.h"
 #include "BenchMemory.h"
 #include "BenchReport.h"
 #include "platform/ui/Forms.h"
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
   std::string results = std::string(KORVANI_BENCH_SOURCE_DIR) + "/results.tsv";
   bool keepData = false;
   bool diagnose = false;
+  bool latency = true, latencyOnly = false;
+  TLatencyOptions latencyOptions;
   std::vector<char*> args{argv[0]};
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char plain[] = "--benchmark_color=false";
@@ -57,10 +63,21 @@ int main(int argc, char** argv) {
     if (a == "--quick") {
       options.Repetitions = 3;
       options.SecondsPerRepetition = 0.01;
+      latencyOptions.Rounds = 3;
+      latencyOptions.Presses = 2;
+      latencyOptions.Changes = 4;
     } else if (a.rfind("--results=", 0) == 0) {
       results = a.substr(10);
     } else if (a == "--diagnose") {
       diagnose = true;
+    } else if (a.rfind("--korvani=", 0) == 0) {
+      latencyOptions.Korvani = a.substr(10);
+    } else if (a.rfind("--bare-window=", 0) == 0) {
+      latencyOptions.BareWindow = a.substr(14);
+    } else if (a == "--latency-only") {
+      latencyOnly = true;
+    } else if (a == "--no-latency") {
+      latency = false;
     } else if (a == "--keep-data") {
       keepData = true;
     } else {
@@ -77,7 +94,11 @@ int main(int argc, char** argv) {
     std::_Exit(code);
   }
   TBenchTable table;
-  MeasureShowMemory(SelfPath(argv[0]), data, table);
+  if (!latencyOnly) MeasureShowMemory(SelfPath(argv[0]), data, table);
+  if (latency && !latencyOptions.Korvani.empty() && !latencyOptions.BareWindow.empty()) {
+    latencyOptions.Root = data.Root;
+    MeasureLatency(latencyOptions, table);
+  }
 
   int rc = 0;
   {
@@ -85,7 +106,7 @@ int main(int argc, char** argv) {
     Application->MessageBoxHook = [](const std::string& text) {
       std::fprintf(stderr, "message: %s\n", text.c_str());
     };
-    RegisterAllCases(table, data, options);
+    if (!latencyOnly) RegisterAllCases(table, data, options);
     TTableReporter reporter(table);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

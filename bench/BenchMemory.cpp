@@ -1,8 +1,9 @@
 // The memory measurement. The show child builds the show window and the
 // transition window as the program does, at 1920 x 1080, with Mirror on so
-// that every other picture also needs its mirror copy, and steps through the
-// pictures with ChangePicture, playing each transition to its end. Peak
-// resident size is the kernel's VmHWM.
+// that every other picture is mirrored too, and steps through the pictures
+// with ChangePicture, playing each transition to its end and letting the
+// preparer finish its next and previous spares. Peak resident size is the
+// kernel's VmHWM.
 #include "BenchMemory.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/ui/Forms.h"
 #include "settings/RunMode.h"
 #include "settings/TransitionKinds.h"
+#include "show/PicturePreparer.h"
 #include "show/ShowWindow.h"
 #include "transition/TransitionWindow.h"
 
@@ -41,6 +43,7 @@ void Settle() {
   }
   Form1->FotoBlijfTimer.SetEnabled(false);
   Application->ProcessMessages();
+  if (TPicturePreparer* p = Form1->Preparer()) p->WaitIdle();
 }
 
 int RunShow(const std::string& root, const std::string& showFolder) {
@@ -125,11 +128,16 @@ void MeasureShowMemory(const std::string& program, const TBenchData& data, TBenc
                                    Quote(data.ShowFolder),
                                &pictures);
   const long idleKb = RunChild(Quote(program) + " --memory-child idle", nullptr);
-  // The picture, its mirror copy, and the show window's surface, BronImage
-  // and imgBackGround.
-  const double buffers = (2.0 * kPictureW * kPictureH + 3.0 * kShowW * kShowH) * 4.0;
+  // The picture, the prepared next and previous pictures, the coefficients
+  // a progressive JPEG decoder holds for a whole picture (2 bytes for each
+  // of 1.5 samples a pixel at 4:2:0), and the show window's surface,
+  // BronImage and imgBackGround. (Mirroring works in place.)
+  const double pictureBytes = 4.0 * kPictureW * kPictureH;
+  const double coefficientBytes = 2.0 * 1.5 * kPictureW * kPictureH;
+  const double buffers = 3.0 * pictureBytes + coefficientBytes + 3.0 * 4.0 * kShowW * kShowH;
   TBenchCase& c = table.Add("peak memory, show of 24 MP JPEGs at 1920x1080 (MB)",
-                            "buffers (picture, mirror copy, 3 screens) + idle Qt window", 1.2);
+                            "buffers (picture, next and previous spares, progressive decoder, 3 screens) + idle Qt window",
+                            1.2);
   c.Unit = "MB";
   if (showKb > 0 && idleKb > 0 && pictures > 0) {
     c.Ours = showKb * 1024.0 / 1e6;

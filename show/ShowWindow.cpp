@@ -29,6 +29,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/PreferencesDialog.h"
 #include "show/GoToDialog.h"
+#include "show/PicturePreparer.h"
 #include "show/PasswordPrompt.h"
 #include "transition/TransitionWindow.h"
 
@@ -133,6 +134,7 @@ TForm1::TForm1()
 }
 
 TForm1::~TForm1() {
+  preparer_.reset();  // joins the worker before anything it might be handed goes
   // A window that goes without its close (tests) leaves nothing behind that
   // could call into it at exit.
   if (!closeDone_) {
@@ -214,6 +216,10 @@ void TForm1::FormCreate() {
   Application->OnDeactivate = [this] { FormDeactivate(); };
   // The primary monitor, wherever it lies on the whole screen.
   SetBounds(ScreenLeftPixels(), ScreenTopPixels(), ScreenWidthPixels(), ScreenHeightPixels());
+  if (EarlyPreparer())
+    preparer_ = std::move(EarlyPreparer());
+  else if (TPicturePreparer::Enabled)
+    preparer_ = std::make_unique<TPicturePreparer>();
   Randomize();
   MirrorState = true;
   if (HostedMode) {
@@ -364,6 +370,7 @@ void TForm1::FormActivate() {
           firstShowWaiting_ = true;
         else
           ShowCurrent(11);
+        PrepareAround();
       },
       [&] {
         FirstActivation = false;
@@ -519,6 +526,7 @@ void TForm1::FormClose(TCloseAction& /*Action*/) {
   ShowMouseCursor();
   FotoBlijfTimer.SetEnabled(false);
   KeepAwake(false);
+  if (preparer_) preparer_->Want("", "");
   // A hosted show is only shown: the user's settings are left as they are.
   if (!HostedMode) WriteSettings();
 }
@@ -635,8 +643,15 @@ void TForm1::LoadCurrentPicture() {
   // The decoder by the name's suffix, upright, over the background; a JPEG
   // decodes into the old picture's storage, as it always has.
   const TShowLoadOptions options{BackgroundColor, FollowOrientation};
-  HoofdImage.Picture.LoadWith(
-      [&](TBitmap& picture, TBitmap& spare) { LoadShowPicture(path, options, picture, spare); });
+  std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
+  HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
+    if (!ready) return LoadShowPicture(path, options, picture, spare);
+    // This very file, loaded the same way on the preparer's thread: the
+    // storage given up goes to the next preparation.
+    preparer_->GiveStorage(std::move(picture));
+    preparer_->GiveStorage(std::move(spare));
+    picture = std::move(*ready);
+  });
   MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
   if (MirrorState) MirrorPicture();
 }
@@ -691,8 +706,24 @@ void TForm1::ChangePicture() {
         ShowCurrent(NextEffectNumber());
       },
       [&] {
-        if (!closeDone_) FotoBlijfTimer.SetEnabled(true);
+        if (closeDone_) return;
+        FotoBlijfTimer.SetEnabled(true);
+        PrepareAround();
       });
+}
+
+void TForm1::PrepareAround() {
+  if (!preparer_ || closeDone_) return;
+  const int count = std::min(PictureCount(), kMaxPictureNumber);
+  if (count == 0) return preparer_->Want("", "");
+  // The automatic random step draws the next number before anything else
+  // draws; Right and the list-order step take the next one.
+  const bool randomInForce = pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
+  const int64_t number = PictureNumber;
+  const int64_t next = randomInForce ? PeekRandom(count) + 1 : number + 1 > count ? 1 : number + 1;
+  const int64_t previous = number - 1 < 1 ? count : number - 1;
+  preparer_->Want(PictureList->Values("f" + IntToStr(next)), PictureList->Values("f" + IntToStr(previous)),
+                  TShowLoadOptions{BackgroundColor, FollowOrientation});
 }
 
 void TForm1::NextPicture() {

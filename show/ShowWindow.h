@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/ui/Timer.h"
 #include "settings/TransitionKinds.h"
 #include "transition/ShowTarget.h"
+
+class TPicturePreparer;
 
 class TForm1 : public TForm, public TShowTarget {
  public:
@@ -81,6 +84,8 @@ class TForm1 : public TForm, public TShowTarget {
   // TShowTarget.
   TCanvas& FrameCanvas() override { return Canvas(); }
   bool FileNameChecked() const override { return pumFotonaam->Checked(); }
+  // The random generator's next draw is known only once the frames are done.
+  void TransitionEnded() override { PrepareAround(); }
 
   // Life of the window.
   void FormCreate();
@@ -153,6 +158,8 @@ class TForm1 : public TForm, public TShowTarget {
   int PictureCount() const;
   // FormClose has run: late input and timer ticks do nothing.
   bool ShowClosed() const { return closeDone_; }
+  // The worker that decodes the next pictures ahead (nullptr when off).
+  TPicturePreparer* Preparer() const { return preparer_.get(); }
 
  private:
   void BuildMenu();
@@ -164,6 +171,8 @@ class TForm1 : public TForm, public TShowTarget {
   // the error box when the window is on screen, kept until then.
   void Notify(const std::string& text);
   void ShowNotices();
+  // Asks the preparer for the pictures the next changes most likely need.
+  void PrepareAround();
 
   std::array<TMenuItem*, kTransitionKinds.size()> kindItems_{};
   TTimer sessionEndTimer_;
@@ -176,6 +185,7 @@ class TForm1 : public TForm, public TShowTarget {
   // The first activation came while that list was empty: the first picture
   // is shown when the tree has been listed.
   bool firstShowWaiting_ = false;
+  std::unique_ptr<TPicturePreparer> preparer_;
 };
 
 extern TForm1* Form1;

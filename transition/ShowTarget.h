@@ -16,6 +16,9 @@ class TShowTarget {
   virtual TCanvas& FrameCanvas() = 0;
   // The check mark of "Show file name".
   virtual bool FileNameChecked() const = 0;
+  // A transition played on the frame timer has drawn its last frame (its
+  // frames may have drawn from the random generator).
+  virtual void TransitionEnded() {}
 
   bool TransitionRunning = false;
   // 32 bits, so that a photo tree of more than 65,535 pictures is reachable.

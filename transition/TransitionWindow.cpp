@@ -106,7 +106,10 @@ void TFotoOverloopForm::FotoOverloopTimerTimer() {
   }
   if (!more) {
     FotoOverloopTimer.SetEnabled(false);
-    if (TargetForm) TargetForm->TransitionRunning = false;
+    if (TargetForm) {
+      TargetForm->TransitionRunning = false;
+      TargetForm->TransitionEnded();
+    }
   }
 }
 

@@ -97,16 +97,25 @@ std::string ResolveProgramFile(const std::string& arg0) {
 
 }  // namespace
 
-int32_t Random(int32_t n) {
+namespace {
+int32_t DrawFrom(std::mt19937& generator, int32_t n) {
   if (n <= 0) return 0;
   // Draws below the threshold would favour the low remainders; skip them.
   const uint32_t range = static_cast<uint32_t>(n);
   const uint32_t threshold = static_cast<uint32_t>(-range) % range;
   uint32_t r;
   do {
-    r = static_cast<uint32_t>(Generator()());
+    r = static_cast<uint32_t>(generator());
   } while (r < threshold);
   return static_cast<int32_t>(r % range);
+}
+}  // namespace
+
+int32_t Random(int32_t n) { return DrawFrom(Generator(), n); }
+
+int32_t PeekRandom(int32_t n) {
+  std::mt19937 copy = Generator();
+  return DrawFrom(copy, n);
 }
 
 void Randomize() {

@@ -7,6 +7,8 @@
 
 // One process-wide generator. Random(n) gives 0 .. n-1; Random(0) gives 0.
 int32_t Random(int32_t n);
+// What Random(n) gives next, from a copy of the generator: nothing is drawn.
+int32_t PeekRandom(int32_t n);
 void Randomize();                 // seeds from the clock
 void SetRandSeed(uint32_t seed);  // repeatable sequences for tests and tools
 

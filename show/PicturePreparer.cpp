@@ -1,0 +1,265 @@
+// The preparer's worker and its hand-over. The worker decodes only files
+// that are regular when it looks (a FIFO is never opened) and only pictures
+// whose header promises no more pixels than the spare limit, checks the
+// file's identity before and after decoding, and keeps the result only when
+// the show still wants that file.
+#include "show/PicturePreparer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+
+bool TPicturePreparer::Enabled = true;
+
+std::unique_ptr<TPicturePreparer>& EarlyPreparer() {
+  static std::unique_ptr<TPicturePreparer> early;
+  return early;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return TFileIdentity{st.st_dev, st.st_ino, st.st_size,
+                       int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+
+// Big- and little-endian fields of a header read into memory.
+uint32_t Be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+
+// A JPEG's frame header, found by walking the markers before it.
+uint64_t JpegFramePixels(int fd) {
+  uint8_t m[10];
+  off_t at = 2;
+  for (int i = 0; i < 200; ++i) {
+    if (::pread(fd, m, sizeof m, at) != static_cast<ssize_t>(sizeof m) || m[0] != 0xFF) return 0;
+    const uint8_t code = m[1];
+    if (code == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (frame) return uint64_t{Be16(m + 5)} * Be16(m + 7);
+    if (code == 0xD9 || code == 0xDA) return 0;  // no frame before the data
+    at += 2 + static_cast<off_t>(Be16(m + 2));
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint64_t HeaderPixels(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint8_t h[26] = {};
+  uint64_t pixels = 0;
+  if (::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
+    switch (PictureKindOf(path)) {
+      case TPictureKind::Bitmap:
+        if (Le16(h + 14) == 12) {
+          pixels = uint64_t{Le16(h + 18)} * Le16(h + 20);
+        } else {
+          const int64_t w = static_cast<int32_t>(Le16(h + 18) | Le16(h + 20) << 16);
+          const int64_t ht = static_cast<int32_t>(Le16(h + 22) | Le16(h + 24) << 16);
+          pixels = static_cast<uint64_t>(std::abs(w)) * static_cast<uint64_t>(std::abs(ht));
+        }
+        break;
+      case TPictureKind::Jpeg:
+        if (h[0] == 0xFF && h[1] == 0xD8) pixels = JpegFramePixels(fd);
+        break;
+      case TPictureKind::Png:
+        pixels = uint64_t{Be32(h + 16)} * Be32(h + 20);
+        break;
+      case TPictureKind::Gif:
+        pixels = uint64_t{Le16(h + 6)} * Le16(h + 8);
+        break;
+      default:
+        break;  // WebP, TIFF, HEIF: headers of many forms; loaded as always
+    }
+  }
+  ::close(fd);
+  return pixels;
+}
+
+namespace {
+
+// Memory the system can still give, from /proc/meminfo; 0 when unknown.
+uint64_t AvailableBytes() {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[256];
+  uint64_t kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "MemAvailable:", 13) == 0) kb = std::strtoull(line + 13, nullptr, 10);
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// A spare may take a quarter of the memory still available, and never more
+// than 64 MP (256 MB): larger pictures are rare, and holding two of them
+// beside the shown one would crowd out the rest of the system.
+constexpr uint64_t kSpareCapPixels = uint64_t{1} << 26;
+
+bool Same(const TShowLoadOptions& a, const TShowLoadOptions& b) {
+  return a.Background == b.Background && a.FollowOrientation == b.FollowOrientation;
+}
+
+uint64_t SpareLimit(uint64_t fixed) {
+  if (fixed != 0) return fixed;
+  return std::max<uint64_t>(1, std::min(kSpareCapPixels, AvailableBytes() / 4 / sizeof(TPixel)));
+}
+
+}  // namespace
+
+TPicturePreparer::TPicturePreparer(uint64_t maxSparePixels)
+    : maxPixels_(maxSparePixels), worker_([this] { Work(); }) {}
+
+TPicturePreparer::~TPicturePreparer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void TPicturePreparer::Recycle(TBitmap&& b) {
+  if (b.Capacity() > storage_.Capacity()) storage_ = std::move(b);
+  b = TBitmap();
+}
+
+void TPicturePreparer::Want(const std::string& next, const std::string& previous, const TShowLoadOptions& options) {
+  {
+    std::lock_guard lock(mutex_);
+    const bool sameOptions = Same(options, options_);
+    options_ = options;
+    const std::string wanted[2] = {next, previous};
+    for (int d = 0; d < 2; ++d) {
+      if (wanted_[d] != wanted[d] || !sameOptions) attempted_[d].clear();
+      wanted_[d] = wanted[d];
+    }
+    // A spare of a file no longer wanted (or loaded another way) gives its
+    // storage to the next one.
+    for (TSlot& s : slots_) {
+      if (!s.Path.empty() && ((s.Path != next && s.Path != previous) || !Same(s.Options, options))) {
+        Recycle(std::move(s.Picture));
+        s.Path.clear();
+      }
+    }
+  }
+  wake_.notify_all();
+}
+
+bool TPicturePreparer::JobFor(int& dir) const {
+  for (int d = 0; d < 2; ++d) {
+    const std::string& w = wanted_[d];
+    if (w.empty() || attempted_[d] == w || slots_[0].Path == w || slots_[1].Path == w) continue;
+    dir = d;
+    return true;
+  }
+  return false;
+}
+
+void TPicturePreparer::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    int dir = 0;
+    wake_.wait(lock, [&] { return stop_ || JobFor(dir); });
+    if (stop_) return;
+    const std::string path = wanted_[dir];
+    attempted_[dir] = path;
+    running_ = path;
+    const TShowLoadOptions options = options_;
+    TBitmap spare = std::move(storage_);
+    storage_ = TBitmap();
+    lock.unlock();
+
+    TBitmap picture;
+    const std::optional<TFileIdentity> before = FileIdentity(path);
+    bool ok = false;
+    if (before) {
+      const uint64_t pixels = HeaderPixels(path);
+      if (pixels != 0 && pixels <= SpareLimit(maxPixels_)) {
+        try {
+          LoadShowPicture(path, options, picture, spare);
+          ok = true;
+        } catch (const std::exception&) {
+          // Reported by the load step itself, when its turn comes.
+        }
+      }
+      ok = ok && FileIdentity(path) == before;
+    }
+
+    lock.lock();
+    running_.clear();
+    int into = -1;
+    if (ok && Same(options, options_)) {
+      for (int d = 0; d < 2 && into < 0; ++d)
+        if (wanted_[d] == path && slots_[d].Path.empty()) into = d;
+    }
+    if (into >= 0) {
+      slots_[into] = TSlot{path, *before, options, std::move(picture)};
+    } else {
+      Recycle(std::move(picture));
+    }
+    Recycle(std::move(spare));
+    done_.notify_all();
+  }
+}
+
+std::optional<TBitmap> TPicturePreparer::Take(const std::string& path, const TShowLoadOptions& options) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    for (TSlot& s : slots_) {
+      if (s.Path != path || !Same(s.Options, options)) continue;
+      TSlot got = std::move(s);
+      s = TSlot{};
+      lock.unlock();
+      if (FileIdentity(path) != got.Identity) {
+        lock.lock();
+        Recycle(std::move(got.Picture));
+        return std::nullopt;
+      }
+      lock.lock();
+      ++taken_;
+      // The same file may be wanted again (a random draw of the picture on
+      // screen, a list of one): it is prepared afresh.
+      for (std::string& a : attempted_)
+        if (a == path) a.clear();
+      return std::move(got.Picture);
+    }
+    // Worth waiting for: this file being decoded now, or next in line for
+    // a worker that has yet to wake up. Behind another file it is not.
+    const bool next = running_.empty() && [&] {
+      int dir = 0;
+      return JobFor(dir) && wanted_[dir] == path;
+    }();
+    if (path.empty() || !Same(options, options_) || (running_ != path && !next)) return std::nullopt;
+    done_.wait(lock);
+  }
+}
+
+void TPicturePreparer::GiveStorage(TBitmap storage) {
+  std::lock_guard lock(mutex_);
+  Recycle(std::move(storage));
+}
+
+void TPicturePreparer::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  int dir = 0;
+  done_.wait(lock, [&] { return running_.empty() && !JobFor(dir); });
+}
+
+int TPicturePreparer::Taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}

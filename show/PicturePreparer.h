@@ -1,0 +1,98 @@
+// The picture preparer: one worker thread that decodes the pictures the next
+// changes will most likely ask for into spare bitmaps while the show goes on
+// on the GUI thread. It touches nothing but the files it reads and its own
+// slots: one spare per direction (next, previous), handed over through one
+// mutex. A spare is given out only for the very file asked for and only while
+// that file is unchanged (device, inode, size, modification time), so the
+// load step gets the pixels it would have decoded itself. A preparation that
+// fails is forgotten: the load step then decodes the file as always and
+// reports its error at its usual moment. Nothing waits for the worker except
+// a load step that asks for the file the worker is decoding at that moment.
+#pragma once
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/PictureLoader.h"
+
+struct TFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  int64_t ModifiedNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of a regular file; nothing for anything else or no file.
+std::optional<TFileIdentity> FileIdentity(const std::string& path);
+
+// The pixels a picture file's header promises, read without decoding; 0
+// when the kind's header is not one the preparer reads (such a file gets no
+// spare) or cannot be read.
+uint64_t HeaderPixels(const std::string& path);
+
+class TPicturePreparer {
+ public:
+  // maxSparePixels: no spare for a larger picture; 0 chooses from the
+  // memory available (see the .cpp).
+  explicit TPicturePreparer(uint64_t maxSparePixels = 0);
+  // What runs is left to finish and thrown away; the worker is joined.
+  ~TPicturePreparer();
+  TPicturePreparer(const TPicturePreparer&) = delete;
+  TPicturePreparer& operator=(const TPicturePreparer&) = delete;
+
+  // The files the next changes will most likely ask for, in order of
+  // likelihood (empty: none). Spares of other files are given up.
+  void Want(const std::string& next, const std::string& previous, const TShowLoadOptions& options = {});
+  // The prepared picture of the file when one is ready, or being made right
+  // now or about to be (then this waits for it), and the file is still the
+  // one decoded.
+  std::optional<TBitmap> Take(const std::string& path, const TShowLoadOptions& options = {});
+  // Storage for the next preparation: a bitmap the show has given up.
+  void GiveStorage(TBitmap storage);
+
+  // Test seams: waits until the worker has nothing to do; counts the spares
+  // handed out.
+  void WaitIdle();
+  int Taken() const;
+
+  // Off: the show loads every picture itself (tests compare both ways).
+  static bool Enabled;
+
+ private:
+  struct TSlot {
+    std::string Path;
+    TFileIdentity Identity;
+    TShowLoadOptions Options;
+    TBitmap Picture;
+  };
+  enum { kNext = 0, kPrevious = 1 };
+  bool JobFor(int& dir) const;
+  void Work();
+  void Recycle(TBitmap&& b);
+
+  const uint64_t maxPixels_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // work to do, or stop
+  std::condition_variable done_;  // a preparation ended
+  std::string wanted_[2];
+  TShowLoadOptions options_;
+  std::string attempted_[2];  // tried for this want already (failed or skipped)
+  TSlot slots_[2];
+  std::string running_;
+  TBitmap storage_;
+  int taken_ = 0;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+// The preparer that the program entry starts for the first picture before
+// the toolkit starts; the show window takes it over.
+std::unique_ptr<TPicturePreparer>& EarlyPreparer();
