@@ -307,7 +307,9 @@ TForm2::TForm2() {
   SetWidget(dialog_);
   SetCaption("Korvani, preferences");
   dialog_->setWindowTitle(QStringLiteral("Korvani, preferences"));
-  SetBounds((ScreenWidthPixels() - 414) / 2, (ScreenHeightPixels() - 290) / 2, 414, 290);
+  // The design size, meant at scale 1.
+  SetBounds(0, 0, ScaledPixels(414), ScaledPixels(290));
+  CentreOnScreen();
   FormCreate();
 }
 

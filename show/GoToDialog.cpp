@@ -85,8 +85,10 @@ void TfrmGaNaarFotoNummer::Place() {
   // Design values: the button's right edge and 8 more is the outer width.
   const int32_t outerWidth = sbtGa->x() + sbtGa->width() + 8;
   const int32_t outerHeight = kClientHeight + frame[1] + frame[3];
-  // SetBounds puts the window's outer top-left corner and sizes its client area.
-  SetBounds(0, ScreenHeightPixels() - outerHeight, outerWidth - frame[0] - frame[2], kClientHeight);
+  // SetBounds puts the window's outer top-left corner and sizes its client
+  // area, in device pixels; the sizes above are Qt's, the design's at scale 1.
+  SetBounds(ScreenLeftPixels(), ScreenTopPixels() + ScreenHeightPixels() - ScaledPixels(outerHeight),
+            ScaledPixels(outerWidth - frame[0] - frame[2]), ScaledPixels(kClientHeight));
 }
 
 void TfrmGaNaarFotoNummer::GoToPictureNumber() {

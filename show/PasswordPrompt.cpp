@@ -65,8 +65,9 @@ TfrmPassword::TfrmPassword() {
   SetWidget(dialog_);
   SetCaption("Password Dialog");
   dialog_->setWindowTitle(QStringLiteral("Password Dialog"));
-  SetBounds((ScreenWidthPixels() - kClientWidth) / 2, (ScreenHeightPixels() - kClientHeight) / 2,
-            kClientWidth, kClientHeight);
+  // The design size, meant at scale 1.
+  SetBounds(0, 0, ScaledPixels(kClientWidth), ScaledPixels(kClientHeight));
+  CentreOnScreen();
 }
 
 TfrmPassword::~TfrmPassword() {

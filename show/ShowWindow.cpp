@@ -970,8 +970,7 @@ void TForm1::pumConfiguratieSchermClick(TMenuItem* /*Sender*/) {
       [&] {
         {
           auto dialog = std::make_unique<TForm2>();
-          dialog->SetBounds((ScreenWidthPixels() - dialog->Width()) / 2,
-                            (ScreenHeightPixels() - dialog->Height()) / 2, dialog->Width(), dialog->Height());
+          dialog->CentreOnScreen();
           ShowMouseCursor();
           dialog->ShowModal();
           HideMouseCursor();

@@ -151,6 +151,11 @@ void TForm::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   }
 }
 
+void TForm::CentreOnScreen() {
+  SetBounds(ScreenLeftPixels() + (ScreenWidthPixels() - width_) / 2,
+            ScreenTopPixels() + (ScreenHeightPixels() - height_) / 2, width_, height_);
+}
+
 namespace {
 void ApplyWindowFlags(QWidget* w, const TForm& f) {
   Qt::WindowFlags flags = w->windowFlags() & ~(Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -306,6 +306,9 @@ class TForm : public TCanvasOwner {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h);
+  // Keeps the size and centres the form on the primary monitor (div
+  // truncating toward zero, as every centring of the show does).
+  void CentreOnScreen();
   TBorderStyle BorderStyle = TBorderStyle::bsSingle;
   TColor Color = clBlack;
   bool KeyPreview = false;

@@ -20,6 +20,7 @@
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/raster/PictureLoader.h"
+#include "platform/ui/QtSupport.h"
 
 namespace {
 
@@ -97,7 +98,10 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   QImage image(reinterpret_cast<uchar*>(b.Bits()), b.Width(), b.Height(),
                static_cast<qsizetype>(b.Width()) * static_cast<qsizetype>(sizeof(TPixel)),
                QImage::Format_RGB32);
-  const QFont font = ToQFont(Font);
+  // The font's pixels are the design's: on a scaled screen the text keeps
+  // its size relative to the screen, as the controls' text does.
+  QFont font = ToQFont(Font);
+  font.setPixelSize(std::max(1, qRound(font.pixelSize() * ui_qt::DevicePixelRatio())));
   const QFontMetrics metrics(font, &image);
   const TRect box = ClippedBox(x, y, metrics.horizontalAdvance(qtext), metrics.height(), b);
   if (IsEmpty(box)) return;

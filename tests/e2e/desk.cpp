@@ -4,8 +4,11 @@
 //   desk saver-timeout SECONDS   sets the server's own screen-saver timeout
 //   desk saver-state             prints "on" when the server's screen saver
 //                                is active, "off" otherwise
+//   desk xft-dpi DPI             sets Xft.dpi in the screen's resources, as
+//                                a desktop's scaling setting does
 //   desk motion X Y              moves the pointer there as a mouse would,
 //                                through the server's test extension
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/scrnsaver.h>
@@ -47,11 +50,18 @@ int main(int argc, char** argv) {
     std::printf("%s\n", info->state == ScreenSaverOn ? "on" : "off");
     return 0;
   }
+  if (what == "xft-dpi" && argc == 3) {
+    const std::string resources = std::string("Xft.dpi:\t") + argv[2] + "\n";
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(d, False);
+    return 0;
+  }
   if (what == "motion" && argc == 4) {
     XTestFakeMotionEvent(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
     XSync(d, False);
     return 0;
   }
-  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | motion X Y\n");
+  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | xft-dpi DPI | motion X Y\n");
   return 2;
 }

@@ -10,6 +10,9 @@
 #   session_end    SIGTERM, SIGHUP, SIGINT and a killed X server
 #   hosted_window  --window-id: drawn inside a window, missing and destroyed windows
 #   xscreensaver   the real xscreensaver running the show as its module
+#   scale          scale factors 1, 1.5 and 2 (QT_SCALE_FACTOR, Xft.dpi):
+#                  panel, go-to dialog, password prompt and file-name label
+#                  where they are at scale 1, relative to the screen
 # Every wait is bounded.
 set -euo pipefail
 case_name="$1"
@@ -307,6 +310,84 @@ case "$case_name" in
     for _ in $(seq 10); do [ -z "$(modules)" ] && break; sleep 0.1; done
     [ -z "$(modules)" ] || fail "the module still runs a second after -deactivate"
     grep -q 'korvani:' "$work/xscreensaver.log" && fail "the module complained: $(cat "$work/xscreensaver.log")"
+    ;;
+  scale)
+    # The same screen of 1024 x 768 design pixels at each scale; every place
+    # is checked in device pixels against the design's at scale 1.
+    label_height() {  # rows of the file-name label's white box at the top left
+      import -window root -depth 8 -crop 1x200+3+0 txt:- 2>/dev/null | grep -c '(2[3-5][0-9],2[3-5][0-9],2[3-5][0-9])' || true
+    }
+    geometry_of() {  # window title: "X Y W H"
+      local id
+      for _ in $(seq 50); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
+        [ -n "$id" ] && break
+        sleep 0.1
+      done
+      [ -n "$id" ] || return 1
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      echo "$X $Y $WIDTH $HEIGHT"
+    }
+    near() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+    ln -s korvani "$work/bin/korvani.SCR"
+    label1=""
+    for how in 1:factor 1.5:factor 2:factor 2:xft; do
+      s="${how%%:*}"
+      w=$(awk "BEGIN { printf \"%d\", 1024 * $s }")
+      h=$(awk "BEGIN { printf \"%d\", 768 * $s }")
+      scaled() { awk "BEGIN { printf \"%d\", $1 * $s + 0.5 }"; }
+      start_server "screen-$s-${how#*:}" Xvfb -screen 0 "${w}x${h}x24"
+      if [ "${how#*:}" = xft ]; then
+        "$desk" xft-dpi 192
+        unset QT_SCALE_FACTOR
+      else
+        export QT_SCALE_FACTOR="$s"
+      fi
+      write_ini 'FotonaamTonen=1\n'
+      "$work/bin/korvani" "$ini" &
+      show_pid=$!
+      pids+=("$show_pid")
+      wait_colour_at $((w / 2)) $((h / 2)) red 100 || fail "scale $how: no picture"
+      sleep 3.2
+      # "Automatic ON" centred, at the scaled design size; red just outside.
+      xdotool key space
+      sleep 0.3
+      pw=$(scaled 155)
+      ph=$(scaled 17)
+      px=$(((w - pw) / 2))
+      py=$(((h - ph) / 2))
+      dark="$(import -window root -depth 8 -crop "${pw}x${ph}+${px}+${py}" txt:- 2>/dev/null | grep -c '(\s*[0-9]\{1,2\},\s*[0-9]\{1,2\},\s*[0-9]\{1,2\})' || true)"
+      [ "$dark" -gt $((pw * ph / 3)) ] || fail "scale $how: no panel at ${px},${py} (${dark} dark pixels)"
+      [ "$(colour_at $((px - 3)) $((h / 2)))" = red ] || fail "scale $how: the panel is wider than the design's"
+      [ "$(colour_at $((w / 2)) $((py - 3)))" = red ] || fail "scale $how: the panel is taller than the design's"
+      # The file-name label: at the top left, its height scaled with the screen.
+      rows="$(label_height)"
+      [ -n "$label1" ] || label1="$rows"
+      awk "BEGIN { exit !($rows >= 0.85 * $label1 * $s && $rows <= 1.15 * $label1 * $s) }" ||
+        fail "scale $how: the label is $rows rows high, $label1 at scale 1"
+      [ -n "${KORVANI_E2E_VERBOSE:-}" ] && echo "scale $how: label $rows rows, panel $pw x $ph at $px,$py" >&2
+      # The go-to dialog in the bottom-left corner, at the design's size.
+      xdotool key Insert
+      read -r gx gy gw gh <<<"$(geometry_of 'Fo to')" || fail "scale $how: no go-to dialog"
+      [ "$gx" -eq 0 ] && near $((gy + gh)) "$h" && near "$gw" "$(scaled 91)" ||
+        fail "scale $how: go-to dialog at $gx,$gy ${gw}x${gh}"
+      kill -TERM "$show_pid"
+      wait_exit "$show_pid" 30 || fail "scale $how: the show did not end"
+      # The password prompt centred, at the design's size.
+      write_ini '[Configuration]\nWayOut=Open Sesame\n'
+      cp "$ini" "$work/bin/korvani.ini"
+      "$work/bin/korvani.SCR" /s &
+      show_pid=$!
+      pids+=("$show_pid")
+      wait_colour_at $((w / 2)) $((h / 2)) red 100 || fail "scale $how: no saver picture"
+      xdotool key a
+      read -r qx qy qw qh <<<"$(geometry_of 'Password Dialog')" || fail "scale $how: no password prompt"
+      near "$qw" "$(scaled 233)" && near "$qh" "$(scaled 93)" && near $((qx + qw / 2)) $((w / 2)) &&
+        near $((qy + qh / 2)) $((h / 2)) || fail "scale $how: password prompt at $qx,$qy ${qw}x${qh}"
+      kill -TERM "$show_pid"
+      wait_exit "$show_pid" 30 || fail "scale $how: the saver did not end"
+      kill "$server_pid"
+    done
     ;;
   *) fail "unknown case $case_name" ;;
 esac
