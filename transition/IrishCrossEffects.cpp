@@ -9,9 +9,6 @@
 #include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintIrishCross(uint16_t Effect) {
-  const std::array<TRect, 8> strips = IrishCrossStrips(
-      Effect, TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX,
-                             PrevProgressY});
-  for (size_t i = 0; i + 1 < strips.size(); ++i) DoeCopy(strips[i], strips[i]);
-  DestRect = strips.back();
+  const std::array<TRect, 8> strips = IrishCrossStrips(Effect, Progress());
+  CopyAllButLast(strips.data(), strips.size());
 }

@@ -10,9 +10,5 @@
 #include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintSlide(uint16_t Effect) {
-  const TFrameCopy copy = SlideFrame(
-      Effect, TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX,
-                             PrevProgressY});
-  DestRect = copy.Dest;
-  SourceRect = copy.Source;
+  LeaveForCommonCopy(SlideFrame(Effect, Progress()));
 }

@@ -138,6 +138,12 @@ void TFotoOverloopForm::DoeCopy(TRect Dest, TRect Source) {
   if (OnCopy) OnCopy(Dest, Source);
 }
 
+void TFotoOverloopForm::CopyAllButLast(const TRect* strips, size_t count) {
+  if (count == 0) return;
+  for (size_t i = 0; i + 1 < count; ++i) DoeCopy(strips[i], strips[i]);
+  DestRect = strips[count - 1];
+}
+
 bool TFotoOverloopForm::PaintFoto() {
   PrevProgressX = ProgressX;
   PrevProgressY = ProgressY;

@@ -15,6 +15,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Timer.h"
+#include "transition/EffectGeometry.h"
 #include "transition/ShowTarget.h"
 
 class TJPEGImage;
@@ -151,6 +152,18 @@ class TFotoOverloopForm : public TForm {
   // stopped; nothing when none runs.
   void FinishTransition();
   void DoeCopy(TRect Dest, TRect Source);
+  // The screen size and this frame's progress, as the effects' geometry takes it.
+  TFrameProgress Progress() const {
+    return TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX, PrevProgressY};
+  }
+  // Copies every strip but the last onto itself, and leaves the last in
+  // DestRect for the painter's common copy.
+  void CopyAllButLast(const TRect* strips, size_t count);
+  // Leaves a copy of the frame for the painter's common copy.
+  void LeaveForCommonCopy(const TFrameCopy& copy) {
+    DestRect = copy.Dest;
+    SourceRect = copy.Source;
+  }
   // Paints the next frame; true while more frames follow.
   bool PaintFoto();
   void FormCreate();

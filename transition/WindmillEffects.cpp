@@ -25,10 +25,7 @@ void TFotoOverloopForm::Split(int32_t Level) {
 
 void TFotoOverloopForm::Kwarten(int32_t CellLeft, int32_t CellTop, int32_t Level) {
   const int32_t m = Macht(2, Level - 1);
-  const std::array<TRect, 4> strips = WindmillStrips(
-      TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX,
-                     PrevProgressY},
-      m, CellLeft, CellTop);
+  const std::array<TRect, 4> strips = WindmillStrips(Progress(), m, CellLeft, CellTop);
   for (const TRect& strip : strips) {
     DestRect = strip;
     DoeCopy(DestRect, DestRect);

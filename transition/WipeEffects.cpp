@@ -13,12 +13,6 @@
 #include "transition/WipeGeometry.h"
 
 void TFotoOverloopForm::PaintWipe(uint16_t Effect) {
-  const TWipeFrame frame = WipeRects(Effect, ScreenWidth, ScreenHeight, ProgressX, ProgressY,
-                                     PrevProgressX, PrevProgressY);
-  if (frame.Count == 0) return;
-  for (int i = 0; i + 1 < frame.Count; ++i) {
-    const TRect& r = frame.Rects[static_cast<size_t>(i)];
-    DoeCopy(r, r);
-  }
-  DestRect = frame.Rects[static_cast<size_t>(frame.Count - 1)];
+  const TWipeFrame frame = WipeRects(Effect, Progress());
+  CopyAllButLast(frame.Rects.data(), static_cast<size_t>(frame.Count));
 }

@@ -3,22 +3,23 @@
 // frame's step. Nothing here draws or clamps: edges may come out reversed or
 // beyond the screen, and the copy rules of platform/raster/Copy.h say what
 // such a copy does. Every rectangle is copied onto itself; the last one of a
-// frame is left to the painter's common copy.
+// frame is left to the painter's common copy. The frame's progress is the
+// TFrameProgress of the other effects' geometry.
 #pragma once
 #include <array>
 #include <cstdint>
 
 #include "platform/raster/Rect.h"
+#include "transition/EffectGeometry.h"
 
 struct TWipeFrame {
   std::array<TRect, 4> Rects{};
   int Count = 0;  // 0 for a number that is not a wipe
 };
 
-// W, H: screen size; X, Y: progress after the step; PX, PY: before it.
-constexpr TWipeFrame WipeRects(uint16_t effect, int32_t W, int32_t H, int32_t X, int32_t Y,
-                               int32_t PX, int32_t PY) {
-  const auto h = [](int32_t v) { return v / 2; };  // halves toward zero
+constexpr TWipeFrame WipeRects(uint16_t effect, const TFrameProgress& f) {
+  const int32_t W = f.W, H = f.H, X = f.X, Y = f.Y, PX = f.PX, PY = f.PY;
+  const auto h = effect_geometry::Half;
   switch (effect) {
     case 1:
       return {{{{PX, 0, X, Y}, {0, PY, X, Y}}}, 2};

@@ -11,9 +11,5 @@
 #include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PaintZoom(uint16_t Effect) {
-  const TFrameCopy copy = ZoomFrame(
-      Effect, TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX,
-                             PrevProgressY});
-  DestRect = copy.Dest;
-  SourceRect = copy.Source;
+  LeaveForCommonCopy(ZoomFrame(Effect, Progress()));
 }

@@ -107,7 +107,7 @@ const RectCase kRectCases[] = {
 TEST(WipeGeometry, WorkedRectanglesOn1024By768) {
   for (const RectCase& c : kRectCases) {
     SCOPED_TRACE(c.what);
-    const TWipeFrame f = WipeRects(c.effect, 1024, 768, c.X, c.Y, c.PX, c.PY);
+    const TWipeFrame f = WipeRects(c.effect, TFrameProgress{1024, 768, c.X, c.Y, c.PX, c.PY});
     ASSERT_EQ(f.Count, static_cast<int>(c.rects.size()));
     for (int i = 0; i < f.Count; ++i) EXPECT_EQ(f.Rects[i], c.rects[i]) << "rect " << i;
   }
@@ -116,7 +116,7 @@ TEST(WipeGeometry, WorkedRectanglesOn1024By768) {
 TEST(WipeGeometry, OnlyWipeNumbersHaveRectangles) {
   for (uint16_t n = 0; n <= 40; ++n) {
     const bool wipe = EffectFamily(n) == TEffectFamily::Wipe;
-    EXPECT_EQ(WipeRects(n, 1024, 768, 19, 14, 0, 0).Count > 0, wipe) << n;
+    EXPECT_EQ(WipeRects(n, TFrameProgress{1024, 768, 19, 14, 0, 0}).Count > 0, wipe) << n;
   }
 }
 
