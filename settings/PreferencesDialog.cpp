@@ -481,7 +481,7 @@ void TForm2::LoadPreviewImage() {
     if (!imgLoadAchtergrond.Picture.Empty()) source = &imgLoadAchtergrond.Canvas();
   } catch (const EKorvani& e) {
     // Named as the show's error box names a picture.
-    throw EKorvani(MessageAboutFile(e.what(), BackgroundImageFile));
+    throw EUnreadablePicture(MessageAboutFile(e.what(), BackgroundImageFile));
   }
   const int32_t w = RoundHalfEven(imgLoadAchtergrond.Picture.Width() / ScaleX);
   const int32_t h = RoundHalfEven(imgLoadAchtergrond.Picture.Height() / ScaleY);

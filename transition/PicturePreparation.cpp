@@ -62,7 +62,7 @@ void TFotoOverloopForm::PrepareBackground() {
     // The background stays prepared: leave it the plain colour, so only this
     // picture's composing fails and the show goes on over the colour.
     fillWithColour();
-    throw EKorvani(MessageAboutFile(e.what(), file));
+    throw EUnreadablePicture(MessageAboutFile(e.what(), file));
   } catch (...) {
     fillWithColour();
     throw;

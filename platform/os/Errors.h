@@ -9,6 +9,13 @@ class EKorvani : public std::runtime_error {
   explicit EKorvani(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A picture of the show or its background that could not be read: the error
+// box counts these apart ("and 583 more pictures could not be read").
+class EUnreadablePicture : public EKorvani {
+ public:
+  using EKorvani::EKorvani;
+};
+
 // A loader's message with the file it is about, unless it names it already:
 // in a folder of hundreds of pictures the decoder's words alone do not tell
 // which one to look at. A file that cannot be opened at all (no permission,

@@ -110,6 +110,6 @@ void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& option
   } catch (const EPictureGivenUp& e) {
     throw EPictureGivenUp(MessageAboutFile(e.what(), fileName));
   } catch (const EKorvani& e) {
-    throw EKorvani(MessageAboutFile(e.what(), fileName));
+    throw EUnreadablePicture(MessageAboutFile(e.what(), fileName));
   }
 }

@@ -28,9 +28,9 @@ struct TShowLoadOptions {
 // A JPEG whose header read well but whose data failed: the old picture was
 // given up for it, and `picture` holds a white bitmap of the JPEG's size, as
 // the show has always left it.
-class EPictureGivenUp : public EKorvani {
+class EPictureGivenUp : public EUnreadablePicture {
  public:
-  using EKorvani::EKorvani;
+  using EUnreadablePicture::EUnreadablePicture;
 };
 
 // Loads the file into `picture`, upright. `spare` lends its storage to the

@@ -10,17 +10,23 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/os/Cursor.h"
+#include "platform/os/Errors.h"
 #include "platform/os/ScreenSaverFlags.h"
+#include "platform/ui/ErrorMessages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/QtSupport.h"
 
@@ -101,6 +107,9 @@ char KeyChar(const QKeyEvent& e) {
   return 0;
 }
 
+// The error box's window (defined with the box below).
+bool IsErrorBoxWindow(const QWindow* w);
+
 TForm* FormOfWidget(const QWidget* w) {
   if (!Application || !w) return nullptr;
   const QWidget* top = w->window();
@@ -133,6 +142,14 @@ class EventHub : public QObject {
   bool WindowEvent(QWindow* win, QEvent* ev) {
     TMsg msg;
     switch (ev->type()) {
+      case QEvent::Expose: {
+        // The main window on screen: the messages held meanwhile may come.
+        const TForm* main = Application->MainForm();
+        if (main && main->WidgetIfAny() && main->WidgetIfAny()->windowHandle() == win)
+          QMetaObject::invokeMethod(qApp, [] { if (Application) Application->ShowHeldMessages(); },
+                                    Qt::QueuedConnection);
+        return false;
+      }
       case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(ev);
         // F10 and Alt combinations are system keys, which end no screen-saver show.
@@ -201,6 +218,9 @@ class EventHub : public QObject {
         // loses the activation, and the filter hears it before the form's
         // deactivation removes the filter.
         if (!QGuiApplication::focusWindow()) Application->SetActive(false);
+        // The error box of a screen-saver show belongs with the show: should
+        // a window manager or harness give it the focus, the filter stays.
+        if (Application->OnMessage && IsErrorBoxWindow(QGuiApplication::focusWindow())) return false;
         if (form->Active()) form->DoDeactivate();
         return false;
       case QEvent::Close: {
@@ -326,6 +346,8 @@ void TApplication::Run() {
   running_ = true;
   active_ = true;
   mainForm_->Show();
+  // Messages held while the main window was made come once it is on screen.
+  QMetaObject::invokeMethod(qApp, [] { if (Application) Application->ShowHeldMessages(); }, Qt::QueuedConnection);
   if (!terminated_) QApplication::exec();
   running_ = false;
 }
@@ -341,36 +363,101 @@ void TApplication::Terminate() {
   QCoreApplication::exit(0);
 }
 
-void TApplication::HandleException(const std::exception& e) { ShowMessage(e.what()); }
+void TApplication::HandleException(const std::exception& e) {
+  ShowMessage(e.what(), dynamic_cast<const EUnreadablePicture*>(&e) != nullptr);
+}
 
 namespace {
-// The error box that is up, if any. Timers go on ticking while it waits, so
-// an unattended show with a broken picture would otherwise open one box
-// inside the other at every round, without end.
-QMessageBox* g_errorBox = nullptr;
+
+// The one error box. Timers go on ticking while it is up, so an unattended
+// show with broken pictures would otherwise open one box inside the other
+// at every round, without end, or grow one box past the screen's edge.
+struct ErrorBox {
+  QPointer<QMessageBox> box;
+  TErrorMessages messages;
+  bool pending = false;  // held until the main window is on screen
+};
+ErrorBox g_errorBox;
 const QString kMessageGap = QStringLiteral("\n\n");
+
+bool IsErrorBoxWindow(const QWindow* w) {
+  return w && g_errorBox.box && g_errorBox.box->windowHandle() == w;
+}
+
+// The messages, each cut in its middle to a width the box can show on one
+// line, and as many of them as the screen has room for.
+void ComposeErrorBox(QMessageBox& box) {
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+  const QFontMetrics metrics(box.font());
+  // Room for the box's icon and margins beside the text.
+  const int lineWidth = std::max(room.width() - 160, 120);
+  for (size_t shown = TErrorMessages::kShown;; --shown) {
+    QStringList lines;
+    for (const std::string& line : g_errorBox.messages.Lines(shown))
+      lines << metrics.elidedText(QString::fromStdString(line), Qt::ElideMiddle, lineWidth);
+    box.setText(lines.join(kMessageGap));
+    box.adjustSize();
+    if (shown <= 1 || box.sizeHint().height() <= room.height()) break;
+  }
+  // Wholly on the screen, in its middle.
+  QRect frame = box.frameGeometry();
+  frame.moveCenter(room.center());
+  box.move(std::max(room.left(), frame.left()), std::max(room.top(), frame.top()));
+}
+
+QMessageBox* NewErrorBox() {
+  QWidget* parent = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isActiveWindow()) parent = w;
+  auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Korvani"), QString(),
+                              QMessageBox::Ok, parent);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QDialog::finished, [] { g_errorBox.messages.Clear(); });
+  return box;
+}
+
+// A main window that exists but is not on screen yet: its creation is under way.
+bool MainWindowComing(const TApplication& app) {
+  const TForm* main = app.MainForm();
+  if (!main || main->Closed()) return false;
+  const QWidget* w = main->WidgetIfAny();
+  return !main->Visible() || !w || !w->windowHandle() || !w->windowHandle()->isExposed();
+}
+
 }  // namespace
 
-void TApplication::ShowMessage(const std::string& text) {
+void TApplication::ShowMessage(const std::string& text, bool aboutPicture) {
   if (MessageBoxHook) {
     MessageBoxHook(text);
     return;
   }
-  const QString message = QString::fromStdString(text);
-  if (g_errorBox) {
-    // One box at a time; each message in it once.
-    if (!g_errorBox->text().split(kMessageGap).contains(message))
-      g_errorBox->setText(g_errorBox->text() + kMessageGap + message);
+  if (!g_errorBox.messages.Add(text, aboutPicture)) return;
+  if (g_errorBox.box) {
+    ComposeErrorBox(*g_errorBox.box);
     return;
   }
-  QWidget* parent = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->isActiveWindow()) parent = w;
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Korvani"), message, QMessageBox::Ok, parent);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  g_errorBox = &box;
-  box.exec();
-  g_errorBox = nullptr;
+  g_errorBox.pending = true;
+  ShowHeldMessages();
+}
+
+void TApplication::ShowHeldMessages() {
+  if (!g_errorBox.pending || MainWindowComing(*this)) return;
+  g_errorBox.pending = false;
+  if (g_errorBox.box || g_errorBox.messages.Empty()) return;
+  QMessageBox* box = NewErrorBox();
+  g_errorBox.box = box;
+  ComposeErrorBox(*box);
+  if (OnMessage) {
+    // A screen-saver show: input must keep reaching the filter, so the box
+    // neither blocks it nor takes the activation from the show window.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return;
+  }
+  box->exec();  // deletes the box when it closes
 }
 
 void TApplication::CloseModalDialogs() {

@@ -78,7 +78,16 @@ class TApplication {
   void CloseModalDialogs();
 
   void HandleException(const std::exception& e);
-  void ShowMessage(const std::string& text);
+  // The error box titled "Korvani". There is one at a time: a message that
+  // comes while it is up joins it (each once; past the first few, a count).
+  // A message given before the main window is on screen is held until it
+  // is, so no box waits inside the window's creation. While a message filter
+  // is installed (a screen-saver show) the box neither takes the activation
+  // nor blocks input, so the filter goes on seeing every key and move.
+  void ShowMessage(const std::string& text, bool aboutPicture = false);
+  // Shows the messages held while the main window was coming, once it is on
+  // screen (the platform calls it when that window is exposed).
+  void ShowHeldMessages();
   // Tests and tools replace the error box: the hook gets the message text.
   std::function<void(const std::string&)> MessageBoxHook;
 

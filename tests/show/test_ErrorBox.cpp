@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "show/PasswordPrompt.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 
 namespace {
@@ -71,6 +78,117 @@ TEST_F(ErrorBoxTest, ErrorsWhileABoxIsUpJoinItEachOnce) {
   Application->ShowMessage("Unable to write to /x.ini");
   user.stop();
   EXPECT_EQ(shownText.toStdString(), "Unable to write to /x.ini");
+}
+
+TEST_F(ErrorBoxTest, ManyErrorsKeepTheFirstFewAndACountAndTheBoxOnScreen) {
+  // A folder of broken pictures under a 1 s cycle: hundreds of messages
+  // with long names while one box waits.
+  const std::string folder = "/pictures/" + std::string(300, 'x') + "/";
+  QString shownText;
+  QRect frame;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = OpenBoxes();
+    if (boxes.empty()) return;
+    shownText = boxes.front()->text();
+    frame = boxes.front()->frameGeometry();
+    boxes.front()->done(QMessageBox::Ok);
+  });
+  QTimer::singleShot(0, [&] {
+    for (int i = 2; i <= 584; ++i)
+      Application->ShowMessage("JPEG error #53: " + folder + std::to_string(i) + ".jpg", true);
+    Application->ShowMessage("Unable to write to /x.ini");
+    Application->ShowMessage("JPEG error #53: " + folder + "7.jpg", true);  // again: counted once
+    user.start();
+  });
+  Application->ShowMessage("JPEG error #53: " + folder + "1.jpg", true);
+  user.stop();
+  const QStringList parts = shownText.split(QStringLiteral("\n\n"));
+  ASSERT_EQ(parts.size(), 6) << shownText.toStdString();
+  EXPECT_TRUE(parts[0].startsWith(QStringLiteral("JPEG error #53: /pictures/"))) << parts[0].toStdString();
+  EXPECT_TRUE(parts[4].endsWith(QStringLiteral("/5.jpg"))) << parts[4].toStdString();
+  EXPECT_EQ(parts[5].toStdString(), "and 579 more pictures could not be read, and 1 more message");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(frame)) << "box at " << frame.x() << "," << frame.y() << " "
+                                      << frame.width() << " x " << frame.height();
+  // Closed, it forgets them: the next error starts a box of its own.
+  user.start();
+  Application->ShowMessage("Unable to write to /y.ini");
+  user.stop();
+  EXPECT_EQ(shownText.toStdString(), "Unable to write to /y.ini");
+}
+
+// The real box in a screen-saver show whose first picture cannot be decoded.
+class SaverErrorBoxTest : public ShowTest {
+ protected:
+  void SetUp() override {
+    ShowTest::SetUp();
+    hook_ = Application->MessageBoxHook;
+    Application->MessageBoxHook = nullptr;
+    ClearPendingQuit();
+  }
+  void TearDown() override {
+    for (QMessageBox* box : OpenBoxes()) box->done(QMessageBox::Ok);
+    QCoreApplication::processEvents();
+    Application->MessageBoxHook = hook_;
+    ShowTest::TearDown();
+    ClearPendingQuit();
+  }
+  std::function<void(const std::string&)> hook_;
+};
+
+TEST_F(SaverErrorBoxTest, TheShowComesFirstAndItsRulesHoldWhileTheBoxIsUp) {
+  MakePictures(dir_ + "/images", 2);
+  WriteTextFile(dir_ + "/images/p01.bmp", "BM not a picture");
+  WriteTextFile(dir_ + "/korvani.ini", "[Configuration]\r\nWayOut=secret\r\n");
+  // Stands in for a user who presses OK on a box that comes while the
+  // windows are made (so that a box waiting there cannot hang the test).
+  bool boxDuringCreation = false;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QMessageBox* box : OpenBoxes()) {
+      boxDuringCreation = true;
+      box->done(QMessageBox::Ok);
+    }
+  });
+  user.start();
+  StartShow(true);
+  user.stop();
+  EXPECT_FALSE(boxDuringCreation) << "a box waited inside the show window's creation";
+  EXPECT_TRUE(OpenBoxes().empty());
+
+  // The program entry's loop shows the main window; the box follows it.
+  Form1->Show();
+  for (int i = 0; i < 20 && OpenBoxes().empty(); ++i) QCoreApplication::processEvents();
+  const std::vector<QMessageBox*> boxes = OpenBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->text().toStdString(), "Bitmap image is not valid: " + dir_ + "/images/p01.bmp");
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_TRUE(boxes[0]->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(Form1->Active());
+  EXPECT_TRUE(Application->OnMessage) << "the screen-saver filter is not installed";
+
+  // A key wakes the show, with the box still up: the password is asked.
+  int prompts = 0;
+  g_modal = [&](TForm& form) {
+    if (&form == frmPassword) ++prompts;
+    return mrCancel;
+  };
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QCoreApplication::sendEvent(Form1->Widget()->windowHandle(), &press);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_FALSE(Form1->ShowClosed());
+  EXPECT_TRUE(Application->OnMessage) << "the filter is back after Cancel";
+  EXPECT_EQ(OpenBoxes().size(), 1u);
+  // A move of 6 pixels asks again.
+  TMsg move{WM_MOUSEMOVE, 0,
+            static_cast<intptr_t>((Form1->StartCursorPos.X + 6) & 0xFFFF) |
+                (static_cast<intptr_t>(Form1->StartCursorPos.Y & 0xFFFF) << 16)};
+  Application->FilterMessage(move);
+  EXPECT_EQ(prompts, 2);
+  Form1->Hide();
 }
 
 }  // namespace
