@@ -68,6 +68,7 @@ void PrintUsage() {
   std::printf(
       "Usage: korvani [SETTINGS-FILE]\n"
       "       korvani.SCR /s | /p | /c\n"
+      "       korvani --root | --window-id ID\n"
       "       korvani --help | --version\n"
       "\n"
       "Shows pictures full screen, one after another, each brought on screen by an\n"
@@ -80,6 +81,9 @@ void PrintUsage() {
       "A program file whose name ends in SCR is a screen saver: /s shows until input,\n"
       "/p ends at once, /c opens the preferences; its settings file is the .ini\n"
       "beside it, so a link %s shares the user's file.\n"
+      "--root (xscreensaver's window in XSCREENSAVER_WINDOW, else the root window)\n"
+      "and --window-id ID draw the show inside that window, for xscreensaver: the\n"
+      "user's own settings, cycling on, no input, nothing written; SIGTERM ends it.\n"
       "\n"
       "Keys: Esc ends the show; Right or Page Down next picture; Left or Page Up\n"
       "previous; Home first picture; Enter a random one; Up and Down cycle time;\n"
