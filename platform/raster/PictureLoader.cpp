@@ -13,6 +13,7 @@
 #include "JpegDecoder.h"
 #include "Orientation.h"
 #include "PictureDecoder.h"
+#include "platform/os/AsciiText.h"
 #include "platform/os/FileRead.h"
 
 namespace {
@@ -21,9 +22,7 @@ bool EndsWith(const std::string& name, const char* suffix) {
   const size_t n = std::char_traits<char>::length(suffix);
   if (name.size() < n) return false;
   for (size_t i = 0; i < n; ++i) {
-    char c = name[name.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
+    if (LowerAscii(name[name.size() - n + i]) != suffix[i]) return false;
   }
   return true;
 }
