@@ -221,6 +221,35 @@ case "$case_name" in
     sleep 1
     [ -z "$(window_id)" ] || fail "a killed screen saver left its window"
     ;;
+  saver_broken_picture)
+    # A screen saver whose first picture cannot be decoded: its window covers
+    # the screen first, and the error box comes over it without taking the
+    # input, so the mouse still ends the show.
+    mkdir "$work/broken"
+    echo "not a picture" > "$work/broken/a.jpg"
+    ln -s korvani "$work/bin/korvani.SCR"
+    printf '[Fotos]\nf0=%s\n' "$work/broken" > "$work/bin/korvani.ini"
+    "$pointer" 100 100
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    full=""
+    for _ in $(seq 100); do
+      for id in $(show_windows); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        g="$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}')"
+        [ "$g" = "1024x768" ] && full="$id"
+      done
+      [ -n "$full" ] && [ "$(show_windows | wc -l)" -ge 2 ] && break
+      sleep 0.1
+    done
+    [ -n "$full" ] || fail "the show window is not on screen (the error box came first)"
+    [ "$(show_windows | wc -l)" -ge 2 ] || fail "no error box over the show"
+    sleep 1
+    kill -0 "$show_pid" 2>/dev/null || fail "the screen saver ended without input"
+    "$pointer" 100 107
+    wait_exit "$show_pid" 50 || fail "a 7-pixel move did not end the screen saver while the box was up"
+    show_pid=""
+    ;;
   saver_loses_focus)
     # Another program taking the keyboard focus ends a screen-saver show;
     # the focus the harness gave the new show window at its start did not.
