@@ -1,5 +1,5 @@
 // The black cover windows of a screen-saver show, one per monitor besides the
-// show window's. They never take the focus; their input passes the
+// show window's, stacked below it. They never take the focus; their input passes the
 // application filter at their Qt window like the show window's, so a mouse
 // move, key or button on any monitor ends the show. A monitor that comes or
 // goes while the show runs is covered or released.
@@ -56,8 +56,7 @@ class TCoverSet : public QObject {
   }
 
   static QWidget* MakeCover(const TRect& r) {
-    auto* w = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                       Qt::WindowDoesNotAcceptFocus);
+    auto* w = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     w->setWindowTitle(QStringLiteral("Korvani cover"));
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setFocusPolicy(Qt::NoFocus);
@@ -85,6 +84,10 @@ class TCoverSet : public QObject {
       if (!have) kept.push_back(TCover{r, MakeCover(r)});
     }
     covers_ = std::move(kept);
+    // A monitor larger than the show's and overlapping it (a mirror at
+    // another size) is covered too, but under the show window.
+    if (Application && Application->MainForm())
+      if (QWidget* show = Application->MainForm()->WidgetIfAny(); show && show->isVisible()) show->raise();
   }
 
   QTimer again_;

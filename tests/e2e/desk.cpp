@@ -6,11 +6,17 @@
 //                                is active, "off" otherwise
 //   desk xft-dpi DPI             sets Xft.dpi in the screen's resources, as
 //                                a desktop's scaling setting does
+//   desk monitor NAME X Y W H [primary]
+//                                adds a monitor of that place (RandR 1.5), as
+//                                plugging one in does; "primary" makes it the
+//                                screen's first output's monitor and primary
+//   desk monitor-off NAME        takes it away again
 //   desk motion X Y              moves the pointer there as a mouse would,
 //                                through the server's test extension
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
@@ -57,11 +63,37 @@ int main(int argc, char** argv) {
     XSync(d, False);
     return 0;
   }
+  if (what == "monitor" && (argc == 7 || argc == 8)) {
+    const bool primary = argc == 8 && std::string(argv[7]) == "primary";
+    XRRMonitorInfo* m = XRRAllocateMonitor(d, primary ? 1 : 0);
+    m->name = XInternAtom(d, argv[2], False);
+    m->x = std::atoi(argv[3]);
+    m->y = std::atoi(argv[4]);
+    m->width = std::atoi(argv[5]);
+    m->height = std::atoi(argv[6]);
+    m->mwidth = m->width / 4;
+    m->mheight = m->height / 4;
+    if (primary) {
+      XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+      if (!res || res->noutput < 1) return 1;
+      m->outputs[0] = res->outputs[0];
+      m->primary = True;
+      XRRFreeScreenResources(res);
+    }
+    XRRSetMonitor(d, DefaultRootWindow(d), m);
+    XSync(d, False);
+    return 0;
+  }
+  if (what == "monitor-off" && argc == 3) {
+    XRRDeleteMonitor(d, DefaultRootWindow(d), XInternAtom(d, argv[2], False));
+    XSync(d, False);
+    return 0;
+  }
   if (what == "motion" && argc == 4) {
     XTestFakeMotionEvent(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
     XSync(d, False);
     return 0;
   }
-  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | xft-dpi DPI | motion X Y\n");
+  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | xft-dpi DPI | monitor NAME X Y W H [primary] | monitor-off NAME | motion X Y\n");
   return 2;
 }

@@ -4,6 +4,8 @@
 #   desktop.sh CASE PATH-TO-KORVANI TOOLS-DIR
 # TOOLS-DIR holds e2e-pointer, e2e-desk and e2e-inhibit-service. Cases:
 #   monitors       two monitors (Xephyr, two screens, Xinerama, on a hidden Xvfb)
+#   monitor_changes  a monitor added and removed while the saver runs (RandR
+#                  monitors on one Xvfb screen)
 #   awake          the server's own screen saver stays off during a show
 #   inhibit        the session bus's inhibition (dbus-run-session, a stand-in
 #                  service), and a silent service or a deaf bus
@@ -147,6 +149,31 @@ case "$case_name" in
     wait_exit "$show_pid" 50 || fail "a mouse move on the second monitor did not end the saver"
     grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
     wait_colour_at 1300 300 white 30 || fail "the cover stayed after the show"
+    ;;
+  monitor_changes)
+    start_server screen Xvfb -screen 0 2048x768x24
+    "$desk" monitor left 0 0 1024 768 primary
+    "$desk" window 1100 100 600 400 ffffff >/dev/null &
+    pids+=($!)
+    wait_colour_at 1300 300 white 50 || fail "the window on the right is not there"
+    ln -s korvani "$work/bin/korvani.SCR"
+    cp "$ini" "$work/bin/korvani.ini"
+    "$pointer" 500 384
+    "$work/bin/korvani.SCR" /s &
+    show_pid=$!
+    pids+=("$show_pid")
+    wait_colour_at 512 384 red 100 || fail "no picture on the primary monitor"
+    sleep 0.5
+    [ "$(colour_at 1300 300)" = white ] || fail "the right half is covered with no monitor there"
+    "$desk" monitor right 1024 0 1024 768
+    wait_colour_at 1300 300 black 30 || fail "a monitor plugged in is not covered"
+    "$desk" monitor-off right
+    wait_colour_at 1300 300 white 30 || fail "a monitor taken away is still covered"
+    "$desk" monitor right 1024 0 1024 768
+    wait_colour_at 1300 300 black 30 || fail "a monitor plugged in again is not covered"
+    [ "$(colour_at 512 384)" = red ] || fail "the picture left the primary monitor"
+    "$pointer" 1536 384
+    wait_exit "$show_pid" 50 || fail "a mouse move on the new monitor did not end the saver"
     ;;
   awake)
     start_server screen Xvfb -screen 0 1024x768x24 -s 1
