@@ -179,11 +179,13 @@ void TPicturePreparer::Work() {
     attempted_[dir] = path;
     running_ = path;
     const TShowLoadOptions options = options_;
-    TBitmap spare = std::move(storage_);
+    // A JPEG decodes into the picture's own storage, the other loaders into
+    // the spare's: the recycled storage goes where it is used.
+    TBitmap picture, spare;
+    (PictureKindOf(path) == TPictureKind::Jpeg ? picture : spare) = std::move(storage_);
     storage_ = TBitmap();
     lock.unlock();
 
-    TBitmap picture;
     const std::optional<TFileIdentity> before = FileIdentity(path);
     bool ok = false;
     if (before) {
