@@ -344,6 +344,16 @@ void TForm2::FormActivate() {
   rgpPositie->SetItemIndex(BackgroundPosition >= -1 && BackgroundPosition <= 1 ? BackgroundPosition + 1 : -1);
   PaintPreviewColor();
   LoadPreviewImage();
+  // A file over the size cap reads as empty. In configure mode the dialog is
+  // the whole start, so the user hears of it here, once a process.
+  static bool oversizeShown = false;
+  if (ConfigureRun() && !oversizeShown) {
+    const std::string problem = TIniFile(SettingsFileName()).ReadProblem();
+    if (!problem.empty()) {
+      oversizeShown = true;
+      Application->ShowMessage(problem);
+    }
+  }
 }
 
 void TForm2::BitBtn1Click() {

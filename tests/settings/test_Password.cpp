@@ -9,6 +9,14 @@
 
 #include "settings/Password.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANI_ASAN 1
+#endif
+#endif
+
 TEST(Password, AHashMatchesItsPasswordInAnyLetterCase) {
   const std::string stored = HashPassword("Geheim 42!");
   EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;
@@ -141,6 +149,9 @@ TEST(Password, AValueThatCannotBeCheckedSaysSo) {
 // A machine without the memory a stored hash asks for cannot check it; that
 // must not read as a wrong password for ever.
 TEST(Password, ACheckThatGetsNoMemoryIsUnchecked) {
+#ifdef KORVANI_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
   for (const PresetHash& h : {kPresetHashes[2], kPresetHashes[5], kPresetHashes[8]}) {
     const pid_t pid = fork();
     if (pid == 0) {

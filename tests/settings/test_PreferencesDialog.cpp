@@ -2,6 +2,7 @@
 // settings files, what OK writes (and Cancel does not), the password rules,
 // the picture folder, and the background preview's pixels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -796,6 +797,23 @@ TEST_F(PreferencesTest, AFailedWriteInConfigureModeKeepsTheDialogOpen) {
   main->BitBtn1->click();
   EXPECT_TRUE(main->Closed());
   EXPECT_EQ(Read("SoortOverloop", "Overloop"), "fullscreen");
+}
+
+// In configure mode the dialog is the whole start: a settings file over the
+// size cap, which reads as empty, is named there once.
+TEST_F(PreferencesTest, AFileOverTheSizeCapIsNamedOnceInConfigureMode) {
+  TForm2* main = nullptr;
+  Application->CreateForm(main);
+  form_.reset(main);
+  ASSERT_EQ(Application->MainForm(), main);
+  WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=7\r\n");
+  ASSERT_EQ(::truncate(ini_.c_str(), (off_t{16} << 20) + 1), 0);
+  main->Show();
+  EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to read " + ini_ + ": the file is larger than 16 MiB"});
+  EXPECT_EQ(main->CycleSeconds, 5);
+  main->Hide();
+  main->Show();
+  EXPECT_EQ(g_settingsMessages.size(), 1u);
 }
 
 // ---------------------------------------------------------------- the helpers
