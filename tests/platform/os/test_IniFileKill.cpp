@@ -68,16 +68,23 @@ std::string ScratchFolder() {
 }
 
 // Runs writes first..kWrites-1 in a child that reports the index of each
-// write before starting it. Returns the child and the read end of its reports.
-pid_t StartWriter(const std::string& path, int first, int& reports) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
+// write and waits for the go-ahead before starting it, so that it is never
+// more than one write ahead of the test, however loaded the machine is.
+// Returns the child, the read end of its reports and the write end of the
+// go-aheads.
+pid_t StartWriter(const std::string& path, int first, int& reports, int& goAhead) {
+  int up[2], down[2];
+  if (::pipe(up) != 0) return -1;
+  if (::pipe(down) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(fds[0]);
+    ::close(up[0]);
+    ::close(down[1]);
     TIniFile ini(path);
     for (int i = first; i < kWrites; ++i) {
-      if (::write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(3);
+      if (::write(up[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(3);
+      char go;
+      if (::read(down[0], &go, 1) != 1) ::_exit(4);
       const int key = KeyOfWrite(i);
       try {
         ini.WriteString(Section(key), Name(key), Value(key, FlippedAfter(key, i + 1)));
@@ -87,8 +94,10 @@ pid_t StartWriter(const std::string& path, int first, int& reports) {
     }
     ::_exit(0);
   }
-  ::close(fds[1]);
-  reports = fds[0];
+  ::close(up[1]);
+  ::close(down[0]);
+  reports = up[0];
+  goAhead = down[1];
   return pid;
 }
 
@@ -168,14 +177,15 @@ TEST_F(IniFileKillTest, EveryKillLeavesOldOrNewValues) {
       // random amount of work that spreads it over that write's steps.
       const int target = done + static_cast<int>(random() % 40);
       const unsigned spin = random() % 20000;
-      int reports = -1;
-      const pid_t pid = StartWriter(path_, done, reports);
+      int reports = -1, goAhead = -1;
+      const pid_t pid = StartWriter(path_, done, reports, goAhead);
       ASSERT_GT(pid, 0);
       int last = done;
       int index = done;
       bool killed = false;
       while (ReadReport(reports, index)) {
         last = index;
+        [[maybe_unused]] const ssize_t sent = ::write(goAhead, "g", 1);
         if (index >= target) {
           for (unsigned i = 0; i < spin; ++i) asm volatile("" ::: "memory");
           ::kill(pid, SIGKILL);
@@ -183,8 +193,9 @@ TEST_F(IniFileKillTest, EveryKillLeavesOldOrNewValues) {
           break;
         }
       }
-      while (ReadReport(reports, index)) last = index;  // reports sent before the kill landed
+      while (ReadReport(reports, index)) last = index;  // a report sent before the kill landed
       ::close(reports);
+      ::close(goAhead);
       int status = 0;
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       if (WIFEXITED(status)) {
