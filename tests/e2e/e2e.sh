@@ -269,6 +269,21 @@ case "$case_name" in
     kill "$other" 2>/dev/null || true
     grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "settings not written at close"
     ;;
+  subfolders)
+    # A photo tree with nothing at its top: its first photo comes by itself
+    # once the tree is listed, and Right walks on into the next folder.
+    mkdir -p "$work/tree/2024" "$work/tree/2025/x"
+    cp "$work/pics/b.jpg" "$work/tree/2024/IMG_1.jpg"
+    cp "$work/pics/c.bmp" "$work/tree/2025/x/IMG_2.bmp"
+    printf '[Fotos]\nf0=%s\n[SoortOverloop]\nFotoPassendMaken=1\n[Korvani]\nIncludeSubfolders=1\n' \
+      "$work/tree" >"$work/tree.ini"
+    ini_args="$work/tree.ini"
+    start_show
+    wait_colour blue 100 || fail "the tree's first photo did not come"
+    sleep 3.2
+    xdotool key Right
+    wait_colour green 100 || fail "Right did not reach the photo in the next folder"
+    ;;
   no_settings)
     # No settings file and no pictures: a full-screen black window; Escape
     # ends it and the settings file appears beside the program.
