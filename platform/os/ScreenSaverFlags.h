@@ -1,6 +1,6 @@
 // The system's screen-saver flags as the show sets them: a screen saver runs,
 // and fast task switching. Both are only recorded here; the UI layer hooks
-// the "running" flag to suspend the X server's own screen saver while set.
+// the "running" flag to cover the other monitors in black while set.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +44,8 @@ std::string SocketOf(const std::string& address, bool& abstract) {
 
 int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
     pollfd p{fd, events, 0};
     const int r = poll(&p, 1, static_cast<int>(left.count()));
@@ -58,7 +59,8 @@ enum class TAnswer { Answered, Silent, Absent };
 TAnswer Ask(const std::string& path, bool abstract, int timeoutMs) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() + (abstract ? 1 : 0) >= sizeof addr.sun_path) return TAnswer::Absent;
+  if (path.empty() || path.size() + (abstract ? 1 : 0) >= sizeof addr.sun_path)
+    return TAnswer::Absent;
   std::memcpy(addr.sun_path + (abstract ? 1 : 0), path.data(), path.size());
   // A path ends in its NUL; an abstract name begins with one.
   const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);

@@ -56,7 +56,8 @@ class TCoverSet : public QObject {
   }
 
   static QWidget* MakeCover(const TRect& r) {
-    auto* w = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    auto* w =
+        new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     w->setWindowTitle(QStringLiteral("Korvani cover"));
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setFocusPolicy(Qt::NoFocus);
@@ -73,21 +74,24 @@ class TCoverSet : public QObject {
     const std::vector<TRect> wanted = CoverRects(QueryMonitors());
     std::vector<TCover> kept;
     for (auto& c : covers_) {
-      const bool still = c.window && std::find(wanted.begin(), wanted.end(), c.bounds) != wanted.end();
+      const bool still =
+          c.window && std::find(wanted.begin(), wanted.end(), c.bounds) != wanted.end();
       if (still)
         kept.push_back(c);
       else
         Release(c.window);
     }
     for (const TRect& r : wanted) {
-      const bool have = std::any_of(kept.begin(), kept.end(), [&](const TCover& c) { return c.bounds == r; });
+      const bool have =
+          std::any_of(kept.begin(), kept.end(), [&](const TCover& c) { return c.bounds == r; });
       if (!have) kept.push_back(TCover{r, MakeCover(r)});
     }
     covers_ = std::move(kept);
     // A monitor larger than the show's and overlapping it (a mirror at
     // another size) is covered too, but under the show window.
     if (Application && Application->MainForm())
-      if (QWidget* show = Application->MainForm()->WidgetIfAny(); show && show->isVisible()) show->raise();
+      if (QWidget* show = Application->MainForm()->WidgetIfAny(); show && show->isVisible())
+        show->raise();
   }
 
   QTimer again_;

@@ -3,12 +3,13 @@
 // errors about it (it may go at any moment) never touch Qt's connection.
 #include "platform/ui/HostWindow.h"
 
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/os/SessionSignals.h"
 #include "platform/ui/Forms.h"
@@ -105,7 +106,8 @@ void EmbedInHostWindow(QWidget* w) {
   }
   QWindow* host = QWindow::fromWinId(static_cast<WId>(g_host));
   w->setAttribute(Qt::WA_NativeWindow);
-  w->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+  w->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                    Qt::WindowDoesNotAcceptFocus);
   w->winId();
   w->windowHandle()->setFlags(w->windowHandle()->flags() | Qt::WindowTransparentForInput);
   w->windowHandle()->setParent(host);

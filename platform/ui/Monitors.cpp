@@ -29,14 +29,15 @@ bool Inside(const TRect& inner, const TRect& outer) {
 
 }  // namespace
 
-std::vector<TMonitor> ChooseMonitors(const std::vector<TMonitor>& randr, const std::vector<TMonitor>& xinerama,
-                                     const TRect& screen) {
+std::vector<TMonitor> ChooseMonitors(const std::vector<TMonitor>& randr,
+                                     const std::vector<TMonitor>& xinerama, const TRect& screen) {
   const std::vector<TMonitor>& from = xinerama.size() > randr.size() ? xinerama : randr;
   std::vector<TMonitor> out;
   for (TMonitor m : from) {
     if (!Empty(screen)) m.Bounds = Intersect(m.Bounds, screen);
     if (Empty(m.Bounds)) continue;
-    auto same = std::find_if(out.begin(), out.end(), [&](const TMonitor& o) { return o.Bounds == m.Bounds; });
+    auto same = std::find_if(out.begin(), out.end(),
+                             [&](const TMonitor& o) { return o.Bounds == m.Bounds; });
     if (same != out.end()) {
       same->Primary = same->Primary || m.Primary;
       continue;
@@ -79,8 +80,9 @@ std::vector<TMonitor> QueryMonitors() {
     int n = 0;
     if (XRRMonitorInfo* mons = XRRGetMonitors(dpy, root, True, &n)) {
       for (int i = 0; i < n; ++i)
-        randr.push_back(TMonitor{TRect{mons[i].x, mons[i].y, mons[i].x + mons[i].width, mons[i].y + mons[i].height},
-                                 mons[i].primary != 0});
+        randr.push_back(TMonitor{
+            TRect{mons[i].x, mons[i].y, mons[i].x + mons[i].width, mons[i].y + mons[i].height},
+            mons[i].primary != 0});
       XRRFreeMonitors(mons);
     }
   }
@@ -88,9 +90,10 @@ std::vector<TMonitor> QueryMonitors() {
     int n = 0;
     if (XineramaScreenInfo* heads = XineramaQueryScreens(dpy, &n)) {
       for (int i = 0; i < n; ++i)
-        xinerama.push_back(TMonitor{TRect{heads[i].x_org, heads[i].y_org, heads[i].x_org + heads[i].width,
-                                          heads[i].y_org + heads[i].height},
-                                    false});
+        xinerama.push_back(
+            TMonitor{TRect{heads[i].x_org, heads[i].y_org, heads[i].x_org + heads[i].width,
+                           heads[i].y_org + heads[i].height},
+                     false});
       XFree(heads);
     }
   }

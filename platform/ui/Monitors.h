@@ -16,8 +16,8 @@ struct TMonitor {
 // (RandR on a tie). Monitors are clipped to the screen (when one is given)
 // and empty ones dropped; mirrored monitors (the same rectangle twice) count
 // once. Exactly one comes out primary: the one marked so, else the first.
-std::vector<TMonitor> ChooseMonitors(const std::vector<TMonitor>& randr, const std::vector<TMonitor>& xinerama,
-                                     const TRect& screen);
+std::vector<TMonitor> ChooseMonitors(const std::vector<TMonitor>& randr,
+                                     const std::vector<TMonitor>& xinerama, const TRect& screen);
 
 // The primary monitor's rectangle; the whole screen when the list is empty.
 TRect PrimaryMonitorBounds(const std::vector<TMonitor>& monitors, const TRect& screen);

@@ -1,10 +1,12 @@
 // A socket notifier on the signal pipe, and one exit handler registered once.
 #include "platform/ui/SessionEnd.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/os/SessionSignals.h"
 #include "platform/ui/Forms.h"
@@ -14,7 +16,8 @@ namespace {
 
 std::function<void()> g_onSignal;
 std::function<void()> g_atExit;
-QSocketNotifier* g_notifier = nullptr;
+// Belongs to the application object and goes with it.
+QPointer<QSocketNotifier> g_notifier;
 
 void RunAtExit() {
   auto f = std::move(g_atExit);

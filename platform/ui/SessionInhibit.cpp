@@ -36,8 +36,10 @@ TInhibitState& State() {
 
 // Inhibit on the object path desktops use, or on the older short one.
 bool Inhibit(QDBusConnection& bus, const QString& reason, uint& cookie, QString& path) {
-  for (const QString& p : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, p, kService, QStringLiteral("Inhibit"));
+  for (const QString& p :
+       {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, p, kService, QStringLiteral("Inhibit"));
     call << QStringLiteral("Korvani") << reason;
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -65,7 +67,8 @@ void Work(QString reason) {
       s.changed.wait(lock, [&] { return s.stop; });
     }
     if (held) {
-      QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kService, QStringLiteral("UnInhibit"));
+      QDBusMessage call =
+          QDBusMessage::createMethodCall(kService, path, kService, QStringLiteral("UnInhibit"));
       call << cookie;
       bus.call(call, QDBus::Block, kCallTimeoutMs);
     }

@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
     XSetWindowAttributes a{};
     a.background_pixel = colour;
     a.override_redirect = True;
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]),
-                                   std::atoi(argv[4]), std::atoi(argv[5]), 0, CopyFromParent, InputOutput,
-                                   CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+    const Window w =
+        XCreateWindow(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]),
+                      std::atoi(argv[4]), std::atoi(argv[5]), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
     XMapRaised(d, w);
     XSync(d, False);
     std::printf("0x%lx\n", w);
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   if (what == "xft-dpi" && argc == 3) {
     const std::string resources = std::string("Xft.dpi:\t") + argv[2] + "\n";
     XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
     XSync(d, False);
     return 0;
   }
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
     XSync(d, False);
     return 0;
   }
-  std::fprintf(stderr, "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | xft-dpi DPI | monitor NAME X Y W H [primary] | monitor-off NAME | motion X Y\n");
+  std::fprintf(stderr,
+               "usage: desk window X Y W H RRGGBB | saver-timeout SECONDS | saver-state | xft-dpi "
+               "DPI | monitor NAME X Y W H [primary] | monitor-off NAME | motion X Y\n");
   return 2;
 }

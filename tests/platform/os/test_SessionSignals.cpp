@@ -1,10 +1,9 @@
 // Session-end signals arrive on the pipe in order and never cut a settings
 // write short; the same signal sent twice ends the process at once.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -45,8 +44,9 @@ TEST_F(SessionSignals, TheSameSignalTwiceEndsAtOnce) {
 // A writer busy with settings writes is sent the three signals while it
 // writes: every write completes and the file holds the last value.
 TEST_F(SessionSignals, WritesGoOnUnderSignals) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("korvani-signals-" + std::to_string(getpid()) + ".ini")).string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("korvani-signals-" + std::to_string(getpid()) + ".ini"))
+                               .string();
   constexpr int kWrites = 150;
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -63,8 +63,10 @@ TEST_F(SessionSignals, WritesGoOnUnderSignals) {
     // Signals sent after the last write still come through the pipe.
     int seen = 0;
     for (int tries = 0; seen < 3 && tries < 500; ++tries) {
-      if (TakeSessionEndSignal() != 0) ++seen;
-      else usleep(10000);
+      if (TakeSessionEndSignal() != 0)
+        ++seen;
+      else
+        usleep(10000);
     }
     _exit(seen == 3 ? 0 : 10 + seen);
   }
