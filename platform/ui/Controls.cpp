@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/os/AsciiText.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/QtSupport.h"
 
@@ -107,9 +108,6 @@ void TUpDown::Step(int delta) {
 
 void TUpDown::SyncFromAssociate() {
   if (!Associate) return;
-  try {
-    const int v = std::stoi(Associate->Text());
-    position_ = Clamped(v);
-  } catch (const std::exception&) {
-  }
+  const TIntegerText shown = ParseIntegerText(Associate->Text());
+  if (shown.kind == TIntegerText::Number) position_ = Clamped(shown.value);
 }

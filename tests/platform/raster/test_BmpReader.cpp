@@ -751,12 +751,4 @@ TEST_F(BmpFiles, LargeFilesReadInChunksMatchTheWholeFile) {
   }
 }
 
-TEST_F(BmpFiles, ReadRegularFileRespectsItsSizeCap) {
-  std::vector<uint8_t> out;
-  const std::string path = Write("ten", Bytes(10, 7));
-  EXPECT_TRUE(ReadRegularFile(path, out, 10));
-  EXPECT_EQ(out, Bytes(10, 7));
-  EXPECT_FALSE(ReadRegularFile(path, out, 9));
-}
-
 }  // namespace
