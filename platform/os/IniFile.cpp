@@ -44,8 +44,8 @@ namespace {
 
 constexpr size_t kMaxValueLength = 1023;
 constexpr size_t kNameBufferSize = 8192;
-// Every read parses the whole file, and the show reads a few dozen keys: a
-// larger file would stall it for seconds. Such a file reads as empty and
+// A write reads and rewrites the whole file, and each change costs a full
+// parse: a larger file would stall the show. Such a file reads as empty and
 // cannot be written, like a file that is no regular file.
 constexpr off_t kMaxFileBytes = off_t{16} << 20;
 // Line end of a file that has none yet; a file keeps its own style.
