@@ -50,7 +50,7 @@ struct BmpFixture {
 
 // Offsets of fields in a written file (info-style headers).
 constexpr size_t kOffBits = 10, kHdrSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBpp = 28,
-                 kCompression = 30, kClrUsed = 46, kMasksInHeader = 54;
+                 kCompression = 30, kClrUsed = 46;
 
 Bytes WriteBmp(const BmpFixture& s) {
   Bytes dib;
