@@ -42,8 +42,6 @@ constexpr int kMaxCycleSeconds = 99;
 // PictureNumber is 32 bits, so every picture of a list is reachable; lists
 // of up to 65,535 pictures follow the same rules as with 16 bits.
 constexpr int kMaxPictureNumber = std::numeric_limits<int32_t>::max();
-// How often the first listing of a picture tree is looked for.
-constexpr uint32_t kTreePollMs = 100;
 
 // The pointer may move this far from where it was at activation without
 // ending a screen-saver show.
@@ -110,7 +108,7 @@ TForm1::TForm1()
   PanelTimer.SetInterval(5000);
   PanelTimer.OnTimer = [this] { PanelTimerTimer(); };
   TreeTimer.SetEnabled(false);
-  TreeTimer.SetInterval(kTreePollMs);
+  TreeTimer.SetInterval(TreePollInterval);
   TreeTimer.OnTimer = [this] { TreeTimerTimer(); };
   sessionEndTimer_.SetEnabled(false);
   sessionEndTimer_.SetInterval(1);

@@ -36,6 +36,9 @@ class TForm1 : public TForm, public TShowTarget {
   // Looks, while a picture tree is listed for the first time, whether the
   // listing has finished (the list holds the folder's own files until then).
   TTimer TreeTimer;
+  // Its interval in ms for windows made from now on; tests set 0 (never
+  // ticks by itself) and tick it by hand.
+  static inline uint32_t TreePollInterval = 100;
   TPopupMenu PopupMenu1;
 
   // The items of PopupMenu1, owned by the menu.

@@ -13,7 +13,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using SubfolderTest = ShowTest;
+// The tree poll ticks only when a test ticks it, however slow the machine.
+class SubfolderTest : public ShowTest {
+ protected:
+  void SetUp() override {
+    TForm1::TreePollInterval = 0;
+    ShowTest::SetUp();
+  }
+  void TearDown() override {
+    ShowTest::TearDown();
+    TForm1::TreePollInterval = 100;
+  }
+};
 
 std::vector<std::string> ListLines() { return Form1->PictureList->Lines(); }
 
