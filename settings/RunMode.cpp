@@ -49,6 +49,12 @@ void MakeUserSettingsFolder() {
 }
 std::string DefaultPictureFolder() { return ProgramFolder() + "images"; }
 
+std::string HostedPictureFolder() {
+  const std::string beside = DefaultPictureFolder();
+  const std::string samples = ProgramFolder() + "../share/korvani/images";
+  return !DirectoryExists(beside) && DirectoryExists(samples) ? samples : beside;
+}
+
 bool IsScreenSaverFile(const std::string& programFile) {
   return programFile.size() >= 3 && programFile.compare(programFile.size() - 3, 3, "SCR") == 0;
 }

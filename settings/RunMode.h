@@ -31,6 +31,11 @@ void MakeUserSettingsFolder();
 // The pictures of a settings file that names none: "images" beside the
 // program. The show lists it and the preferences dialog offers it.
 std::string DefaultPictureFolder();
+// The pictures of a hosted show whose settings file names none: the default
+// folder when it is there, else the samples an install puts beside the
+// program's folder (share/korvani/images), so that a screen saver picked
+// before the show was ever opened still shows pictures.
+std::string HostedPictureFolder();
 
 // A program file whose name ends in "SCR" (letter case counts) is a screen saver.
 bool IsScreenSaverFile(const std::string& programFile);

@@ -537,7 +537,8 @@ void TForm1::ReadPictureList() {
     if (!PictureList) PictureList = std::make_unique<TStringList>();
     PictureList->Clear();
     ini.ReadSectionValues(kFotosSection, *PictureList);
-    if (PictureList->Count() == 0) PictureList->Add("f0=" + DefaultPictureFolder());
+    if (PictureList->Count() == 0)
+      PictureList->Add("f0=" + (HostedMode ? HostedPictureFolder() : DefaultPictureFolder()));
     // A folder always wins over hand-made entries.
     const int f0 = PictureList->IndexOfName("f0");
     if (f0 >= 0 && !PictureList->ValueFromIndex(f0).empty()) ExpandPictureFolder();

@@ -301,6 +301,17 @@ case "$case_name" in
     wait_exit "$show_pid" 30 || fail "the show outlived its window"
     [ "$exit_status" -eq 1 ] || fail "a destroyed window gave status $exit_status"
     grep -q 'destroyed' "$work/err" || fail "no clear message for a destroyed window: $(cat "$work/err")"
+    # No settings file of the user's yet, an installed program: the samples.
+    rm "$XDG_CONFIG_HOME/korvani/korvani.ini"
+    mkdir -p "$work/share/korvani"
+    cp -r "$work/pics" "$work/share/korvani/images"
+    "$work/bin/korvani" --root &
+    show_pid=$!
+    pids+=("$show_pid")
+    wait_colour_at 512 384 red 100 || fail "no samples shown without a settings file"
+    kill -TERM "$show_pid"
+    wait_exit "$show_pid" 10 || fail "SIGTERM did not end the show on the root window"
+    [ ! -e "$XDG_CONFIG_HOME/korvani/korvani.ini" ] || fail "a hosted show made a settings file"
     ;;
   xscreensaver)
     start_server screen Xvfb -screen 0 1024x768x24
