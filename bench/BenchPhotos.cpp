@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ double WallSeconds() {
 struct TPhotoWorld {
   TBitmap Picture, Spare;
   std::vector<uint8_t> Buffer;
-  std::vector<std::vector<uint8_t>> Files;
+  std::deque<std::vector<uint8_t>> Files;  // a deque: the cases keep pointers to its items
 };
 TPhotoWorld* g_photos = nullptr;
 

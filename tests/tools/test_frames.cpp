@@ -363,3 +363,37 @@ TEST_F(FramesTool, ListNamesEveryEffectAndHelpExplainsTheOptions) {
 }
 
 }  // namespace
+
+// The tool loads as the show does: a phone's JPEG stored on its side comes
+// upright, a transparent PNG shows the show's background, and a broken PNG is
+// named in the PNG decoder's words.
+TEST_F(FramesTool, PhotosOfEveryKindLoadAsTheShowLoadsThem) {
+  const std::string tagged = (dir_ / "phone.jpg").string(), clear = (dir_ / "clear.png").string();
+  const std::string broken = (dir_ / "broken.png").string();
+  ASSERT_EQ(std::system(("convert -size 6x4 xc:'#00FF00' -quality 100 " + Quote(tagged) +
+                         " && exiftool -q -overwrite_original -Orientation#=6 " + Quote(tagged) +
+                         " && convert -size 4x4 xc:none " + Quote(clear) + " && printf '\\211PNG' > " +
+                         Quote(broken))
+                            .c_str()),
+            0);
+  const fs::path out = dir_ / "photos";
+  const Outcome run = RunTool("--effect 0 --size 20x20 --from " + Quote(clear) + " --to " + Quote(tagged) +
+                                  " --out " + Quote(out.string()),
+                              dir_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  QImage first(QString::fromStdString((out / "frame_000.png").string()));
+  ASSERT_FALSE(first.isNull());
+  const QImage last = QImage(QString::fromStdString((out / "frame_001.png").string())).isNull()
+                          ? first
+                          : QImage(QString::fromStdString((out / "frame_001.png").string()));
+  // Upright, the 4 x 6 picture lies over columns 8..11 and rows 7..12 of the
+  // 20 x 20 screen; stored, it would cover columns 7..12, rows 8..11.
+  EXPECT_GT(qGreen(last.pixel(8, 7)), 200);
+  EXPECT_LT(qGreen(last.pixel(7, 8)), 50);
+
+  const Outcome bad = RunTool("--effect 0 --size 20x20 --from " + Quote(broken) + " --to " + Quote(tagged) +
+                                  " --out " + Quote((dir_ / "bad").string()),
+                              dir_);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("cannot read " + broken + ": PNG error: "), std::string::npos) << bad.err;
+}
