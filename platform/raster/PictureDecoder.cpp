@@ -35,6 +35,13 @@ void RgbaRowToPixels(uint32_t* row, size_t width, TPixel background) {
   }
 }
 
+void OpaqueRgbaRowToPixels(uint32_t* row, const uint32_t* src, size_t width) {
+  for (size_t x = 0; x < width; ++x) {
+    const uint32_t p = src[x];
+    row[x] = 0xFF000000u | (p & 0x00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+  }
+}
+
 void BgraRowToPixels(uint32_t* row, size_t width, TPixel background) {
   const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF, bb = background & 0xFF;
   for (size_t x = 0; x < width; ++x) {

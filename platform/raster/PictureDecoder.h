@@ -76,6 +76,9 @@ inline uint32_t BlendPremultiplied(uint32_t c, uint32_t b, uint32_t a) {
 void RgbaRowToPixels(uint32_t* row, size_t width, TPixel background);
 // The same for B, G, R, A bytes (the pixel layout with a straight alpha).
 void BgraRowToPixels(uint32_t* row, size_t width, TPixel background);
+// R, G, B, A bytes of a picture without transparency: only red and blue
+// change places, from `src` (which may be `row`) into `row`.
+void OpaqueRgbaRowToPixels(uint32_t* row, const uint32_t* src, size_t width);
 // R, G, B, A bytes whose colour is already multiplied by the alpha.
 void PremultipliedRgbaRowToPixels(uint32_t* row, size_t width, TPixel background);
 

@@ -43,6 +43,9 @@ class TPngDecoder final : public TPictureDecoder {
     Check(spng_get_ihdr(c, &ihdr));
     decoder::CheckSize(kKind, ihdr.width, ihdr.height);
     interlaced_ = ihdr.interlace_method != 0;
+    // Without an alpha channel or a transparency chunk every pixel is opaque.
+    spng_trns trns{};
+    opaque_ = (ihdr.color_type & 4) == 0 && spng_get_trns(c, &trns) != 0;
     TPictureHeader h;
     h.Width = static_cast<int32_t>(ihdr.width);
     h.Height = static_cast<int32_t>(ihdr.height);
@@ -63,11 +66,11 @@ class TPngDecoder final : public TPictureDecoder {
       if (info.row_num >= static_cast<uint32_t>(h)) decoder::Fail(kKind, "row out of range");
       TPixel* row = dst.Scanline(static_cast<int32_t>(info.row_num));
       ret = spng_decode_row(c, row, rowBytes);
-      if ((ret == 0 || ret == SPNG_EOI) && !interlaced_) decoder::RgbaRowToPixels(row, w, background_);
+      if ((ret == 0 || ret == SPNG_EOI) && !interlaced_) ToPixels(row, w);
     } while (ret == 0);
     if (ret != SPNG_EOI) Check(ret);
     if (interlaced_)
-      for (int32_t y = 0; y < h; ++y) decoder::RgbaRowToPixels(dst.Scanline(y), w, background_);
+      for (int32_t y = 0; y < h; ++y) ToPixels(dst.Scanline(y), w);
   }
 
  private:
@@ -83,9 +86,17 @@ class TPngDecoder final : public TPictureDecoder {
     return ExifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
   }
 
+  void ToPixels(TPixel* row, size_t w) const {
+    if (opaque_)
+      decoder::OpaqueRgbaRowToPixels(row, row, w);
+    else
+      decoder::RgbaRowToPixels(row, w, background_);
+  }
+
   std::unique_ptr<spng_ctx, ContextFree> ctx_;
   TPixel background_ = 0;
   bool interlaced_ = false;
+  bool opaque_ = false;
 };
 
 }  // namespace

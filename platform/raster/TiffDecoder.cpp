@@ -120,8 +120,13 @@ class TTiffDecoder final : public TPictureDecoder {
       img.row_offset = static_cast<int>(y);
       uint32_t* raster = dst.Scanline(static_cast<int32_t>(y));
       if (!TIFFRGBAImageGet(&img, raster, w, rows)) FailWithLibraryWords("cannot decode the picture");
-      for (uint32_t r = 0; r < rows; ++r)
-        decoder::PremultipliedRgbaRowToPixels(raster + size_t{r} * w, w, background_);
+      for (uint32_t r = 0; r < rows; ++r) {
+        uint32_t* row = raster + size_t{r} * w;
+        if (img.alpha == 0)
+          decoder::OpaqueRgbaRowToPixels(row, row, w);
+        else
+          decoder::PremultipliedRgbaRowToPixels(row, w, background_);
+      }
     }
   }
 

@@ -105,6 +105,81 @@ Bytes Stored(const Bytes& raw) {
   return z;
 }
 
+
+// A HEIF grid picture of rows x cols references to the one 64 x 64 tile of
+// `tileFile` (a heif-enc picture), claiming w x h: a few kilobytes that ask
+// for thousands of tile decodes.
+Bytes HeifGrid(const Bytes& tileFile, uint32_t rows, uint32_t cols, uint32_t w, uint32_t h) {
+  const std::string f(tileFile.begin(), tileFile.end());
+  auto be32 = [&](size_t at) {
+    return uint32_t{tileFile[at]} << 24 | uint32_t{tileFile[at + 1]} << 16 | uint32_t{tileFile[at + 2]} << 8 |
+           tileFile[at + 3];
+  };
+  const size_t c = f.find("hvcC");
+  const Bytes hvcc(tileFile.begin() + static_cast<ptrdiff_t>(c - 4),
+                   tileFile.begin() + static_cast<ptrdiff_t>(c - 4 + be32(c - 4)));
+  const Bytes tile(tileFile.begin() + static_cast<ptrdiff_t>(f.find("mdat") + 4), tileFile.end());
+  auto u16 = [](Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  auto box = [](const char* type, const Bytes& payload) {
+    Bytes b;
+    PutBe32(b, static_cast<uint32_t>(8 + payload.size()));
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+  };
+  auto full = [&](const char* type, uint32_t version, const Bytes& payload) {
+    Bytes p;
+    PutBe32(p, version << 24);
+    p.insert(p.end(), payload.begin(), payload.end());
+    return box(type, p);
+  };
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  Bytes grid = {0, 1, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(cols - 1)};
+  PutBe32(grid, w);
+  PutBe32(grid, h);
+  const Bytes ftyp = box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+  Bytes hdlrData(4, 0);
+  hdlrData.insert(hdlrData.end(), {'p', 'i', 'c', 't'});
+  hdlrData.resize(hdlrData.size() + 13, 0);
+  Bytes infeGrid, infeTile;
+  u16(infeGrid, 1), u16(infeGrid, 0), infeGrid.insert(infeGrid.end(), {'g', 'r', 'i', 'd', 0});
+  u16(infeTile, 2), u16(infeTile, 0), infeTile.insert(infeTile.end(), {'h', 'v', 'c', '1', 0});
+  Bytes iinfData;
+  u16(iinfData, 2);
+  iinfData = cat({iinfData, full("infe", 2, infeGrid), full("infe", 2, infeTile)});
+  Bytes dimg;
+  u16(dimg, 1), u16(dimg, rows * cols);
+  for (uint32_t i = 0; i < rows * cols; ++i) u16(dimg, 2);
+  Bytes ispeTile, ispeGrid;
+  PutBe32(ispeTile, 64), PutBe32(ispeTile, 64), PutBe32(ispeGrid, w), PutBe32(ispeGrid, h);
+  Bytes ipma;
+  PutBe32(ipma, 2);
+  u16(ipma, 1), ipma.insert(ipma.end(), {1, 0x83});
+  u16(ipma, 2), ipma.insert(ipma.end(), {2, 0x81, 0x02});
+  const Bytes iprp = box("iprp", cat({box("ipco", cat({hvcc, full("ispe", 0, ispeTile), full("ispe", 0, ispeGrid)})),
+                                      full("ipma", 0, ipma)}));
+  auto build = [&](uint32_t offset) {
+    Bytes iloc = {0x44, 0x00};
+    u16(iloc, 2);
+    u16(iloc, 1), u16(iloc, 0), u16(iloc, 1), PutBe32(iloc, offset + static_cast<uint32_t>(tile.size())),
+        PutBe32(iloc, static_cast<uint32_t>(grid.size()));
+    u16(iloc, 2), u16(iloc, 0), u16(iloc, 1), PutBe32(iloc, offset), PutBe32(iloc, static_cast<uint32_t>(tile.size()));
+    Bytes pitm;
+    u16(pitm, 1);
+    return cat({ftyp, full("meta", 0, cat({full("hdlr", 0, hdlrData), full("pitm", 0, pitm), full("iloc", 0, iloc),
+                                           full("iinf", 0, iinfData), full("iref", 0, box("dimg", dimg)), iprp}))});
+  };
+  const uint32_t offset = static_cast<uint32_t>(build(0).size() + 8);
+  return cat({build(offset), box("mdat", cat({tile, grid}))});
+}
+
 struct Kind {
   const char* name;
   const char* file;
@@ -249,6 +324,16 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
       cases.push_back({side == 60000 ? "HEIF claiming 60000 x 60000" : "HEIF claiming 16384 x 16384", "HEIF",
                        MakeHeifDecoder, f});
     }
+  }
+  // HEIF grids: 2 x 2 tiles (a picture), 200 x 200 references to one tile
+  // (12800 x 12800, under the cap), and a grid claiming 65535 x 65535.
+  {
+    EXPECT_TRUE(photo::Sh("convert -size 64x64 gradient:red-blue '" + (dir / "t.png") + "' && heif-enc -q 50 '" +
+                          (dir / "t.png") + "' -o '" + (dir / "t.heic") + "'"));
+    const Bytes tile = photo::ReadAll(dir / "t.heic");
+    cases.push_back({"HEIF grid of 2 x 2 tiles", "HEIF", MakeHeifDecoder, HeifGrid(tile, 2, 2, 128, 128)});
+    cases.push_back({"HEIF grid of 200 x 200 tiles", "HEIF", MakeHeifDecoder, HeifGrid(tile, 200, 200, 12800, 12800)});
+    cases.push_back({"HEIF grid claiming 65535 x 65535", "HEIF", MakeHeifDecoder, HeifGrid(tile, 2, 2, 65535, 65535)});
   }
   // WebP lossless whose header claims 16384 x 16384 with a few bytes of data.
   {
