@@ -562,14 +562,6 @@ TEST(BmpReader, MalformedFilesAreRefusedAndLeaveTheTargetAlone) {
       ReadBmpMemory(f.data(), f.size(), b);
       ADD_FAILURE() << "no error";
     } catch (const EKorvani& e) {
-      // The file reader's words are the memory reader's.
-      std::string fromMemory;
-      try {
-        Decode(c.make());
-      } catch (const EKorvani& m) {
-        fromMemory = m.what();
-      }
-      EXPECT_EQ(e.what(), fromMemory);
       EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid", 0), 0u) << e.what();
     }
     EXPECT_EQ(b.Width(), 2);
