@@ -26,6 +26,7 @@
 #include "BenchMemory.h"
 #include "BenchReport.h"
 #include "platform/ui/Forms.h"
+#include "show/PicturePreparer.h"
 
 #ifndef KORVANI_BENCH_SOURCE_DIR
 #define KORVANI_BENCH_SOURCE_DIR "."
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   {
+    // The load rows time the decode itself: no spare may stand in for it
+    // (the memory child and the latency rows run the show with its preparer).
+    TPicturePreparer::Enabled = false;
     TApplication app;
     Application->MessageBoxHook = [](const std::string& text) {
       std::fprintf(stderr, "message: %s\n", text.c_str());
