@@ -18,6 +18,16 @@
 #include "support/Fixtures.h"
 #include "support/PhotoTools.h"
 
+// The sanitizer's quarantine keeps freed blocks resident, so the memory bound
+// is asserted in the normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANI_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -62,7 +72,9 @@ void Expect(const char* kind, const Outcome& o, const std::string& what) {
     EXPECT_EQ(o.error.rfind(std::string(kind) + " error: ", 0), 0u) << what << ": " << o.error;
   }
   // The claimed picture itself may be allocated; 50 MB beyond it may not.
+#ifndef KORVANI_ASAN
   EXPECT_LT(o.growthKb - o.pixels * 4 / 1024, 50 * 1024) << what;
+#endif
 }
 
 uint32_t Crc(const uint8_t* p, size_t n) {
