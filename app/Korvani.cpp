@@ -23,13 +23,13 @@
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/SessionInhibit.h"
 #include "settings/OwnKeys.h"
-#include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
-#include "show/ShowWindow.h"
+#include "settings/RunMode.h"
 #include "show/FirstPicture.h"
 #include "show/GoToDialog.h"
-#include "show/PicturePreparer.h"
 #include "show/PasswordPrompt.h"
+#include "show/PicturePreparer.h"
+#include "show/ShowWindow.h"
 #include "transition/TransitionWindow.h"
 
 namespace {
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
   const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
   if (mode == TRunMode::None) return 0;
 
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      !std::getenv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
     return 1;
   }

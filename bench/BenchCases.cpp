@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +22,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include <jpeglib.h>
-
 #include "PixmanCopy.h"
+#include "platform/os/FolderTree.h"
 #include "platform/os/Runtime.h"
 #include "platform/raster/Copy.h"
-#include "platform/ui/Forms.h"
 #include "platform/raster/JpegDecoder.h"
-#include "platform/os/FolderTree.h"
+#include "platform/ui/Forms.h"
 #include "show/ShowWindow.h"
-#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 
@@ -96,7 +95,8 @@ void ReferenceDecode(const std::vector<uint8_t>& bytes, std::vector<TPixel>& buf
   while (c.output_scanline < h) {
     const size_t y = c.output_scanline;
     const size_t n = std::min<size_t>(16, h - y);
-    for (size_t i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(buffer.data() + (y + i) * w);
+    for (size_t i = 0; i < n; ++i)
+      rows[i] = reinterpret_cast<JSAMPROW>(buffer.data() + (y + i) * w);
     jpeg_read_scanlines(&c, rows, static_cast<JDIMENSION>(n));
   }
   jpeg_destroy_decompress(&c);
@@ -105,7 +105,7 @@ void ReferenceDecode(const std::vector<uint8_t>& bytes, std::vector<TPixel>& buf
 void ReferenceRead(const std::string& path, std::vector<uint8_t>& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
-  struct stat st{};
+  struct stat st {};
   ::fstat(fd, &st);
   const size_t size = static_cast<size_t>(st.st_size);
   if (buffer.size() < size) buffer.resize(size);
@@ -126,14 +126,16 @@ std::vector<std::string> ReferenceList(const std::string& folder) {
     if (e->d_name[0] == '.') continue;
     bool regular = e->d_type == DT_REG;
     if (e->d_type == DT_UNKNOWN) {
-      struct stat st{};
-      regular = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      struct stat st {};
+      regular =
+          ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     }
     if (regular) names.emplace_back(e->d_name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
   return names;
 }
 
@@ -200,8 +202,10 @@ void RegisterCalibrated(TBenchTable& table, const TBenchOptions& o, const std::s
   if (warmOurs < 0) warmOurs = ours();
   if (warmRef < 0) warmRef = ref();
   const double t = std::max({warmOurs, warmRef, 1e-6});
-  const int iterations = std::clamp(static_cast<int>(std::lround(o.SecondsPerRepetition / t)), 1, 5000);
-  RegisterPair(table, name, reference, goal, std::move(ours), std::move(ref), iterations, o.Repetitions);
+  const int iterations =
+      std::clamp(static_cast<int>(std::lround(o.SecondsPerRepetition / t)), 1, 5000);
+  RegisterPair(table, name, reference, goal, std::move(ours), std::move(ref), iterations,
+               o.Repetitions);
 }
 
 void RegisterLoads(TBenchTable& table, const TBenchData& d, const TBenchOptions& o) {
@@ -240,7 +244,8 @@ void RegisterLoads(TBenchTable& table, const TBenchData& d, const TBenchOptions&
     // different work.
     const TBitmap* b = f->HoofdImage.Picture.Bitmap();
     const size_t n = b ? static_cast<size_t>(b->Width()) * static_cast<size_t>(b->Height()) : 0;
-    if (!b || n == 0 || std::memcmp(b->Bits(), g_world->DecodeBuffer.data(), n * sizeof(TPixel)) != 0)
+    if (!b || n == 0 ||
+        std::memcmp(b->Bits(), g_world->DecodeBuffer.data(), n * sizeof(TPixel)) != 0)
       std::printf("warning: %s: the loaded picture differs from the reference decode\n", it.name);
     RegisterCalibrated(table, o, it.name, "libjpeg decode from memory into a reused 32-bit buffer",
                        it.goal, ours, ref, wo, wr);
@@ -290,16 +295,18 @@ void RegisterCopies(TBenchTable& table, const TBenchOptions& o) {
     const TRect centre{(s->W - sx) / 2, (s->H - sy) / 2, (s->W + sx) / 2, (s->H + sy) / 2};
     const TRect margin{sx / 2, sy / 2, s->W - sx / 2, s->H - sy / 2};
     RegisterCalibrated(table, o,
-                       "CopyRect stretch " + SizeName(centre.Right - centre.Left, centre.Bottom - centre.Top) +
+                       "CopyRect stretch " +
+                           SizeName(centre.Right - centre.Left, centre.Bottom - centre.Top) +
                            " centre to " + size,
                        "pixman nearest composite", 0.5, copyBody(centre), pixBody(centre));
     RegisterCalibrated(table, o,
-                       "CopyRect stretch " + SizeName(margin.Right - margin.Left, margin.Bottom - margin.Top) +
+                       "CopyRect stretch " +
+                           SizeName(margin.Right - margin.Left, margin.Bottom - margin.Top) +
                            " to " + size,
                        "pixman nearest composite", 1.0, copyBody(margin), pixBody(margin));
     const TRect mirrored{s->W, 0, 0, s->H};
-    RegisterCalibrated(table, o, "CopyRect mirrored " + size, "pixman with a mirroring transform", 1.0,
-                       copyBody(mirrored), pixBody(mirrored));
+    RegisterCalibrated(table, o, "CopyRect mirrored " + size, "pixman with a mirroring transform",
+                       1.0, copyBody(mirrored), pixBody(mirrored));
   }
 }
 
@@ -409,7 +416,8 @@ void RegisterCompose(TBenchTable& table, const TBenchData& d, const TBenchOption
     return CpuSeconds() - t0;
   };
   RegisterCalibrated(table, o, "ShowPicture composing 24 MP on " + SizeName(s->W, s->H),
-                     "pixman nearest stretch to the fitted size plus one screen memcpy", 1.2, ours, ref);
+                     "pixman nearest stretch to the fitted size plus one screen memcpy", 1.2, ours,
+                     ref);
 }
 
 void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOptions& o) {
@@ -463,7 +471,8 @@ void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOption
 }  // namespace
 
 void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const std::string& name,
-                            const std::string& reference, double goal, TTimedBody ours, TTimedBody ref) {
+                            const std::string& reference, double goal, TTimedBody ours,
+                            TTimedBody ref) {
   RegisterCalibrated(table, o, name, reference, goal, std::move(ours), std::move(ref));
 }
 

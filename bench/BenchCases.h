@@ -17,7 +17,8 @@ struct TBenchOptions {
 // Runs each side once, then registers the pair with an iteration count that
 // makes one repetition last about the options' time.
 void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const std::string& name,
-                            const std::string& reference, double goal, TTimedBody ours, TTimedBody ref);
+                            const std::string& reference, double goal, TTimedBody ours,
+                            TTimedBody ref);
 // The photo decoders and turning pictures upright (BenchPhotos.cpp).
 void RegisterPhotos(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
 void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);

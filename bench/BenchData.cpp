@@ -3,6 +3,7 @@
 #include "BenchData.h"
 
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
-
-#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 
@@ -76,10 +75,12 @@ std::vector<uint8_t> MakePhotoRgb(int32_t width, int32_t height, uint32_t seed) 
     uint8_t* p = rgb.data() + y * w * 3;
     // The texture is strong in bands of the frame and weak elsewhere, as
     // detail is in a photo: sky and wall beside grass and hair.
-    const float band = 10.0f + 22.0f * static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(y) * fy * 7.0));
+    const float band =
+        10.0f + 22.0f * static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(y) * fy * 7.0));
     for (size_t x = 0; x < w; ++x, p += 3) {
       const uint32_t r = rng.Next();
-      const int noise = static_cast<int>(r & 15) + static_cast<int>((r >> 4) & 15) - 15;  // about +-15
+      const int noise =
+          static_cast<int>(r & 15) + static_cast<int>((r >> 4) & 15) - 15;  // about +-15
       const float base = 120 + colLight[x] + rowLight[y];
       const float tex = band * colTex[x] * rowTex[y];
       p[0] = Clamp8(static_cast<int>(base + colHue[x] + tex) + noise);

@@ -11,7 +11,7 @@ struct TBenchData {
   std::string Jpeg2, Jpeg12, Jpeg24, Jpeg24Progressive;
   std::string Bmp2, Bmp24;
   std::string Folder1k, Folder10k, Folder100k;
-  std::string Tree100k;  // 100,000 files in 2,000 folders, two levels deep
+  std::string Tree100k;    // 100,000 files in 2,000 folders, two levels deep
   std::string ShowFolder;  // the 24 MP JPEGs the memory show cycles through
   std::string EmptyFolder;
 };

@@ -13,10 +13,10 @@
 #include "platform/os/StringList.h"
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
-#include "platform/ui/Forms.h"
 #include "platform/raster/JpegDecoder.h"
-#include "transition/TransitionWindow.h"
+#include "platform/ui/Forms.h"
 #include "transition/ShowTarget.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 double Median(const std::function<void()>& f, int runs = 7) {
@@ -38,7 +38,8 @@ int RunDiagnose(const TBenchData& d) {
   std::printf("JPEG 24 MP (%s)\n", d.Jpeg24.c_str());
   {
     TJPEGImage jpeg;
-    Line("TJPEGImage::LoadFromFile (file read and header)", Median([&] { jpeg.LoadFromFile(d.Jpeg24); }));
+    Line("TJPEGImage::LoadFromFile (file read and header)",
+         Median([&] { jpeg.LoadFromFile(d.Jpeg24); }));
     Line("fresh TBitmap(w, h) (allocation, first touch, white fill)",
          Median([&] { TBitmap b(jpeg.Width(), jpeg.Height()); }));
     Line("DrawOn into a fresh white bitmap", Median([&] {
@@ -46,15 +47,19 @@ int RunDiagnose(const TBenchData& d) {
            jpeg.DrawOn(b, 0, 0);
          }));
     TBitmap reused;
-    Line("DecodeInto a reused bitmap (what LoadCurrentPicture does)", Median([&] { jpeg.DecodeInto(reused); }));
+    Line("DecodeInto a reused bitmap (what LoadCurrentPicture does)",
+         Median([&] { jpeg.DecodeInto(reused); }));
     TImage src;
     src.SetAutoSize(true);
     src.Picture.Assign(std::make_unique<TBitmapGraphic>(reused));
-    Line("mirror in place as MirrorPicture makes it (CopyRect onto itself)", Median([&] {
-           TRect sw = src.ClientRect();
-           std::swap(sw.Left, sw.Right);
-           src.Canvas().CopyRect(src.ClientRect(), src.Canvas(), sw);
-         }, 3));
+    Line("mirror in place as MirrorPicture makes it (CopyRect onto itself)",
+         Median(
+             [&] {
+               TRect sw = src.ClientRect();
+               std::swap(sw.Left, sw.Right);
+               src.Canvas().CopyRect(src.ClientRect(), src.Canvas(), sw);
+             },
+             3));
   }
   std::printf("BMP 24 MP 24-bit\n");
   {
@@ -69,7 +74,8 @@ int RunDiagnose(const TBenchData& d) {
            ReadBmpMemory(bytes.data(), bytes.size(), b);
          }));
     TBitmap reused;
-    Line("ReadBmpMemory into a reused bitmap", Median([&] { ReadBmpMemory(bytes.data(), bytes.size(), reused); }));
+    Line("ReadBmpMemory into a reused bitmap",
+         Median([&] { ReadBmpMemory(bytes.data(), bytes.size(), reused); }));
     Line("ReadBmpFile into a fresh bitmap (what TPicture::LoadFromFile does)", Median([&] {
            TBitmap b;
            ReadBmpFile(d.Bmp24, b);
@@ -104,21 +110,25 @@ int RunDiagnose(const TBenchData& d) {
     const TRect fit = FitPlacement(1920, 1080, pic.Width(), pic.Height());
     Line("CopyRect stretch of the picture to its fitted size alone",
          Median([&] { CopyRect(screen, fit, *pic.Picture.Bitmap(), pic.ClientRect()); }));
-    Line("TextOut of the label alone", Median([&] {
-           form->BronImage.Canvas().TextOut(0, 0, " f1=" + d.Jpeg24);
-         }));
+    Line("TextOut of the label alone",
+         Median([&] { form->BronImage.Canvas().TextOut(0, 0, " f1=" + d.Jpeg24); }));
   }
   std::printf("ExpandPictureFolder 100000 files\n");
   {
-    Line("ListFolder alone, mask *.bmp;*.jpg", Median([&] { ListFolder(d.Folder100k, "*.bmp;*.jpg"); }, 5));
+    Line("ListFolder alone, mask *.bmp;*.jpg",
+         Median([&] { ListFolder(d.Folder100k, "*.bmp;*.jpg"); }, 5));
     Line("ListFolder alone, mask *", Median([&] { ListFolder(d.Folder100k, "*"); }, 5));
     TStringList list;
     const std::vector<std::string> names = ListFolder(d.Folder100k, "*.bmp;*.jpg");
-    Line("filling the picture list from the names", Median([&] {
-           list.Clear();
-           int i = 0;
-           for (const std::string& n : names) list.Add("f" + std::to_string(++i) + "=" + d.Folder100k + "/" + n);
-         }, 5));
+    Line("filling the picture list from the names",
+         Median(
+             [&] {
+               list.Clear();
+               int i = 0;
+               for (const std::string& n : names)
+                 list.Add("f" + std::to_string(++i) + "=" + d.Folder100k + "/" + n);
+             },
+             5));
   }
   std::fflush(stdout);
   return 0;

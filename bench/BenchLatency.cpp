@@ -53,9 +53,13 @@ struct TRgb {
 };
 constexpr TRgb kRed{220, 40, 40}, kBlue{40, 40, 220};
 
-double MsSince(TClock::time_point t) { return std::chrono::duration<double, std::milli>(TClock::now() - t).count(); }
+double MsSince(TClock::time_point t) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - t).count();
+}
 
-void SleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
+void SleepMs(double ms) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return NAN;
@@ -73,7 +77,8 @@ struct TPictureSet {
 
 // Four pictures of one size: the same photo with the band red, blue, red,
 // blue, so every change turns the centre over.
-TPictureSet MakeSet(const std::string& folder, int32_t w, int32_t h, bool progressive, uint32_t seed) {
+TPictureSet MakeSet(const std::string& folder, int32_t w, int32_t h, bool progressive,
+                    uint32_t seed) {
   fs::create_directories(folder);
   TPictureSet set{folder, {}};
   std::vector<uint8_t> rgb = MakePhotoRgb(w, h, seed);
@@ -81,7 +86,8 @@ TPictureSet MakeSet(const std::string& folder, int32_t w, int32_t h, bool progre
   for (int i = 0; i < 4; ++i) {
     const TRgb c = i % 2 == 0 ? kRed : kBlue;
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* p = rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x0)) * 3;
+      uint8_t* p = rgb.data() +
+                   (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x0)) * 3;
       for (int32_t x = x0; x < x1; ++x, p += 3) {
         p[0] = static_cast<uint8_t>(c.R);
         p[1] = static_cast<uint8_t>(c.G);
@@ -152,7 +158,8 @@ std::string FindProgram(const std::string& name) {
   size_t start = 0;
   for (;;) {
     const size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string dir =
+        all.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const std::string full = (dir.empty() ? "." : dir) + "/" + name;
     if (access(full.c_str(), X_OK) == 0) return full;
     if (end == std::string::npos) return "";
@@ -174,8 +181,8 @@ class TServer {
       QuietStdio();
       const std::string fd = std::to_string(fds[1]);
       const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -217,7 +224,8 @@ class TWatch {
     if (!img) return {0, 0, 0};
     const unsigned long p = XGetPixel(img, 0, 0);
     XDestroyImage(img);
-    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+            static_cast<int>(p & 0xFF)};
   }
 
   // Milliseconds from `since` until the pixel shows the colour (JPEG and
@@ -226,7 +234,8 @@ class TWatch {
   std::optional<double> WaitFor(int x, int y, TRgb c, TClock::time_point since, double timeoutMs) {
     for (;;) {
       const TRgb p = Pixel(x, y);
-      if (std::abs(p.R - c.R) <= 45 && std::abs(p.G - c.G) <= 45 && std::abs(p.B - c.B) <= 45) return MsSince(since);
+      if (std::abs(p.R - c.R) <= 45 && std::abs(p.G - c.G) <= 45 && std::abs(p.B - c.B) <= 45)
+        return MsSince(since);
       if (MsSince(since) > timeoutMs) return std::nullopt;
       SleepMs(0.5);
     }
@@ -284,7 +293,8 @@ class TRunner {
     if (s.Kind == TKind::Automatic) return Automatic(s, out);
     if (s.Kind == TKind::StartOnly) return;
     // The opening transition has ended once the top of the band is there.
-    if (!watch_.WaitFor(kCentreX, kTopY, kRed, t0, 20000)) return Fail(s, "never completed its first picture");
+    if (!watch_.WaitFor(kCentreX, kTopY, kRed, t0, 20000))
+      return Fail(s, "never completed its first picture");
     SleepMs(s.StandMs);
     watch_.FocusCentre();
     SleepMs(50);
@@ -299,7 +309,9 @@ class TRunner {
   }
 
  private:
-  static void Fail(const TSession& s, const char* what) { std::fprintf(stderr, "latency: %s %s\n", s.Key.c_str(), what); }
+  static void Fail(const TSession& s, const char* what) {
+    std::fprintf(stderr, "latency: %s %s\n", s.Key.c_str(), what);
+  }
 
   // The first change comes after the opening transition; the intervals
   // between it and the changes after it are the pace.
@@ -310,7 +322,8 @@ class TRunner {
       if (!watch_.WaitFor(kCentreX, kCentreY, red ? kBlue : kRed, TClock::now(), 20000))
         return Fail(s, "stopped changing");
       const auto at = TClock::now();
-      if (last) out.Interval.push_back(std::chrono::duration<double, std::milli>(at - *last).count());
+      if (last)
+        out.Interval.push_back(std::chrono::duration<double, std::milli>(at - *last).count());
       last = at;
       red = !red;
     }
@@ -325,8 +338,8 @@ std::vector<std::string> ChildEnvironment(const std::string& display, const std:
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0)
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+        v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)
       continue;
     env.push_back(v);
   }
@@ -346,7 +359,8 @@ std::string WriteShowSettings(const std::string& path, const std::string& folder
 
 void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
   // The rows come first, so the table has them (empty) when a run cannot happen.
-  table.Add("start to first picture 2 MP (person's view)", "a bare Qt window showing a ready picture, + 60 ms", 1.0);
+  table.Add("start to first picture 2 MP (person's view)",
+            "a bare Qt window showing a ready picture, + 60 ms", 1.0);
   table.Add("start to first picture 24 MP (person's view)", "feh -F", 0.65);
   table.Add("Right to next picture 2 MP (person's view)", "feh -F", 1.40);
   table.Add("Right to next picture 24 MP (person's view)", "feh -F", 0.30);
@@ -402,19 +416,23 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
     std::printf("latency: round %d of %d\n", round + 1, o.Rounds);
     std::fflush(stdout);
   }
-  for (int i = 0; i < 2; ++i) runner.Run({"automatic", {o.Korvani, iniAuto}, TKind::Automatic, 0}, samples["automatic"]);
+  for (int i = 0; i < 2; ++i)
+    runner.Run({"automatic", {o.Korvani, iniAuto}, TKind::Automatic, 0}, samples["automatic"]);
 
   fill("start to first picture 2 MP (person's view)", Median(samples["korvani 2"].Start),
        Median(samples["bare"].Start) + 60);
   fill("start to first picture 24 MP (person's view)", Median(samples["korvani 24"].Start),
        Median(samples["feh 24"].Start));
-  fill("Right to next picture 2 MP (person's view)", Median(samples["korvani 2"].Right), Median(samples["feh 2"].Right));
+  fill("Right to next picture 2 MP (person's view)", Median(samples["korvani 2"].Right),
+       Median(samples["feh 2"].Right));
   fill("Right to next picture 24 MP (person's view)", Median(samples["korvani 24"].Right),
        Median(samples["feh 24"].Right));
-  fill("automatic interval, 1 s cycle, 24 MP progressive", Median(samples["automatic"].Interval), 1000);
+  fill("automatic interval, 1 s cycle, 24 MP progressive", Median(samples["automatic"].Interval),
+       1000);
   for (const auto& [key, s] : samples)
-    std::printf("latency %-10s start %7.1f ms (n %zu)  right %7.1f ms (n %zu)  interval %7.1f ms (n %zu)\n",
-                key.c_str(), Median(s.Start), s.Start.size(), Median(s.Right), s.Right.size(), Median(s.Interval),
-                s.Interval.size());
+    std::printf(
+        "latency %-10s start %7.1f ms (n %zu)  right %7.1f ms (n %zu)  interval %7.1f ms (n %zu)\n",
+        key.c_str(), Median(s.Start), s.Start.size(), Median(s.Right), s.Right.size(),
+        Median(s.Interval), s.Interval.size());
   std::fflush(stdout);
 }

@@ -6,13 +6,12 @@
 // kernel's VmHWM.
 #include "BenchMemory.h"
 
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-
-#include <QWidget>
 
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
@@ -124,9 +123,9 @@ void MeasureShowMemory(const std::string& program, const TBenchData& data, TBenc
   std::printf("measuring the peak memory of a show\n");
   std::fflush(stdout);
   int pictures = 0;
-  const long showKb = RunChild(Quote(program) + " --memory-child show " + Quote(data.Root) + " " +
-                                   Quote(data.ShowFolder),
-                               &pictures);
+  const long showKb = RunChild(
+      Quote(program) + " --memory-child show " + Quote(data.Root) + " " + Quote(data.ShowFolder),
+      &pictures);
   const long idleKb = RunChild(Quote(program) + " --memory-child idle", nullptr);
   // The picture, the prepared next and previous pictures, the coefficients
   // a progressive JPEG decoder holds for a whole picture (2 bytes for each
@@ -136,7 +135,8 @@ void MeasureShowMemory(const std::string& program, const TBenchData& data, TBenc
   const double coefficientBytes = 2.0 * 1.5 * kPictureW * kPictureH;
   const double buffers = 3.0 * pictureBytes + coefficientBytes + 3.0 * 4.0 * kShowW * kShowH;
   TBenchCase& c = table.Add("peak memory, show of 24 MP JPEGs at 1920x1080 (MB)",
-                            "buffers (picture, next and previous spares, progressive decoder, 3 screens) + idle Qt window",
+                            "buffers (picture, next and previous spares, progressive decoder, 3 "
+                            "screens) + idle Qt window",
                             1.2);
   c.Unit = "MB";
   if (showKb > 0 && idleKb > 0 && pictures > 0) {

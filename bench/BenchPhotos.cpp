@@ -101,7 +101,8 @@ void BareTiff(const std::string& path) {
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
   g_photos->Buffer.resize(size_t(w) * size_t(h) * 4);
-  TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(g_photos->Buffer.data()), ORIENTATION_TOPLEFT, 1);
+  TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(g_photos->Buffer.data()),
+                            ORIENTATION_TOPLEFT, 1);
   TIFFClose(t);
 }
 void BareHeif(const std::vector<uint8_t>& f) {
@@ -140,12 +141,14 @@ void RegisterPhotos(TBenchTable& table, const TBenchData& d, const TBenchOptions
     double (*clock)();
   };
   const Kind kinds[] = {
-      {"PNG", ".png", "convert $IN -depth 8 $OUT", "libspng decode into a reused RGBA buffer", CpuSeconds},
-      {"WebP", ".webp", "cwebp -quiet -q 85 $IN -o $OUT", "libwebp BGRA decode into a reused buffer", CpuSeconds},
-      {"GIF", ".gif", "convert $IN -colors 256 $OUT", "giflib's rows of colour indexes into a reused buffer",
+      {"PNG", ".png", "convert $IN -depth 8 $OUT", "libspng decode into a reused RGBA buffer",
        CpuSeconds},
-      {"TIFF LZW", ".tif", "convert $IN -depth 8 -compress lzw $OUT", "libtiff RGBA read into a reused buffer",
-       CpuSeconds},
+      {"WebP", ".webp", "cwebp -quiet -q 85 $IN -o $OUT",
+       "libwebp BGRA decode into a reused buffer", CpuSeconds},
+      {"GIF", ".gif", "convert $IN -colors 256 $OUT",
+       "giflib's rows of colour indexes into a reused buffer", CpuSeconds},
+      {"TIFF LZW", ".tif", "convert $IN -depth 8 -compress lzw $OUT",
+       "libtiff RGBA read into a reused buffer", CpuSeconds},
       {"HEIC", ".heic", "convert $IN $IN.png && heif-enc -q 80 $IN.png -o $OUT",
        "libheif decode to interleaved RGBA (wall clock)", WallSeconds},
       {"AVIF", ".avif", "avifenc -s 10 -j 8 $IN.png $OUT",
@@ -155,7 +158,8 @@ void RegisterPhotos(TBenchTable& table, const TBenchData& d, const TBenchOptions
     const std::string out = base + k.file;
     std::string cmd = k.make;
     for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", src}, {"$OUT", out}})
-      for (size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), "'" + value + "'");
+      for (size_t at; (at = cmd.find(key)) != std::string::npos;)
+        cmd.replace(at, key.size(), "'" + value + "'");
     if (!Make(cmd)) {
       std::printf("warning: cannot write %s\n", out.c_str());
       continue;
@@ -173,8 +177,8 @@ void RegisterPhotos(TBenchTable& table, const TBenchData& d, const TBenchOptions
       if (kind == "HEIC" || kind == "AVIF") BareHeif(*bytes);
       return clock() - t0;
     };
-    RegisterCalibratedPair(table, o, std::string("LoadShowPicture ") + k.name + " 24 MP", k.reference, 1.10,
-                       Load(out, k.clock), ref);
+    RegisterCalibratedPair(table, o, std::string("LoadShowPicture ") + k.name + " 24 MP",
+                           k.reference, 1.10, Load(out, k.clock), ref);
   }
 
   // A portrait phone photo stored on its side, turned a quarter; and a turn
@@ -194,8 +198,8 @@ void RegisterPhotos(TBenchTable& table, const TBenchData& d, const TBenchOptions
     std::memcpy(g_photos->Buffer.data(), g_photos->Picture.Bits(), bytes);
     return CpuSeconds() - t0;
   };
-  RegisterCalibratedPair(table, o, "OrientPicture quarter turn 24 MP", "memcpy of the picture's bytes", 3.0,
-                     turn(TOrientation::Rotate90), copy);
-  RegisterCalibratedPair(table, o, "OrientPicture half turn 24 MP", "memcpy of the picture's bytes", 3.0,
-                     turn(TOrientation::Rotate180), copy);
+  RegisterCalibratedPair(table, o, "OrientPicture quarter turn 24 MP",
+                         "memcpy of the picture's bytes", 3.0, turn(TOrientation::Rotate90), copy);
+  RegisterCalibratedPair(table, o, "OrientPicture half turn 24 MP", "memcpy of the picture's bytes",
+                         3.0, turn(TOrientation::Rotate180), copy);
 }

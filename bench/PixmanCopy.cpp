@@ -16,10 +16,10 @@ pixman_image_t* PixmanOver(TBitmap& bitmap) {
 
 namespace {
 struct Axis {
-  int32_t lo, hi;   // destination cells, normalised
-  double a, b;      // x_src = a * x + b
+  int32_t lo, hi;  // destination cells, normalised
+  double a, b;     // x_src = a * x + b
   bool identity;
-  int32_t shift;    // source = destination + shift when identity
+  int32_t shift;  // source = destination + shift when identity
 };
 
 Axis MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1) {

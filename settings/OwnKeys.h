@@ -19,7 +19,6 @@ inline constexpr TOwnKey kFollowOrientation{"FollowOrientation", true,
                                             "photos are turned upright as the camera marked them"};
 inline constexpr std::array kOwnKeys{kIncludeSubfolders, kFollowOrientation};
 
-
 inline bool ReadOwnKey(const TIniFile& ini, const TOwnKey& key) {
   return ini.ReadBool(kKorvaniSection, key.Name, key.Default);
 }

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -30,9 +30,12 @@ constexpr size_t kMemLimit = 32u << 20;
 // in KiB and memory times passes; scrypt: 128 r N bytes and r N p.
 constexpr uint64_t kMaxArgonKiB = crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024;
 constexpr uint64_t kMaxArgonWork = kMaxArgonKiB * crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE;
-static_assert(crypto_pwhash_argon2i_MEMLIMIT_SENSITIVE / 1024 * crypto_pwhash_argon2i_OPSLIMIT_SENSITIVE <= kMaxArgonWork);
+static_assert(crypto_pwhash_argon2i_MEMLIMIT_SENSITIVE / 1024 *
+                  crypto_pwhash_argon2i_OPSLIMIT_SENSITIVE <=
+              kMaxArgonWork);
 constexpr uint64_t kMaxScryptBytes = crypto_pwhash_scryptsalsa208sha256_MEMLIMIT_SENSITIVE;
-constexpr uint64_t kMaxScryptWork = uint64_t{8} << 20;  // r = 8, N = 2^20, p = 1 of the sensitive preset
+constexpr uint64_t kMaxScryptWork = uint64_t{8}
+                                    << 20;  // r = 8, N = 2^20, p = 1 of the sensitive preset
 
 enum class Kind { None, Argon2id, Argon2i, Scrypt, Foreign, Plain };
 
@@ -54,7 +57,9 @@ struct Secret {
   Secret& operator=(const Secret&) = delete;
 };
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // The modular form other password hashes share: "$<id>$..." with an id of
 // lower-case letters, digits and "-", in the characters such hashes use, and
@@ -64,9 +69,11 @@ bool LooksLikeForeignHash(const std::string& s) {
   const size_t idEnd = s.find('$', 1);
   if (idEnd == std::string::npos || idEnd == 1) return false;
   for (size_t i = 1; i < idEnd; ++i)
-    if (!((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= '0' && s[i] <= '9') || s[i] == '-')) return false;
+    if (!((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= '0' && s[i] <= '9') || s[i] == '-'))
+      return false;
   for (char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("./+=,$-", c)))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          std::strchr("./+=,$-", c)))
       return false;
   return true;
 }
@@ -93,7 +100,8 @@ uint64_t HashParameter(const std::string& stored, const char* key) {
 
 // One character of the base-64 alphabet scrypt's string form uses, or -1.
 int Itoa64(char c) {
-  static constexpr std::string_view kAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  static constexpr std::string_view kAlphabet =
+      "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   const size_t i = kAlphabet.find(c);
   return i == std::string_view::npos ? -1 : static_cast<int>(i);
 }
@@ -112,14 +120,18 @@ bool Checkable(const std::string& stored, Kind kind) {
   switch (kind) {
     case Kind::Argon2id:
     case Kind::Argon2i: {
-      const int decoded = kind == Kind::Argon2id
-                              ? crypto_pwhash_argon2id_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit)
-                              : crypto_pwhash_argon2i_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit);
+      const int decoded =
+          kind == Kind::Argon2id
+              ? crypto_pwhash_argon2id_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit)
+              : crypto_pwhash_argon2i_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit);
       const uint64_t memory = HashParameter(stored, "m"), passes = HashParameter(stored, "t");
-      return decoded != -1 && memory > 0 && memory <= kMaxArgonKiB && passes > 0 && passes <= kMaxArgonWork / memory;
+      return decoded != -1 && memory > 0 && memory <= kMaxArgonKiB && passes > 0 &&
+             passes <= kMaxArgonWork / memory;
     }
     case Kind::Scrypt: {
-      if (crypto_pwhash_scryptsalsa208sha256_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit) == -1) return false;
+      if (crypto_pwhash_scryptsalsa208sha256_str_needs_rehash(stored.c_str(), kOpsLimit,
+                                                              kMemLimit) == -1)
+        return false;
       const int logN = Itoa64(stored[3]);
       if (logN < 1 || logN > 40) return false;
       const uint64_t r = Itoa64Field(std::string_view(stored).substr(4, 5));
@@ -137,7 +149,8 @@ bool Checkable(const std::string& stored, Kind kind) {
 // makes (version 19, one lane, its salt size) is therefore computed afresh
 // from its parts and compared here, so that the two are told apart; any
 // other shape goes to libsodium's check.
-std::optional<TPasswordCheck> ArgonCheckInParts(const std::string& stored, Kind kind, const std::string& typed) {
+std::optional<TPasswordCheck> ArgonCheckInParts(const std::string& stored, Kind kind,
+                                                const std::string& typed) {
   std::vector<std::string_view> parts;
   for (size_t begin = 0;;) {
     const size_t dollar = stored.find('$', begin);
@@ -148,21 +161,24 @@ std::optional<TPasswordCheck> ArgonCheckInParts(const std::string& stored, Kind 
   if (parts.size() != 6 || parts[2] != "v=19") return std::nullopt;
   unsigned long long memory = 0, passes = 0, lanes = 0;
   char tail = 0;
-  if (std::sscanf(std::string(parts[3]).c_str(), "m=%llu,t=%llu,p=%llu%c", &memory, &passes, &lanes, &tail) != 3 ||
+  if (std::sscanf(std::string(parts[3]).c_str(), "m=%llu,t=%llu,p=%llu%c", &memory, &passes, &lanes,
+                  &tail) != 3 ||
       lanes != 1)
     return std::nullopt;
   unsigned char salt[crypto_pwhash_SALTBYTES];
   unsigned char digest[64], computed[64];
   size_t saltLength = 0, digestLength = 0;
-  if (sodium_base642bin(salt, sizeof salt, parts[4].data(), parts[4].size(), nullptr, &saltLength, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
+  if (sodium_base642bin(salt, sizeof salt, parts[4].data(), parts[4].size(), nullptr, &saltLength,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
       saltLength != sizeof salt ||
-      sodium_base642bin(digest, sizeof digest, parts[5].data(), parts[5].size(), nullptr, &digestLength, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
+      sodium_base642bin(digest, sizeof digest, parts[5].data(), parts[5].size(), nullptr,
+                        &digestLength, nullptr, sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
       digestLength < crypto_pwhash_BYTES_MIN)
     return std::nullopt;
-  const int alg = kind == Kind::Argon2id ? crypto_pwhash_ALG_ARGON2ID13 : crypto_pwhash_ALG_ARGON2I13;
-  if (crypto_pwhash(computed, digestLength, typed.data(), typed.size(), salt, passes, memory * 1024, alg) != 0)
+  const int alg =
+      kind == Kind::Argon2id ? crypto_pwhash_ALG_ARGON2ID13 : crypto_pwhash_ALG_ARGON2I13;
+  if (crypto_pwhash(computed, digestLength, typed.data(), typed.size(), salt, passes, memory * 1024,
+                    alg) != 0)
     return TPasswordCheck::Unchecked;
   const bool same = sodium_memcmp(computed, digest, digestLength) == 0;
   sodium_memzero(computed, sizeof computed);
@@ -173,8 +189,10 @@ std::optional<TPasswordCheck> ArgonCheckInParts(const std::string& stored, Kind 
 bool SameSecret(const std::string& a, const std::string& b) {
   unsigned char da[crypto_generichash_BYTES];
   unsigned char db[crypto_generichash_BYTES];
-  crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char*>(a.data()), a.size(), nullptr, 0);
-  crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char*>(b.data()), b.size(), nullptr, 0);
+  crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+                     nullptr, 0);
+  crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char*>(b.data()), b.size(),
+                     nullptr, 0);
   const bool same = sodium_memcmp(da, db, sizeof da) == 0;
   sodium_memzero(da, sizeof da);
   sodium_memzero(db, sizeof db);
@@ -223,7 +241,8 @@ TPasswordCheck VerifyPassword(const std::string& typed, const std::string& store
   errno = 0;
   const int rc =
       kind == Kind::Scrypt
-          ? crypto_pwhash_scryptsalsa208sha256_str_verify(stored.c_str(), lowered.text.data(), lowered.text.size())
+          ? crypto_pwhash_scryptsalsa208sha256_str_verify(stored.c_str(), lowered.text.data(),
+                                                          lowered.text.size())
           : crypto_pwhash_str_verify(stored.c_str(), lowered.text.data(), lowered.text.size());
   if (rc == 0) return TPasswordCheck::Match;
   return errno == ENOMEM ? TPasswordCheck::Unchecked : TPasswordCheck::NoMatch;
@@ -234,5 +253,6 @@ bool CheckPassword(const std::string& typed, const std::string& stored) {
 }
 
 std::string UncheckablePasswordMessage(const std::string& settingsFile) {
-  return "The exit password in " + settingsFile + " cannot be checked; the show ends without asking for it";
+  return "The exit password in " + settingsFile +
+         " cannot be checked; the show ends without asking for it";
 }

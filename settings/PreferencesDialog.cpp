@@ -249,7 +249,8 @@ TForm2::TForm2() {
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
   DirectoryListBox->setGeometry(7, 33, 145, 146);
   cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
-  cbxFollowOrientation = CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
+  cbxFollowOrientation =
+      CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
   cbxFollowOrientation->resize(230, 21);  // the file list's width: the caption needs more than 150
   Label2 = Label("Label2", "Mask", QRect(163, 8, 36, 21), tbsFotos);
   edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
@@ -341,7 +342,8 @@ void TForm2::FormActivate() {
   LoadSettings();
   // A stored placement the dialog does not offer ticks no item (whatever its
   // value: no arithmetic on it).
-  rgpPositie->SetItemIndex(BackgroundPosition >= -1 && BackgroundPosition <= 1 ? BackgroundPosition + 1 : -1);
+  rgpPositie->SetItemIndex(
+      BackgroundPosition >= -1 && BackgroundPosition <= 1 ? BackgroundPosition + 1 : -1);
   PaintPreviewColor();
   LoadPreviewImage();
   // A file over the size cap reads as empty. In configure mode the dialog is

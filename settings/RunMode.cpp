@@ -42,7 +42,8 @@ std::string DefaultIniFileName() {
 void MakeUserSettingsFolder() {
   const std::string file = UserIniFileName();
   // Each missing level in turn, as mkdir -p does.
-  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+  for (size_t slash = file.find('/', 1); slash != std::string::npos;
+       slash = file.find('/', slash + 1)) {
     const std::string part = file.substr(0, slash);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
   }
@@ -77,14 +78,16 @@ bool ParseWindowId(const std::string& text, unsigned long& id) {
   errno = 0;
   char* end = nullptr;
   const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || v == 0 || v > 0xFFFFFFFFull) return false;
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v == 0 || v > 0xFFFFFFFFull)
+    return false;
   id = static_cast<unsigned long>(v);
   return true;
 }
 
 }  // namespace
 
-THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args, const char* xscreensaverWindow) {
+THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args,
+                                   const char* xscreensaverWindow) {
   THostWindowChoice c;
   const bool fromEnv = xscreensaverWindow != nullptr && xscreensaverWindow[0] != '\0';
   std::string first = args.empty() ? std::string() : args[0];

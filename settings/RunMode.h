@@ -59,4 +59,5 @@ struct THostWindowChoice {
   unsigned long Window = 0;  // the window, when not Root
   std::string Error;         // what is wrong with the window named
 };
-THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args, const char* xscreensaverWindow);
+THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args,
+                                   const char* xscreensaverWindow);

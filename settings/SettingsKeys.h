@@ -19,7 +19,9 @@ struct TSettingKey {
   const char* Name;
   T ShowDefault;
   T DialogDefault;
-  T Default(TSettingsReader r) const { return r == TSettingsReader::Show ? ShowDefault : DialogDefault; }
+  T Default(TSettingsReader r) const {
+    return r == TSettingsReader::Show ? ShowDefault : DialogDefault;
+  }
 };
 
 inline constexpr char kFotosSection[] = "Fotos";
@@ -28,22 +30,26 @@ inline constexpr TSettingKey<const char*> kWayOutKey{"Configuration", "WayOut", 
 inline constexpr TSettingKey<int32_t> kActiveTabsheetKey{"Configuration", "ActiveTabsheet", 0, 0};
 inline constexpr TSettingKey<const char*> kFirstFolderKey{kFotosSection, "f0", "", ""};
 inline constexpr TSettingKey<int32_t> kCycleSecondsKey{"Timers", "FotoBlijfTimer", 5, 5};
-inline constexpr TSettingKey<const char*> kFileFilterKey{"SoortOverloop", "FileFilter", "*.bmp;*.jpg",
-                                                         "*.jpg;*.bmp"};
+inline constexpr TSettingKey<const char*> kFileFilterKey{"SoortOverloop", "FileFilter",
+                                                         "*.bmp;*.jpg", "*.jpg;*.bmp"};
 inline constexpr TSettingKey<bool> kAutomaticKey{"SoortOverloop", "Automatisch", false, false};
-inline constexpr TSettingKey<bool> kRandomOrderKey{"SoortOverloop", "WillekeurigeVolgorde", false, true};
-inline constexpr TSettingKey<bool> kFitToScreenKey{"SoortOverloop", "FotoPassendMaken", false, true};
+inline constexpr TSettingKey<bool> kRandomOrderKey{"SoortOverloop", "WillekeurigeVolgorde", false,
+                                                   true};
+inline constexpr TSettingKey<bool> kFitToScreenKey{"SoortOverloop", "FotoPassendMaken", false,
+                                                   true};
 inline constexpr TSettingKey<bool> kMirrorKey{"SoortOverloop", "Spiegelen", false, false};
 inline constexpr TSettingKey<bool> kFileNameKey{"SoortOverloop", "FotonaamTonen", false, false};
 inline constexpr TSettingKey<const char*> kTransitionKey{"SoortOverloop", "Overloop", "fullscreen",
                                                          "fullscreen"};
 // Read by the show only: "alles" (any case) plays every effect.
-inline constexpr TSettingKey<const char*> kEffectSetKey{"SoortOverloop", "Soorten", "alles", "alles"};
+inline constexpr TSettingKey<const char*> kEffectSetKey{"SoortOverloop", "Soorten", "alles",
+                                                        "alles"};
 inline constexpr TSettingKey<const char*> kBackgroundImageKey{"Background", "Image", "", ""};
 inline constexpr TSettingKey<int32_t> kBackgroundPositionKey{"Background", "ImagePosition", 0, 0};
 inline constexpr TSettingKey<int32_t> kBackgroundColorKey{"Background", "Color", 0, 0};
 
-inline std::string ReadSetting(const TIniFile& ini, const TSettingKey<const char*>& k, TSettingsReader r) {
+inline std::string ReadSetting(const TIniFile& ini, const TSettingKey<const char*>& k,
+                               TSettingsReader r) {
   return ini.ReadString(k.Section, k.Name, k.Default(r));
 }
 inline int32_t ReadSetting(const TIniFile& ini, const TSettingKey<int32_t>& k, TSettingsReader r) {

@@ -7,7 +7,15 @@
 #include <optional>
 #include <string_view>
 
-enum class TTransitionKind : uint8_t { Random, Sequential, None, Crumbly, SlideShow, Zooming, IrishCrosses };
+enum class TTransitionKind : uint8_t {
+  Random,
+  Sequential,
+  None,
+  Crumbly,
+  SlideShow,
+  Zooming,
+  IrishCrosses
+};
 
 struct TTransitionKindInfo {
   TTransitionKind Kind;

@@ -25,7 +25,8 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
   try {
     const TIniFile ini(ShowIniFileName());
     if (options) {
-      options->Background = static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, TSettingsReader::Show));
+      options->Background =
+          static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, TSettingsReader::Show));
       options->FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
     }
     if (ReadSetting(ini, kRandomOrderKey, TSettingsReader::Show)) return "";

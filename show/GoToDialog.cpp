@@ -87,7 +87,8 @@ void TfrmGaNaarFotoNummer::Place() {
   const int32_t outerHeight = kClientHeight + frame[1] + frame[3];
   // SetBounds puts the window's outer top-left corner and sizes its client
   // area, in device pixels; the sizes above are Qt's, the design's at scale 1.
-  SetBounds(ScreenLeftPixels(), ScreenTopPixels() + ScreenHeightPixels() - ScaledPixels(outerHeight),
+  SetBounds(ScreenLeftPixels(),
+            ScreenTopPixels() + ScreenHeightPixels() - ScaledPixels(outerHeight),
             ScaledPixels(outerWidth - frame[0] - frame[2]), ScaledPixels(kClientHeight));
 }
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 bool TPicturePreparer::Enabled = true;
 
 std::unique_ptr<TPicturePreparer>& EarlyPreparer() {
@@ -137,7 +136,8 @@ void TPicturePreparer::Recycle(TBitmap&& b) {
   b = TBitmap();
 }
 
-void TPicturePreparer::Want(const std::string& next, const std::string& previous, const TShowLoadOptions& options) {
+void TPicturePreparer::Want(const std::string& next, const std::string& previous,
+                            const TShowLoadOptions& options) {
   {
     std::lock_guard lock(mutex_);
     const bool sameOptions = Same(options, options_);
@@ -150,7 +150,8 @@ void TPicturePreparer::Want(const std::string& next, const std::string& previous
     // A spare of a file no longer wanted (or loaded another way) gives its
     // storage to the next one.
     for (TSlot& s : slots_) {
-      if (!s.Path.empty() && ((s.Path != next && s.Path != previous) || !Same(s.Options, options))) {
+      if (!s.Path.empty() &&
+          ((s.Path != next && s.Path != previous) || !Same(s.Options, options))) {
         Recycle(std::move(s.Picture));
         s.Path.clear();
       }
@@ -218,7 +219,8 @@ void TPicturePreparer::Work() {
   }
 }
 
-std::optional<TBitmap> TPicturePreparer::Take(const std::string& path, const TShowLoadOptions& options) {
+std::optional<TBitmap> TPicturePreparer::Take(const std::string& path,
+                                              const TShowLoadOptions& options) {
   std::unique_lock lock(mutex_);
   for (;;) {
     for (TSlot& s : slots_) {
@@ -245,7 +247,8 @@ std::optional<TBitmap> TPicturePreparer::Take(const std::string& path, const TSh
       int dir = 0;
       return JobFor(dir) && wanted_[dir] == path;
     }();
-    if (path.empty() || !Same(options, options_) || (running_ != path && !next)) return std::nullopt;
+    if (path.empty() || !Same(options, options_) || (running_ != path && !next))
+      return std::nullopt;
     done_.wait(lock);
   }
 }

@@ -50,7 +50,8 @@ class TPicturePreparer {
 
   // The files the next changes will most likely ask for, in order of
   // likelihood (empty: none). Spares of other files are given up.
-  void Want(const std::string& next, const std::string& previous, const TShowLoadOptions& options = {});
+  void Want(const std::string& next, const std::string& previous,
+            const TShowLoadOptions& options = {});
   // The prepared picture of the file when one is ready, or being made right
   // now or about to be (then this waits for it), and the file is still the
   // one decoded.

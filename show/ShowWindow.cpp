@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <utility>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "platform/os/AsciiText.h"
 #include "platform/os/Cursor.h"
@@ -25,12 +25,12 @@
 #include "platform/ui/SessionInhibit.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
+#include "settings/PreferencesDialog.h"
 #include "settings/RunMode.h"
 #include "settings/SettingsKeys.h"
-#include "settings/PreferencesDialog.h"
 #include "show/GoToDialog.h"
-#include "show/PicturePreparer.h"
 #include "show/PasswordPrompt.h"
+#include "show/PicturePreparer.h"
 #include "transition/TransitionWindow.h"
 
 TForm1* Form1 = nullptr;
@@ -71,7 +71,8 @@ TForm1::TForm1()
   HoofdImage.SetAutoSize(true);
   HoofdImage.Visible = false;
   SplashImage.Visible = false;
-  SplashImage.Picture.Assign(std::make_unique<TBitmapGraphic>(TBitmap(8, 8, ColorToPixel(clBlack))));
+  SplashImage.Picture.Assign(
+      std::make_unique<TBitmapGraphic>(TBitmap(8, 8, ColorToPixel(clBlack))));
   SplashImage.SetSize(8, 8);
 
   // The panels' design sizes are meant at scale 1.
@@ -128,7 +129,9 @@ TForm1::TForm1()
   OnClose = [this](TCloseAction& action) { FormClose(action); };
   OnKeyDown = [this](uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
   OnMouseMove = [this](TShiftState shift, int32_t x, int32_t y) { FormMouseMove(shift, x, y); };
-  OnMouseUp = [this](TMouseButton b, TShiftState shift, int32_t x, int32_t y) { FormMouseUp(b, shift, x, y); };
+  OnMouseUp = [this](TMouseButton b, TShiftState shift, int32_t x, int32_t y) {
+    FormMouseUp(b, shift, x, y);
+  };
 }
 
 TForm1::~TForm1() {
@@ -149,7 +152,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildMenu() {
-  auto add = [](TMenuItem& parent, const char* caption, void (TForm1::*handler)(TMenuItem*), TForm1* self) {
+  auto add = [](TMenuItem& parent, const char* caption, void (TForm1::*handler)(TMenuItem*),
+                TForm1* self) {
     TMenuItem* item = parent.Add(std::make_unique<TMenuItem>(caption));
     if (handler) item->OnClick = [self, handler](TMenuItem* sender) { (self->*handler)(sender); };
     return item;
@@ -185,7 +189,8 @@ void TForm1::BuildMenu() {
   pumEerstefoto = add(root, "First picture", &TForm1::pumEerstefotoClick, this);
   pumVolgendefoto = add(root, "Next picture", &TForm1::pumVolgendefotoClick, this);
   pumVorigefoto = add(root, "Previous picture", &TForm1::pumVorigefotoClick, this);
-  pumGaNaarFotoNummer = add(root, "Go to picture number ...", &TForm1::pumGaNaarFotoNummerClick, this);
+  pumGaNaarFotoNummer =
+      add(root, "Go to picture number ...", &TForm1::pumGaNaarFotoNummerClick, this);
   root.AddSeparator();
   pumFotonaam = add(root, "Show file name", &TForm1::pumFotonaamClick, this);
   root.AddSeparator();
@@ -356,7 +361,8 @@ void TForm1::FormActivate() {
     SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 1, &zero, 0);
     InstallMessageFilter();
   }
-  if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
+  if (frmGaNaarFotoNummer)
+    frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
   // A first picture (or background) that fails is reported; the show goes
   // on all the same: cycling armed, the panel placed, no second first time.
   RunThen(
@@ -375,8 +381,9 @@ void TForm1::FormActivate() {
         FotoBlijfTimer.SetEnabled(true);
         const int32_t sw = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
         const int32_t sh = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
-        pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2, (sh - pnlAutomatisch.Height()) / 2,
-                                 pnlAutomatisch.Width(), pnlAutomatisch.Height());
+        pnlAutomatisch.SetBounds((sw - pnlAutomatisch.Width()) / 2,
+                                 (sh - pnlAutomatisch.Height()) / 2, pnlAutomatisch.Width(),
+                                 pnlAutomatisch.Height());
         activated_ = true;
         ShowNotices();
       });
@@ -391,7 +398,9 @@ std::set<std::string>& NoticesShown() {
 }  // namespace
 
 void TForm1::Notify(const std::string& text) {
-  if (NoticesShown().count(text) != 0 || std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
+  if (NoticesShown().count(text) != 0 ||
+      std::find(notices_.begin(), notices_.end(), text) != notices_.end())
+    return;
   notices_.push_back(text);
   if (activated_) ShowNotices();
 }
@@ -430,7 +439,8 @@ void TForm1::ScreenSaverMessage(TMsg& Msg, bool& /*Handled*/) {
       const auto packed = static_cast<uint32_t>(Msg.lParam);
       const int32_t x = static_cast<int32_t>(packed & 0xFFFFu);
       const int32_t y = static_cast<int32_t>((packed >> 16) & 0xFFFFu);
-      wake = std::abs(x - StartCursorPos.X) > kMouseSlack || std::abs(y - StartCursorPos.Y) > kMouseSlack;
+      wake = std::abs(x - StartCursorPos.X) > kMouseSlack ||
+             std::abs(y - StartCursorPos.Y) > kMouseSlack;
       break;
     }
     case WM_LBUTTONDOWN:
@@ -550,7 +560,8 @@ void TForm1::ReadPictureList() {
 namespace {
 // The line "f", the number, "=", the path, built in place: one string per
 // picture, no temporaries (the random step lists whole folders every tick).
-void AddPictureLine(TStringList& list, size_t number, std::string_view folder, std::string_view name) {
+void AddPictureLine(TStringList& list, size_t number, std::string_view folder,
+                    std::string_view name) {
   char digits[24];
   char* const end = digits + sizeof digits;
   char* first = end;
@@ -596,13 +607,15 @@ void TForm1::ExpandPictureFolder() {
   TFolderListing names;
   lister.ListInto(names);
   PictureList->Reserve(static_cast<int>(names.Count()));
-  for (size_t i = 0; i < names.Count(); ++i) AddPictureLine(*PictureList, i + 1, folder, names.Name(i));
+  for (size_t i = 0; i < names.Count(); ++i)
+    AddPictureLine(*PictureList, i + 1, folder, names.Name(i));
 }
 
 void TForm1::FillPictureList(const TTreeListing& tree) {
   PictureList->Clear();
   PictureList->Reserve(static_cast<int>(tree.Count()));
-  for (size_t i = 0; i < tree.Count(); ++i) AddPictureLine(*PictureList, i + 1, tree.FolderOf(i), tree.Name(i));
+  for (size_t i = 0; i < tree.Count(); ++i)
+    AddPictureLine(*PictureList, i + 1, tree.FolderOf(i), tree.Name(i));
 }
 
 void TForm1::TreeTimerTimer() {
@@ -633,7 +646,8 @@ void TForm1::TreeTimerTimer() {
 // ---------------------------------------------------------------- picture loading
 
 void TForm1::LoadCurrentPicture() {
-  const std::string path = PictureList ? PictureList->Values("f" + IntToStr(PictureNumber)) : std::string();
+  const std::string path =
+      PictureList ? PictureList->Values("f" + IntToStr(PictureNumber)) : std::string();
   if (path.empty() || !FileExists(path)) {
     // The folder changed under the show: list it again for the next step.
     if (Visible()) ReadPictureList();
@@ -666,7 +680,6 @@ void TForm1::MirrorPicture() {
 
 // ---------------------------------------------------------------- navigation
 
-
 uint32_t TForm1::RandomPictureNumber() const {
   const int count = std::min(PictureCount(), kMaxPictureNumber);
   return static_cast<uint32_t>(Random(count) + 1);
@@ -677,7 +690,8 @@ uint16_t TForm1::NextEffectNumber() {
     case TTransitionKind::Random:
       return static_cast<uint16_t>(Random(EffectCount) + 1);
     case TTransitionKind::Sequential:
-      SequentialEffect = SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
+      SequentialEffect =
+          SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
       return SequentialEffect;
     case TTransitionKind::Zooming:
     case TTransitionKind::IrishCrosses: {
@@ -717,11 +731,13 @@ void TForm1::PrepareAround() {
   if (count == 0) return preparer_->Want("", "");
   // The automatic random step draws the next number before anything else
   // draws; Right and the list-order step take the next one.
-  const bool randomInForce = pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
+  const bool randomInForce =
+      pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
   const int64_t number = PictureNumber;
   const int64_t next = randomInForce ? PeekRandom(count) + 1 : number + 1 > count ? 1 : number + 1;
   const int64_t previous = number - 1 < 1 ? count : number - 1;
-  preparer_->Want(PictureList->Values("f" + IntToStr(next)), PictureList->Values("f" + IntToStr(previous)),
+  preparer_->Want(PictureList->Values("f" + IntToStr(next)),
+                  PictureList->Values("f" + IntToStr(previous)),
                   TShowLoadOptions{BackgroundColor, FollowOrientation});
 }
 
@@ -761,7 +777,8 @@ void TForm1::pumAutomatischClick(TMenuItem* /*Sender*/) {
   pumAutomatisch->SetChecked(!pumAutomatisch->Checked());
   pumWillekeurigevolgorde->SetEnabled(pumAutomatisch->Checked());
   UpdateNavigationItems();
-  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u : 0u);
+  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u
+                                                       : 0u);
   HideMouseCursor();
 }
 
@@ -772,7 +789,8 @@ void TForm1::pumWillekeurigevolgordeClick(TMenuItem* /*Sender*/) {
 }
 
 void TForm1::UpdateNavigationItems() {
-  const bool randomInForce = pumWillekeurigevolgorde->Checked() && pumWillekeurigevolgorde->Enabled();
+  const bool randomInForce =
+      pumWillekeurigevolgorde->Checked() && pumWillekeurigevolgorde->Enabled();
   pumVolgendefoto->SetEnabled(!randomInForce);
   pumVorigefoto->SetEnabled(!randomInForce);
 }
@@ -783,7 +801,8 @@ void TForm1::edtFotoBlijfTimerChange() {
   udnFotoBlijfTimer.SyncFromAssociate();
   CycleSeconds = udnFotoBlijfTimer.Position();
   pumAutomatisch->SetEnabled(CycleSeconds > 0);
-  if (pumAutomatisch->Checked()) FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
+  if (pumAutomatisch->Checked())
+    FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
   Application->ProcessMessages();
 }
 
@@ -798,8 +817,8 @@ void TForm1::ShowCycleTimePanel() {
   ShowMouseCursor();
   if (!pnlFotoBlijftimer.Showing()) {
     // The arrows come under the place where the menu was opened.
-    pnlFotoBlijftimer.SetBounds(MouseX - udnFotoBlijfTimer.Left(), MouseY, pnlFotoBlijftimer.Width(),
-                                pnlFotoBlijftimer.Height());
+    pnlFotoBlijftimer.SetBounds(MouseX - udnFotoBlijfTimer.Left(), MouseY,
+                                pnlFotoBlijftimer.Width(), pnlFotoBlijftimer.Height());
   }
   PanelTimer.SetEnabled(false);
   PanelTimer.SetInterval(5000);
@@ -871,15 +890,16 @@ void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
       {{kEveryKey}, [](TForm1&, uint16_t) { Application->ProcessMessages(); }},
       {{kEveryKey},
        [](TForm1& f, uint16_t) {
-         f.FotoBlijfTimer.SetInterval(f.pumAutomatisch->Checked() ? static_cast<uint32_t>(f.CycleSeconds) * 1000u
-                                                                   : 0u);
+         f.FotoBlijfTimer.SetInterval(
+             f.pumAutomatisch->Checked() ? static_cast<uint32_t>(f.CycleSeconds) * 1000u : 0u);
          f.pumAutomatisch->SetEnabled(f.CycleSeconds > 0);
        }},
       {{VK_SPACE},
        [](TForm1& f, uint16_t) {
          if (!f.pumAutomatisch->Enabled()) return;
          f.pumAutomatischClick(f.pumAutomatisch);
-         f.pnlAutomatisch.SetCaption(f.pumAutomatisch->Checked() ? "Automatic ON" : "Automatic OFF");
+         f.pnlAutomatisch.SetCaption(f.pumAutomatisch->Checked() ? "Automatic ON"
+                                                                 : "Automatic OFF");
          f.ShowAutomaticPanel();
        }},
       {{VK_HOME}, [](TForm1& f, uint16_t) { f.pumEerstefotoClick(f.pumEerstefoto); }},

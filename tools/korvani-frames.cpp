@@ -15,6 +15,10 @@
 // (the message names the file), 2 a usage error (the message names the option).
 // Every write is checked, standard output included, so a full disk is an
 // error and not a folder of empty frames.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -22,10 +26,6 @@
 #include <QPainter>
 #include <QString>
 #include <QtGlobal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -44,10 +44,10 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
-#include "platform/ui/Forms.h"
 #include "platform/raster/PictureLoader.h"
-#include "transition/TransitionWindow.h"
+#include "platform/ui/Forms.h"
 #include "transition/ShowTarget.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 
@@ -195,7 +195,8 @@ std::string Parse(int argc, char** argv, Options& o) {
     const auto noValue = [&] { return inlineValue ? arg + " takes no value" : std::string(); };
     std::string v;
     long long n = 0;
-    if (arg == "--help" || arg == "-h" || arg == "--list" || arg == "--fit" || arg == "--log" || arg == "--sheet") {
+    if (arg == "--help" || arg == "-h" || arg == "--list" || arg == "--fit" || arg == "--log" ||
+        arg == "--sheet") {
       if (std::string problem = noValue(); !problem.empty()) return problem;
     }
     if (arg == "--help" || arg == "-h") {
@@ -262,12 +263,14 @@ void LoadPicture(TImage& image, const std::string& fileName, TColor background) 
   // words name the file at their end, which this message names first.
   const TShowLoadOptions options{background, true};
   try {
-    image.Picture.LoadWith(
-        [&](TBitmap& picture, TBitmap& spare) { LoadShowPicture(fileName, options, picture, spare); });
+    image.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
+      LoadShowPicture(fileName, options, picture, spare);
+    });
   } catch (const std::exception& e) {
     std::string words = e.what();
     const std::string tail = ": " + fileName;
-    if (words.size() > tail.size() && words.compare(words.size() - tail.size(), tail.size(), tail) == 0)
+    if (words.size() > tail.size() &&
+        words.compare(words.size() - tail.size(), tail.size(), tail) == 0)
       words.resize(words.size() - tail.size());
     throw EKorvani("cannot read " + fileName + ": " + words);
   }

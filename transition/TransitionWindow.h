@@ -5,8 +5,8 @@
 // (window, ShowPicture, frame driver, PaintFoto), PicturePreparation.cpp (picture
 // preparation) and one file per effect family.
 #pragma once
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -37,13 +37,20 @@ constexpr TEffectFamily EffectFamily(uint16_t effect) {
   constexpr std::array<TEffectFamily, kLastEffectNumber + 1> table = [] {
     std::array<TEffectFamily, kLastEffectNumber + 1> t{};
     for (uint16_t n = 1; n <= kLastEffectNumber; ++n) {
-      if (n <= 4 || (n >= 7 && n <= 18) || (n >= 25 && n <= 28)) t[n] = TEffectFamily::Wipe;
-      else if (n <= 6) t[n] = TEffectFamily::IrishCross;
-      else if (n <= 22) t[n] = TEffectFamily::Windmill;
-      else if (n == 23) t[n] = TEffectFamily::CrumbleLarge;
-      else if (n == 24) t[n] = TEffectFamily::CrumbleSmall;
-      else if (n <= 32) t[n] = TEffectFamily::Slide;
-      else t[n] = TEffectFamily::Zoom;
+      if (n <= 4 || (n >= 7 && n <= 18) || (n >= 25 && n <= 28))
+        t[n] = TEffectFamily::Wipe;
+      else if (n <= 6)
+        t[n] = TEffectFamily::IrishCross;
+      else if (n <= 22)
+        t[n] = TEffectFamily::Windmill;
+      else if (n == 23)
+        t[n] = TEffectFamily::CrumbleLarge;
+      else if (n == 24)
+        t[n] = TEffectFamily::CrumbleSmall;
+      else if (n <= 32)
+        t[n] = TEffectFamily::Slide;
+      else
+        t[n] = TEffectFamily::Zoom;
     }
     return t;
   }();
@@ -56,8 +63,8 @@ constexpr TEffectFamily EffectFamily(uint16_t effect) {
 
 // Where a picture scaled to the screen with its aspect kept lands.
 inline TRect FitPlacement(int32_t screenW, int32_t screenH, int32_t picW, int32_t picH) {
-  const double scale = std::min(static_cast<double>(screenW) / picW,
-                                static_cast<double>(screenH) / picH);
+  const double scale =
+      std::min(static_cast<double>(screenW) / picW, static_cast<double>(screenH) / picH);
   const auto w = static_cast<int32_t>(std::nearbyint(scale * picW));
   const auto h = static_cast<int32_t>(std::nearbyint(scale * picH));
   const int32_t left = (screenW - w) / 2;
@@ -96,9 +103,8 @@ struct TTileCounts {
   int32_t Rows;
 };
 inline TTileCounts TileCounts(int32_t targetW, int32_t targetH, int32_t tileW, int32_t tileH) {
-  return TTileCounts{
-      static_cast<int32_t>(std::nearbyint(static_cast<double>(targetW) / tileW)),
-      static_cast<int32_t>(std::nearbyint(static_cast<double>(targetH) / tileH))};
+  return TTileCounts{static_cast<int32_t>(std::nearbyint(static_cast<double>(targetW) / tileW)),
+                     static_cast<int32_t>(std::nearbyint(static_cast<double>(targetH) / tileH))};
 }
 
 // A background picture centred on its surface (halves to even, unlike the
@@ -154,7 +160,8 @@ class TFotoOverloopForm : public TForm {
   void DoeCopy(TRect Dest, TRect Source);
   // The screen size and this frame's progress, as the effects' geometry takes it.
   TFrameProgress Progress() const {
-    return TFrameProgress{ScreenWidth, ScreenHeight, ProgressX, ProgressY, PrevProgressX, PrevProgressY};
+    return TFrameProgress{ScreenWidth, ScreenHeight,  ProgressX,
+                          ProgressY,   PrevProgressX, PrevProgressY};
   }
   // Copies every strip but the last onto itself, and leaves the last in
   // DestRect for the painter's common copy.
@@ -180,8 +187,8 @@ class TFotoOverloopForm : public TForm {
   void CentreImage(TImage& Target, TImage& Source);
 
   // Effect families, one file each.
-  void PaintWipe(uint16_t Effect);        // 1-4, 7-18, 25-28: WipeEffects.cpp
-  void InitRangeLarge();                  // CrumbleEffects.cpp
+  void PaintWipe(uint16_t Effect);  // 1-4, 7-18, 25-28: WipeEffects.cpp
+  void InitRangeLarge();            // CrumbleEffects.cpp
   void InitRangeSmall();
   void DoeRangeLarge();
   void DoeRangeSmall();

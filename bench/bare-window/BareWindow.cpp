@@ -11,7 +11,9 @@
 namespace {
 class TReadyPicture : public QWidget {
  public:
-  TReadyPicture() : picture_(1920, 1080, QImage::Format_RGB32) { picture_.fill(QColor(220, 40, 40)); }
+  TReadyPicture() : picture_(1920, 1080, QImage::Format_RGB32) {
+    picture_.fill(QColor(220, 40, 40));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {

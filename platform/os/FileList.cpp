@@ -1,8 +1,8 @@
 // The folder lister: one readdir pass per listing, names matched against
 // every part of the mask, regular files kept (a link counts by its target),
 // and one case-insensitive sort. Names are kept in one block of text, so a
-// listing of many thousands of files costs no allocation per file. The lister never changes the process's
-// current folder, so relative paths elsewhere keep their meaning.
+// listing of many thousands of files costs no allocation per file. The lister never changes the
+// process's current folder, so relative paths elsewhere keep their meaning.
 #include "platform/os/FileList.h"
 
 #include <dirent.h>
@@ -88,7 +88,8 @@ struct MaskPart {
   bool Matches(std::string_view lowered) const {
     if (suffixOnly)
       return lowered.size() >= suffix.size() &&
-             std::memcmp(lowered.data() + lowered.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+             std::memcmp(lowered.data() + lowered.size() - suffix.size(), suffix.data(),
+                         suffix.size()) == 0;
     return WildMatch(lowered, pattern);
   }
 };
@@ -148,7 +149,8 @@ bool TFolderListing::Before(const Entry& a, const Entry& b) const {
 void TFolderListing::List(const std::string& folder, const std::string& mask) {
   Clear();
   // O_NONBLOCK: should the path be a FIFO after all, opening it must not wait.
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const int fd =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   ListAt(fd, mask, false);
   close(fd);
@@ -276,7 +278,9 @@ void TFileListBox::ApplyFilePath(const std::string& path) {
   // Nothing changes until the whole path is found good: after an error the
   // lister still lists the folder it had.
   const std::string folder =
-      slash == std::string::npos ? directory_ : ResolveFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
+      slash == std::string::npos
+          ? directory_
+          : ResolveFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
   if (filePart.find_first_of("*?") != std::string::npos) {
     directory_ = folder;
     Mask = filePart;

@@ -29,7 +29,8 @@ struct TTreeListing::Walk {
   }
 
   void Folder(int fd, const std::string& path, int depth) {
-    if ((stop != nullptr && stop->load(std::memory_order_relaxed)) || out.files_.size() >= limits.MaxFiles) {
+    if ((stop != nullptr && stop->load(std::memory_order_relaxed)) ||
+        out.files_.size() >= limits.MaxFiles) {
       out.truncated_ = true;
       return;
     }
@@ -53,7 +54,8 @@ struct TTreeListing::Walk {
     // The scratch listing is reused below, so the names are kept here.
     std::vector<std::string> subfolders;
     subfolders.reserve(scratch.SubfolderCount());
-    for (size_t i = 0; i < scratch.SubfolderCount(); ++i) subfolders.emplace_back(scratch.Subfolder(i));
+    for (size_t i = 0; i < scratch.SubfolderCount(); ++i)
+      subfolders.emplace_back(scratch.Subfolder(i));
     for (const std::string& name : subfolders) {
       if (out.folders_.size() >= limits.MaxFolders) {
         out.truncated_ = true;
@@ -69,13 +71,14 @@ struct TTreeListing::Walk {
   }
 };
 
-void TTreeListing::List(const std::string& folder, const std::string& mask, const TTreeLimits& limits,
-                        const std::atomic<bool>* stop) {
+void TTreeListing::List(const std::string& folder, const std::string& mask,
+                        const TTreeLimits& limits, const std::atomic<bool>* stop) {
   folders_.clear();
   text_.clear();
   files_.clear();
   truncated_ = false;
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const int fd =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   Walk walk{*this, mask, limits, stop, {}, {}};
   if (limits.MaxFolders > 0 && walk.FirstVisit(fd))
@@ -99,7 +102,8 @@ TTreeScanner::~TTreeScanner() {
   if (worker_.joinable()) worker_.join();
 }
 
-std::shared_ptr<const TTreeListing> TTreeScanner::Take(const std::string& folder, const std::string& mask) {
+std::shared_ptr<const TTreeListing> TTreeScanner::Take(const std::string& folder,
+                                                       const std::string& mask) {
   std::string key = folder;
   key += '\0';
   key += mask;

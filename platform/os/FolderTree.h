@@ -20,9 +20,9 @@
 #include <vector>
 
 struct TTreeLimits {
-  int MaxDepth = 64;             // subfolder levels below the listed folder
-  size_t MaxFolders = 50000;     // folders entered, the listed one included
-  size_t MaxFiles = 500000;      // names kept
+  int MaxDepth = 64;          // subfolder levels below the listed folder
+  size_t MaxFolders = 50000;  // folders entered, the listed one included
+  size_t MaxFiles = 500000;   // names kept
 };
 
 class TTreeListing {

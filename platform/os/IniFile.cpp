@@ -91,7 +91,10 @@ class LineScanner {
     line.end = eol == std::string_view::npos ? text_.size() : eol;
     line.next = line.end;
     if (line.next < text_.size()) {
-      line.next += (text_[line.next] == '\r' && line.next + 1 < text_.size() && text_[line.next + 1] == '\n') ? 2 : 1;
+      line.next +=
+          (text_[line.next] == '\r' && line.next + 1 < text_.size() && text_[line.next + 1] == '\n')
+              ? 2
+              : 1;
     }
     pos_ = line.next;
     Classify(line);
@@ -186,7 +189,8 @@ class NameTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.line == kEmpty) return i;
-      if (slot.hash == hash && slot.section == section && SameAsciiText(NameAt(slot.line), name)) return i;
+      if (slot.hash == hash && slot.section == section && SameAsciiText(NameAt(slot.line), name))
+        return i;
     }
   }
   void Grow() {
@@ -236,7 +240,8 @@ class Snapshot {
   // as fit a buffer of kNameBufferSize bytes that holds each name and a zero
   // byte, and one more zero byte at the end. Each name comes with the value
   // that ReadString gives for it: that of the first key of the name.
-  std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> SectionEntries(
+      const std::string& section) const {
     std::vector<std::pair<std::string, std::string>> entries;
     const uint32_t header = sections_.Find(section, kNoSection);
     if (header == kNoSection) return entries;
@@ -248,7 +253,8 @@ class Snapshot {
       if (line.kind != LineKind::Key || line.name.empty()) continue;
       if (used + line.name.size() + 1 > kNameBufferSize) break;
       used += line.name.size() + 1;
-      entries.emplace_back(std::string(line.name), ValueAsRead(LineAt(keys_.Find(line.name, header)).value));
+      entries.emplace_back(std::string(line.name),
+                           ValueAsRead(LineAt(keys_.Find(line.name, header)).value));
     }
     return entries;
   }
@@ -390,10 +396,13 @@ struct FileIdentity {
   off_t size = -1;
   timespec mtime{}, ctime{};
 
-  static FileIdentity Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+  static FileIdentity Of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
   bool operator==(const FileIdentity& o) const {
     return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
   }
 };
 
@@ -430,7 +439,8 @@ bool Settled(const struct stat& st) {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   timespec changed = st.st_ctim;
   if (changed.tv_nsec == 0) changed.tv_sec += 2;
-  return changed.tv_sec < now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
+  return changed.tv_sec < now.tv_sec ||
+         (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
 }
 
 std::shared_ptr<const Snapshot> EmptySnapshot() {
@@ -454,7 +464,8 @@ std::shared_ptr<const Snapshot> LoadSnapshot(const std::string& path) {
   const bool settled = Settled(st);  // judged before the text is read
   std::string text;
   // A file that grew past the cap since fstat is read as empty all the same.
-  if (!ReadAll(fd.get(), text) || static_cast<off_t>(text.size()) > kMaxFileBytes) return EmptySnapshot();
+  if (!ReadAll(fd.get(), text) || static_cast<off_t>(text.size()) > kMaxFileBytes)
+    return EmptySnapshot();
   auto snapshot = std::make_shared<const Snapshot>(std::move(text));
   ++g_parses;
   if (!settled) return snapshot;
@@ -547,7 +558,8 @@ bool LockAndLoad(const std::string& target, LockedFile& out) {
     Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.ok()) {
       struct stat st, now;
-      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
+      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+        return false;
       if (!LockBefore(fd.get(), deadline)) return false;
       if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
         continue;  // replaced while we waited
@@ -590,7 +602,9 @@ pid_t TemporaryOwner(std::string_view name, const std::string& base) {
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return 0;
   const std::string_view pid = name.substr(0, dot), counter = name.substr(dot + 1);
-  const auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  const auto digits = [](std::string_view d) {
+    return d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   if (!digits(pid) || !digits(counter) || pid.size() > 9) return 0;
   return static_cast<pid_t>(std::stol(std::string(pid)));
 }
@@ -619,7 +633,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& base) 
 
 enum class Replace { Done, NoTemporaryFile, Failed };
 
-Replace ReplaceByRename(const std::string& target, const LockedFile& file, const std::string& text) {
+Replace ReplaceByRename(const std::string& target, const LockedFile& file,
+                        const std::string& text) {
   const std::string folder = FolderOf(target);
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -663,12 +678,15 @@ Replace ReplaceByRename(const std::string& target, const LockedFile& file, const
 bool WriteInPlace(const std::string& target, const LockedFile& file, const std::string& text) {
   Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || st.st_ino != file.st.st_ino || st.st_dev != file.st.st_dev)
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || st.st_ino != file.st.st_ino ||
+      st.st_dev != file.st.st_dev)
     return false;
   const auto size = static_cast<off_t>(text.size());
-  if (size > st.st_size && ::fallocate(fd.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+  if (size > st.st_size && ::fallocate(fd.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS)
     return false;
-  bool ok = WriteAll(fd.get(), text, 0) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
+  bool ok =
+      WriteAll(fd.get(), text, 0) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
   return (::close(fd.Release()) == 0) && ok;
 }
 
@@ -686,8 +704,8 @@ bool WriteKey(const std::string& path, const std::string& section, const std::st
   // file take its place.
   if (file.exists && ::access(target.c_str(), W_OK) != 0) return false;
   const Replace replaced = ReplaceByRename(target, file, text);
-  const bool ok = replaced == Replace::Done ||
-                  (replaced == Replace::NoTemporaryFile && file.exists && WriteInPlace(target, file, text));
+  const bool ok = replaced == Replace::Done || (replaced == Replace::NoTemporaryFile &&
+                                                file.exists && WriteInPlace(target, file, text));
   ForgetReads();
   return ok;
 }
@@ -707,12 +725,14 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
   return LoadSnapshot(fileName_)->Find(section, ident, value) ? value : def;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+void TIniFile::WriteString(const std::string& section, const std::string& ident,
+                           const std::string& value) {
   if (!WriteKey(fileName_, SingleLine(section), SingleLine(ident), SingleLine(value)))
     throw EKorvani("Unable to write to " + fileName_);
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                              int32_t def) const {
   int32_t value;
   return ParseIniInteger(ReadString(section, ident, ""), value) ? value : def;
 }
@@ -731,7 +751,8 @@ void TIniFile::WriteBool(const std::string& section, const std::string& ident, b
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& strings) const {
   // One snapshot serves the names and their values, so they agree.
-  for (const auto& [name, value] : LoadSnapshot(fileName_)->SectionEntries(section)) strings.SetValue(name, value);
+  for (const auto& [name, value] : LoadSnapshot(fileName_)->SectionEntries(section))
+    strings.SetValue(name, value);
 }
 
 std::string TIniFile::ReadProblem() const {

@@ -23,7 +23,9 @@ std::string g_problem;
 std::string g_fallbackBase = "/tmp";
 
 // A folder of the user's own that nobody else may add files to.
-bool PrivateFolder(const struct stat& st) { return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0; }
+bool PrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
 
 bool UsableRuntimeFolder(std::string& folder) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -51,13 +53,15 @@ int OpenLockFolder(bool create, std::string& problem) {
   }
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT || create) problem = "cannot open the lock folder " + folder + ": " + std::strerror(errno);
+    if (errno != ENOENT || create)
+      problem = "cannot open the lock folder " + folder + ": " + std::strerror(errno);
     return -1;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !PrivateFolder(st)) {
-    problem = st.st_uid != getuid() ? "the lock folder " + folder + " belongs to another user"
-                                    : "the lock folder " + folder + " may be written by other users";
+    problem = st.st_uid != getuid()
+                  ? "the lock folder " + folder + " belongs to another user"
+                  : "the lock folder " + folder + " may be written by other users";
     close(fd);
     return -1;
   }
@@ -69,7 +73,9 @@ int OpenLockFolder(bool create, std::string& problem) {
 // user can have put it into a private folder, or root), otherwise ignored.
 int OpenLockFile(int folder, bool create) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = openat(folder, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    const int fd =
+        openat(folder, kLockName,
+               O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
     if (fd < 0 && errno != ELOOP) return -1;
     if (fd >= 0) {
       struct stat st {};
@@ -95,11 +101,13 @@ bool AcquireShowLock() {
   const int folder = OpenLockFolder(true, g_problem);
   if (folder < 0) return false;
   const int fd = OpenLockFile(folder, true);
-  if (fd < 0) g_problem = "cannot make the lock file " + ShowLockPath() + ": " + std::strerror(errno);
+  if (fd < 0)
+    g_problem = "cannot make the lock file " + ShowLockPath() + ": " + std::strerror(errno);
   close(folder);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) g_problem = "cannot lock " + ShowLockPath() + ": " + std::strerror(errno);
+    if (errno != EWOULDBLOCK)
+      g_problem = "cannot lock " + ShowLockPath() + ": " + std::strerror(errno);
     close(fd);
     return false;
   }

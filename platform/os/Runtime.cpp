@@ -94,7 +94,6 @@ std::string ResolveProgramFile(const std::string& arg0) {
   return MakeAbsolute(arg0);
 }
 
-
 }  // namespace
 
 namespace {
@@ -128,7 +127,8 @@ void Randomize() {
     entropy = device();
   } catch (const std::exception&) {
   }
-  std::seed_seq seq{static_cast<uint32_t>(ticks), static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32), entropy,
+  std::seed_seq seq{static_cast<uint32_t>(ticks),
+                    static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32), entropy,
                     static_cast<uint32_t>(getpid())};
   Generator().seed(seq);
 }
@@ -162,7 +162,8 @@ std::string ExtractFilePath(const std::string& fileName) {
 std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
   size_t slash = fileName.rfind('/');
   size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + ext;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return fileName + ext;
   return fileName.substr(0, dot) + ext;
 }
 
@@ -178,7 +179,8 @@ bool DirectoryExists(const std::string& path) {
 
 int32_t StrToInt(const std::string& text) {
   const TIntegerText parsed = ParseIntegerText(text);
-  if (parsed.kind != TIntegerText::Number) throw EKorvani("'" + text + "' is not a valid integer value");
+  if (parsed.kind != TIntegerText::Number)
+    throw EKorvani("'" + text + "' is not a valid integer value");
   return parsed.value;
 }
 

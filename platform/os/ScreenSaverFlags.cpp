@@ -46,4 +46,6 @@ const std::vector<TSystemParametersCall>& SystemParametersLog() { return Log(); 
 
 void ClearSystemParametersLog() { Log().clear(); }
 
-void SetScreenSaverRunningHook(std::function<void(bool running)> hook) { RunningHook() = std::move(hook); }
+void SetScreenSaverRunningHook(std::function<void(bool running)> hook) {
+  RunningHook() = std::move(hook);
+}

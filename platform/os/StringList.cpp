@@ -21,7 +21,8 @@ int TStringList::IndexOfName(const std::string& name) const {
     const std::string& line = (*this)[i];
     const size_t eq = line.find('=');
     // A line without "=" holds no name=value pair and is never found by name.
-    if (eq != std::string::npos && SameAsciiText(std::string_view(line).substr(0, eq), name)) return i;
+    if (eq != std::string::npos && SameAsciiText(std::string_view(line).substr(0, eq), name))
+      return i;
   }
   return -1;
 }

@@ -33,7 +33,9 @@ class TBitmap {
   void SetSizeUninitialized(int32_t w, int32_t h);
   void Fill(TPixel p);
 
-  TPixel* Scanline(int32_t y) { return data_ + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  TPixel* Scanline(int32_t y) {
+    return data_ + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
   const TPixel* Scanline(int32_t y) const {
     return data_ + static_cast<size_t>(y) * static_cast<size_t>(width_);
   }

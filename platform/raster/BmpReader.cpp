@@ -118,7 +118,8 @@ Header ParseHeader(const uint8_t* data, size_t size) {
   }
   if (planes != 1) Invalid();
   if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) Invalid();
-  if (const int64_t rows = h.height < 0 ? -h.height : h.height; h.width * rows > TBitmap::MaxPixels) {
+  if (const int64_t rows = h.height < 0 ? -h.height : h.height;
+      h.width * rows > TBitmap::MaxPixels) {
     // The size and the limit, as the JPEG decoder says them: a person can act on those.
     throw EKorvani(std::string(kBmpInvalidMessage) + ": " + std::to_string(h.width) + " x " +
                    std::to_string(rows) + " pixels is more than the " +

@@ -87,13 +87,15 @@ void CutSegments(const int32_t* col, size_t n, std::vector<Segment>& segs) {
       }
     }
     if (len >= kMinRun) {
-      const SegmentKind kind =
-          step == 1 ? SegmentKind::Run : step == 0 ? SegmentKind::Fill : SegmentKind::Reverse;
+      const SegmentKind kind = step == 1   ? SegmentKind::Run
+                               : step == 0 ? SegmentKind::Fill
+                                           : SegmentKind::Reverse;
       segs.push_back(Segment{static_cast<uint32_t>(x), static_cast<uint32_t>(len), col[x], kind});
     } else if (!segs.empty() && segs.back().kind == SegmentKind::Table) {
       segs.back().len += static_cast<uint32_t>(len);
     } else {
-      segs.push_back(Segment{static_cast<uint32_t>(x), static_cast<uint32_t>(len), 0, SegmentKind::Table});
+      segs.push_back(
+          Segment{static_cast<uint32_t>(x), static_cast<uint32_t>(len), 0, SegmentKind::Table});
     }
     x += len;
   }
@@ -185,9 +187,7 @@ void StreamPixels(TPixel* out, const TPixel* in, size_t n) {
 // Orders the streamed stores before whatever the caller does next.
 void StreamDone() { _mm_sfence(); }
 
-void Prefetch(const TPixel* p) {
-  _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-}
+void Prefetch(const TPixel* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
 
 #else
 
@@ -390,8 +390,7 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
 
   // A mirror of an area onto itself, row for row (a mirrored picture): each
   // row is turned round where it lies, with no copy of the source area.
-  if (sameBitmap && !mx.identity && columns.size() == width && columns.front() == x1 - 1 &&
-      [&] {
+  if (sameBitmap && !mx.identity && columns.size() == width && columns.front() == x1 - 1 && [&] {
         for (size_t k = 0; k < rows.size(); ++k)
           if (rows[k] != y0 + static_cast<int32_t>(k)) return false;
         for (size_t i = 1; i < width; ++i)

@@ -42,13 +42,15 @@ struct GifClose {
 
 class TGifDecoder final : public TPictureDecoder {
  public:
-  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                            const TDecodeOptions& options) override {
     background_ = options.Background;
     memory_ = Memory{data, size};
     int error = 0;
     gif_.reset(DGifOpen(&memory_, Read, &error));
     if (!gif_) FailWith(error);
-    decoder::CheckSize(kKind, static_cast<uint32_t>(gif_->SWidth), static_cast<uint32_t>(gif_->SHeight));
+    decoder::CheckSize(kKind, static_cast<uint32_t>(gif_->SWidth),
+                       static_cast<uint32_t>(gif_->SHeight));
     TPictureHeader h;
     h.Width = gif_->SWidth;
     h.Height = gif_->SHeight;

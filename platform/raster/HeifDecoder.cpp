@@ -49,7 +49,8 @@ uint32_t MostDerivedTiles(const uint8_t* data, size_t size) {
   auto walk = [](const uint8_t* p, const uint8_t* end, auto&& f) {
     while (end - p >= 8) {
       uint64_t n = Be32(p);
-      if (n < 8 || n > static_cast<uint64_t>(end - p)) return;  // 0, 1 (64-bit sizes): not in a meta box
+      if (n < 8 || n > static_cast<uint64_t>(end - p))
+        return;  // 0, 1 (64-bit sizes): not in a meta box
       f(p + 4, p + 8, p + n);
       p += n;
     }
@@ -75,7 +76,8 @@ void Check(const heif_error& e) {
 
 class THeifDecoder final : public TPictureDecoder {
  public:
-  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                            const TDecodeOptions& options) override {
     background_ = options.Background;
     follow_ = options.FollowOrientation;
     if (MostDerivedTiles(data, size) > kMaxGridTiles)
@@ -102,7 +104,8 @@ class THeifDecoder final : public TPictureDecoder {
       Decoded();
       header.Width = heif_image_get_width(image_.get(), heif_channel_interleaved);
       header.Height = heif_image_get_height(image_.get(), heif_channel_interleaved);
-      decoder::CheckSize(kKind, static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height));
+      decoder::CheckSize(kKind, static_cast<uint64_t>(header.Width),
+                         static_cast<uint64_t>(header.Height));
     }
     return header;
   }
@@ -112,7 +115,8 @@ class THeifDecoder final : public TPictureDecoder {
     const heif_image* img = image_.get();
     const int w = heif_image_get_width(img, heif_channel_interleaved);
     const int h = heif_image_get_height(img, heif_channel_interleaved);
-    if (w != dst.Width() || h != dst.Height()) decoder::Fail(kKind, "the picture is not the size its header gives");
+    if (w != dst.Width() || h != dst.Height())
+      decoder::Fail(kKind, "the picture is not the size its header gives");
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
     if (!plane || stride < w * 4) decoder::Fail(kKind, "no picture data");

@@ -3,13 +3,13 @@
 // that both the rows read and the rows written stay in the cache.
 #include "Orientation.h"
 
+#include <libexif/exif-data.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <libexif/exif-data.h>
 
 namespace {
 
@@ -77,14 +77,30 @@ const uint8_t* FindJpegExif(const uint8_t* data, size_t size, size_t* exifSize) 
 void OrientedSource(TOrientation o, int32_t w, int32_t h, int32_t x, int32_t y, int32_t* sx,
                     int32_t* sy) {
   switch (o) {
-    case TOrientation::Normal: *sx = x, *sy = y; break;
-    case TOrientation::MirrorHorizontal: *sx = w - 1 - x, *sy = y; break;
-    case TOrientation::Rotate180: *sx = w - 1 - x, *sy = h - 1 - y; break;
-    case TOrientation::MirrorVertical: *sx = x, *sy = h - 1 - y; break;
-    case TOrientation::Transpose: *sx = y, *sy = x; break;
-    case TOrientation::Rotate90: *sx = y, *sy = h - 1 - x; break;
-    case TOrientation::Transverse: *sx = w - 1 - y, *sy = h - 1 - x; break;
-    case TOrientation::Rotate270: *sx = w - 1 - y, *sy = x; break;
+    case TOrientation::Normal:
+      *sx = x, *sy = y;
+      break;
+    case TOrientation::MirrorHorizontal:
+      *sx = w - 1 - x, *sy = y;
+      break;
+    case TOrientation::Rotate180:
+      *sx = w - 1 - x, *sy = h - 1 - y;
+      break;
+    case TOrientation::MirrorVertical:
+      *sx = x, *sy = h - 1 - y;
+      break;
+    case TOrientation::Transpose:
+      *sx = y, *sy = x;
+      break;
+    case TOrientation::Rotate90:
+      *sx = y, *sy = h - 1 - x;
+      break;
+    case TOrientation::Transverse:
+      *sx = w - 1 - y, *sy = h - 1 - x;
+      break;
+    case TOrientation::Rotate270:
+      *sx = w - 1 - y, *sy = x;
+      break;
   }
 }
 
@@ -123,13 +139,15 @@ void TurnInto(const TBitmap& src, TBitmap& dst, TOrientation o) {
               for (int32_t j = 0; j < kBlock; ++j) block[i][j] = columnsReversed ? s[-j] : s[j];
             }
             for (int32_t j = 0; j < kBlock; ++j) {
-              TPixel* d = out + static_cast<size_t>(by + j) * static_cast<size_t>(ow) + static_cast<size_t>(bx);
+              TPixel* d = out + static_cast<size_t>(by + j) * static_cast<size_t>(ow) +
+                          static_cast<size_t>(bx);
               for (int32_t i = 0; i < kBlock; ++i) d[i] = block[i][j];
             }
           } else {
             for (int32_t y = by; y < std::min(ey, by + kBlock); ++y)
               for (int32_t x = bx; x < std::min(ex, bx + kBlock); ++x)
-                out[static_cast<size_t>(y) * static_cast<size_t>(ow) + static_cast<size_t>(x)] = *at(x, y);
+                out[static_cast<size_t>(y) * static_cast<size_t>(ow) + static_cast<size_t>(x)] =
+                    *at(x, y);
           }
         }
       }

@@ -24,7 +24,8 @@ void CheckSize(const char* kind, uint64_t width, uint64_t height) {
 // Both loops are free of branches so that the compiler runs them in vector
 // registers; an opaque pixel blends to itself exactly.
 void RgbaRowToPixels(uint32_t* row, size_t width, TPixel background) {
-  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF, bb = background & 0xFF;
+  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF,
+                 bb = background & 0xFF;
   for (size_t x = 0; x < width; ++x) {
     const uint32_t p = row[x];  // bytes R, G, B, A: 0xAABBGGRR
     const uint32_t a = p >> 24;
@@ -43,7 +44,8 @@ void OpaqueRgbaRowToPixels(uint32_t* row, const uint32_t* src, size_t width) {
 }
 
 void BgraRowToPixels(uint32_t* row, size_t width, TPixel background) {
-  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF, bb = background & 0xFF;
+  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF,
+                 bb = background & 0xFF;
   for (size_t x = 0; x < width; ++x) {
     const uint32_t p = row[x];  // 0xAARRGGBB
     const uint32_t a = p >> 24;
@@ -55,7 +57,8 @@ void BgraRowToPixels(uint32_t* row, size_t width, TPixel background) {
 }
 
 void PremultipliedRgbaRowToPixels(uint32_t* row, size_t width, TPixel background) {
-  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF, bb = background & 0xFF;
+  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF,
+                 bb = background & 0xFF;
   for (size_t x = 0; x < width; ++x) {
     const uint32_t p = row[x];
     const uint32_t a = p >> 24;

@@ -57,7 +57,8 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   OrientPicture(picture, orientation, spare);
 }
 
-void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture, TBitmap& spare) {
+void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
+          TBitmap& spare) {
   const TPictureKind kind = PictureKindOf(fileName);
   if (kind == TPictureKind::Bitmap) {
     TBitmap loaded;
@@ -83,7 +84,8 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   spare.SetSizeUninitialized(header.Width, header.Height);
   dec->Decode(spare);
   std::swap(picture, spare);
-  if (options.FollowOrientation && !header.Upright) OrientPicture(picture, header.Orientation, spare);
+  if (options.FollowOrientation && !header.Upright)
+    OrientPicture(picture, header.Orientation, spare);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ void Check(int ret) {
 
 class TPngDecoder final : public TPictureDecoder {
  public:
-  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                            const TDecodeOptions& options) override {
     background_ = options.Background;
     ctx_.reset(spng_ctx_new(0));
     if (!ctx_) decoder::Fail(kKind, "out of memory");
@@ -58,7 +59,8 @@ class TPngDecoder final : public TPictureDecoder {
     const size_t w = static_cast<size_t>(dst.Width());
     const int32_t h = dst.Height();
     const size_t rowBytes = w * sizeof(TPixel);
-    Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8,
+                            SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
     int ret = 0;
     do {
       spng_row_info info{};

@@ -67,7 +67,8 @@ struct RgbaEnd {
 
 class TTiffDecoder final : public TPictureDecoder {
  public:
-  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                            const TDecodeOptions& options) override {
     background_ = options.Background;
     memory_ = Memory{data, static_cast<toff_t>(size)};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
@@ -90,7 +91,8 @@ class TTiffDecoder final : public TPictureDecoder {
     TPictureHeader header;
     header.Width = static_cast<int32_t>(w);
     header.Height = static_cast<int32_t>(h);
-    if (orientation >= 1 && orientation <= 8) header.Orientation = static_cast<TOrientation>(orientation);
+    if (orientation >= 1 && orientation <= 8)
+      header.Orientation = static_cast<TOrientation>(orientation);
     return header;
   }
 
@@ -119,7 +121,8 @@ class TTiffDecoder final : public TPictureDecoder {
       const uint32_t rows = std::min(band, h - y);
       img.row_offset = static_cast<int>(y);
       uint32_t* raster = dst.Scanline(static_cast<int32_t>(y));
-      if (!TIFFRGBAImageGet(&img, raster, w, rows)) FailWithLibraryWords("cannot decode the picture");
+      if (!TIFFRGBAImageGet(&img, raster, w, rows))
+        FailWithLibraryWords("cannot decode the picture");
       for (uint32_t r = 0; r < rows; ++r) {
         uint32_t* row = raster + size_t{r} * w;
         if (img.alpha == 0)

@@ -16,14 +16,22 @@ constexpr const char* kKind = "WebP";
 
 const char* StatusWords(VP8StatusCode s) {
   switch (s) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-    case VP8_STATUS_SUSPENDED: return "suspended";
-    case VP8_STATUS_USER_ABORT: return "user abort";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
-    default: return "unknown error";
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+      return "suspended";
+    case VP8_STATUS_USER_ABORT:
+      return "user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "not enough data";
+    default:
+      return "unknown error";
   }
 }
 
@@ -37,16 +45,19 @@ class TWebpDecoder final : public TPictureDecoder {
     if (haveFrame_) WebPDemuxReleaseIterator(&frame_);
   }
 
-  TPictureHeader ReadHeader(const uint8_t* data, size_t size, const TDecodeOptions& options) override {
+  TPictureHeader ReadHeader(const uint8_t* data, size_t size,
+                            const TDecodeOptions& options) override {
     background_ = options.Background;
     const WebPData bytes{data, size};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     demux_.reset(WebPDemuxPartial(&bytes, &state));
-    if (!demux_ || state < WEBP_DEMUX_PARSED_HEADER) decoder::Fail(kKind, "not a WebP file, or its header is damaged");
+    if (!demux_ || state < WEBP_DEMUX_PARSED_HEADER)
+      decoder::Fail(kKind, "not a WebP file, or its header is damaged");
     const uint32_t w = WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_WIDTH);
     const uint32_t h = WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_HEIGHT);
     decoder::CheckSize(kKind, w, h);
-    if (!WebPDemuxGetFrame(demux_.get(), 1, &frame_)) decoder::Fail(kKind, StatusWords(VP8_STATUS_NOT_ENOUGH_DATA));
+    if (!WebPDemuxGetFrame(demux_.get(), 1, &frame_))
+      decoder::Fail(kKind, StatusWords(VP8_STATUS_NOT_ENOUGH_DATA));
     haveFrame_ = true;
     TPictureHeader header;
     header.Width = static_cast<int32_t>(w);
@@ -81,9 +92,9 @@ class TWebpDecoder final : public TPictureDecoder {
     if (status != VP8_STATUS_OK) decoder::Fail(kKind, StatusWords(status));
     // A lossless frame carries alpha whatever its header's hint says.
     WebPBitstreamFeatures features;
-    const bool lossless = WebPGetFeatures(frame_.fragment.bytes, frame_.fragment.size, &features) ==
-                              VP8_STATUS_OK &&
-                          features.format == 2;
+    const bool lossless =
+        WebPGetFeatures(frame_.fragment.bytes, frame_.fragment.size, &features) == VP8_STATUS_OK &&
+        features.format == 2;
     if (frame_.has_alpha || lossless) {
       for (int y = 0; y < fh; ++y)
         decoder::BgraRowToPixels(dst.Scanline(fy + y) + fx, static_cast<size_t>(fw), background_);

@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,37 +57,66 @@ uint16_t VirtualKey(const QKeyEvent& e) {
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (k - Qt::Key_F1));
   switch (k) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Backspace:
+      return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Print: return 44;
+    case Qt::Key_Backtab:
+      return 9;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Pause:
+      return 19;
+    case Qt::Key_CapsLock:
+      return 20;
+    case Qt::Key_Print:
+      return 44;
     case Qt::Key_Meta:
-    case Qt::Key_Super_L: return 91;
-    case Qt::Key_Super_R: return 92;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_Plus: return 0xBB;
-    case Qt::Key_Comma: return 0xBC;
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    default: return 0xE5;  // some other key: it still counts as a key press
+    case Qt::Key_Super_L:
+      return 91;
+    case Qt::Key_Super_R:
+      return 92;
+    case Qt::Key_Menu:
+      return 93;
+    case Qt::Key_Plus:
+      return 0xBB;
+    case Qt::Key_Comma:
+      return 0xBC;
+    case Qt::Key_Minus:
+      return 0xBD;
+    case Qt::Key_Period:
+      return 0xBE;
+    default:
+      return 0xE5;  // some other key: it still counts as a key press
   }
 }
 
@@ -96,14 +124,20 @@ uint16_t VirtualKey(const QKeyEvent& e) {
 char KeyChar(const QKeyEvent& e) {
   switch (e.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    default: break;
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
+    default:
+      break;
   }
   const QString t = e.text();
-  if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() < 127) return static_cast<char>(t[0].unicode());
+  if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() < 127)
+    return static_cast<char>(t[0].unicode());
   return 0;
 }
 
@@ -146,8 +180,12 @@ class EventHub : public QObject {
         // The main window on screen: the messages held meanwhile may come.
         const TForm* main = Application->MainForm();
         if (main && main->WidgetIfAny() && main->WidgetIfAny()->windowHandle() == win)
-          QMetaObject::invokeMethod(qApp, [] { if (Application) Application->ShowHeldMessages(); },
-                                    Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              qApp,
+              [] {
+                if (Application) Application->ShowHeldMessages();
+              },
+              Qt::QueuedConnection);
         return false;
       }
       case QEvent::KeyPress: {
@@ -170,10 +208,14 @@ class EventHub : public QObject {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(ev);
-        if (me->button() == Qt::LeftButton) msg.message = WM_LBUTTONDOWN;
-        else if (me->button() == Qt::RightButton) msg.message = WM_RBUTTONDOWN;
-        else if (me->button() == Qt::MiddleButton) msg.message = WM_MBUTTONDOWN;
-        else return false;
+        if (me->button() == Qt::LeftButton)
+          msg.message = WM_LBUTTONDOWN;
+        else if (me->button() == Qt::RightButton)
+          msg.message = WM_RBUTTONDOWN;
+        else if (me->button() == Qt::MiddleButton)
+          msg.message = WM_MBUTTONDOWN;
+        else
+          return false;
         return Application->FilterMessage(msg);
       }
       case QEvent::MouseButtonRelease: {
@@ -183,7 +225,8 @@ class EventHub : public QObject {
                                                          : WM_LBUTTONUP;
         return Application->FilterMessage(msg);
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -220,7 +263,8 @@ class EventHub : public QObject {
         if (!QGuiApplication::focusWindow()) Application->SetActive(false);
         // The error box of a screen-saver show belongs with the show: should
         // a window manager or harness give it the focus, the filter stays.
-        if (Application->OnMessage && IsErrorBoxWindow(QGuiApplication::focusWindow())) return false;
+        if (Application->OnMessage && IsErrorBoxWindow(QGuiApplication::focusWindow()))
+          return false;
         if (form->Active()) form->DoDeactivate();
         return false;
       case QEvent::Close: {
@@ -232,7 +276,8 @@ class EventHub : public QObject {
       case QEvent::Hide:
         if (form->Visible() && !w->isVisible()) form->Hide();
         return false;
-      default: return false;
+      default:
+        return false;
     }
   }
 };
@@ -250,15 +295,16 @@ class ActivationWatch : public QObject {
       if (!Application) return;
       Application->SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     });
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-      if (Headless()) return;
-      if (s == Qt::ApplicationActive) {
-        timer_.stop();
-        if (Application) Application->SetActive(true);
-      } else {
-        timer_.start();
-      }
-    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState s) {
+                       if (Headless()) return;
+                       if (s == Qt::ApplicationActive) {
+                         timer_.stop();
+                         if (Application) Application->SetActive(true);
+                       } else {
+                         timer_.start();
+                       }
+                     });
   }
 
  private:
@@ -293,7 +339,8 @@ void DisplayFailure(QtMsgType type, const QMessageLogContext& context, const QSt
   }
   QByteArray name = qgetenv("DISPLAY");
   if (name.isEmpty()) name = qgetenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "korvani: cannot open display %s\n", name.isEmpty() ? "(none)" : name.constData());
+  std::fprintf(stderr, "korvani: cannot open display %s\n",
+               name.isEmpty() ? "(none)" : name.constData());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -347,7 +394,12 @@ void TApplication::Run() {
   active_ = true;
   mainForm_->Show();
   // Messages held while the main window was made come once it is on screen.
-  QMetaObject::invokeMethod(qApp, [] { if (Application) Application->ShowHeldMessages(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (Application) Application->ShowHeldMessages();
+      },
+      Qt::QueuedConnection);
   if (!terminated_) QApplication::exec();
   running_ = false;
 }

@@ -33,7 +33,9 @@ void TControl::SetVisible(bool v) {
 bool TControl::Showing() const { return visible_ && owner_.Visible(); }
 
 namespace {
-QWidget* ParentWidget(TForm& owner, TPanel* parent) { return parent ? parent->Widget() : owner.Widget(); }
+QWidget* ParentWidget(TForm& owner, TPanel* parent) {
+  return parent ? parent->Widget() : owner.Widget();
+}
 }  // namespace
 
 TPanel::TPanel(TForm& owner) : TControl(owner, new QLabel(owner.Widget())) {
@@ -61,7 +63,8 @@ void TPanel::SetFont(const TFont& f) {
   widget_->setPalette(p);
 }
 
-TEdit::TEdit(TForm& owner, TPanel* parent) : TControl(owner, new QLineEdit(ParentWidget(owner, parent))) {
+TEdit::TEdit(TForm& owner, TPanel* parent)
+    : TControl(owner, new QLineEdit(ParentWidget(owner, parent))) {
   auto* e = static_cast<QLineEdit*>(widget_);
   QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) {
     text_ = t.toStdString();
@@ -80,7 +83,8 @@ void TEdit::SetReadOnly(bool r) { static_cast<QLineEdit*>(widget_)->setReadOnly(
 
 void TEdit::SetMaxLength(int n) { static_cast<QLineEdit*>(widget_)->setMaxLength(n); }
 
-TUpDown::TUpDown(TForm& owner, TPanel* parent) : TControl(owner, new QWidget(ParentWidget(owner, parent))) {
+TUpDown::TUpDown(TForm& owner, TPanel* parent)
+    : TControl(owner, new QWidget(ParentWidget(owner, parent))) {
   auto* up = new QToolButton(widget_);
   auto* down = new QToolButton(widget_);
   up->setArrowType(Qt::UpArrow);

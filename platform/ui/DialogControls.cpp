@@ -111,9 +111,7 @@ TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::stri
     auto* b = new QRadioButton(Q(caption), this);
     layout->addWidget(b);
     buttons_.push_back(b);
-    QObject::connect(b, &QRadioButton::clicked, this, [this] {
-      Dispatch(OnClick);
-    });
+    QObject::connect(b, &QRadioButton::clicked, this, [this] { Dispatch(OnClick); });
     QObject::connect(b, &QRadioButton::toggled, this, [this] { UpdateTabStop(); });
   }
   UpdateTabStop();
@@ -171,7 +169,8 @@ TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
   down_->setFocusPolicy(Qt::NoFocus);
   setFocusPolicy(Qt::NoFocus);
   QObject::connect(up_, &QToolButton::clicked, this, [this] { RunHandler([this] { Step(1); }); });
-  QObject::connect(down_, &QToolButton::clicked, this, [this] { RunHandler([this] { Step(-1); }); });
+  QObject::connect(down_, &QToolButton::clicked, this,
+                   [this] { RunHandler([this] { Step(-1); }); });
   if (associate_) associate_->installEventFilter(this);
 }
 
@@ -217,11 +216,10 @@ void TDriveBox::SetDrive(const std::string& path) {
 }
 
 TFolderList::TFolderList(QWidget* parent) : QListWidget(parent) {
-  QObject::connect(this, &QListWidget::itemDoubleClicked, this,
-                   [this](QListWidgetItem* item) { RunHandler([this, item] { EnterItem(item); }); });
-  QObject::connect(this, &QListWidget::itemClicked, this, [this] {
-    Dispatch(OnClick);
+  QObject::connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    RunHandler([this, item] { EnterItem(item); });
   });
+  QObject::connect(this, &QListWidget::itemClicked, this, [this] { Dispatch(OnClick); });
 }
 
 void TFolderList::keyPressEvent(QKeyEvent* event) {
@@ -326,4 +324,3 @@ void TFileNameList::Fill() {
   clear();
   for (const auto& name : lister_.Items()) addItem(Q(name));
 }
-

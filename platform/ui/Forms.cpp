@@ -50,7 +50,8 @@ class FormWidget : public QWidget {
       img.setDevicePixelRatio(devicePixelRatioF());
       const qreal r = devicePixelRatioF();
       const QRect lr = e->rect();
-      const QRect dr(qFloor(lr.x() * r), qFloor(lr.y() * r), qCeil(lr.width() * r) + 1, qCeil(lr.height() * r) + 1);
+      const QRect dr(qFloor(lr.x() * r), qFloor(lr.y() * r), qCeil(lr.width() * r) + 1,
+                     qCeil(lr.height() * r) + 1);
       p.drawImage(QPointF(dr.x() / r, dr.y() / r), img, dr);
     } else {
       p.fillRect(e->rect(), ToQColor(form_.Color));
@@ -60,15 +61,20 @@ class FormWidget : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const qreal r = devicePixelRatioF();
-    form_.DoMouseMove(ShiftOf(e->modifiers()), qRound(e->position().x() * r), qRound(e->position().y() * r));
+    form_.DoMouseMove(ShiftOf(e->modifiers()), qRound(e->position().x() * r),
+                      qRound(e->position().y() * r));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const qreal r = devicePixelRatioF();
     TMouseButton b = TMouseButton::mbLeft;
-    if (e->button() == Qt::RightButton) b = TMouseButton::mbRight;
-    else if (e->button() == Qt::MiddleButton) b = TMouseButton::mbMiddle;
-    else if (e->button() != Qt::LeftButton) return;
-    form_.DoMouseUp(b, ShiftOf(e->modifiers()), qRound(e->position().x() * r), qRound(e->position().y() * r));
+    if (e->button() == Qt::RightButton)
+      b = TMouseButton::mbRight;
+    else if (e->button() == Qt::MiddleButton)
+      b = TMouseButton::mbMiddle;
+    else if (e->button() != Qt::LeftButton)
+      return;
+    form_.DoMouseUp(b, ShiftOf(e->modifiers()), qRound(e->position().x() * r),
+                    qRound(e->position().y() * r));
   }
   void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
 
@@ -125,8 +131,10 @@ void TForm::SetWidget(QWidget* w) {
   widget_ = w;
   ownWidget_ = false;
   if (w) {
-    if (!caption_.empty()) w->setWindowTitle(QString::fromStdString(caption_));
-    else caption_ = w->windowTitle().toStdString();
+    if (!caption_.empty())
+      w->setWindowTitle(QString::fromStdString(caption_));
+    else
+      caption_ = w->windowTitle().toStdString();
   }
 }
 
@@ -158,12 +166,21 @@ void TForm::CentreOnScreen() {
 
 namespace {
 void ApplyWindowFlags(QWidget* w, const TForm& f) {
-  Qt::WindowFlags flags = w->windowFlags() & ~(Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  Qt::WindowFlags flags = w->windowFlags() & ~(Qt::WindowType_Mask | Qt::FramelessWindowHint |
+                                               Qt::WindowStaysOnTopHint);
   switch (f.BorderStyle) {
-    case TBorderStyle::bsNone: flags |= Qt::Window | Qt::FramelessWindowHint; break;
-    case TBorderStyle::bsToolWindow: flags |= Qt::Tool; break;
-    case TBorderStyle::bsDialog: flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
-    case TBorderStyle::bsSingle: flags |= Qt::Window; break;
+    case TBorderStyle::bsNone:
+      flags |= Qt::Window | Qt::FramelessWindowHint;
+      break;
+    case TBorderStyle::bsToolWindow:
+      flags |= Qt::Tool;
+      break;
+    case TBorderStyle::bsDialog:
+      flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case TBorderStyle::bsSingle:
+      flags |= Qt::Window;
+      break;
   }
   if (f.StayOnTop) flags |= Qt::WindowStaysOnTopHint;
   w->setWindowFlags(flags);
@@ -187,7 +204,8 @@ void TForm::Show() {
     if (ownWidget_) w->setGeometry(LogicalRect(bounds));
   }
   visible_ = true;
-  const TRect primary{ScreenLeftPixels(), ScreenTopPixels(), ScreenLeftPixels() + ScreenWidthPixels(),
+  const TRect primary{ScreenLeftPixels(), ScreenTopPixels(),
+                      ScreenLeftPixels() + ScreenWidthPixels(),
                       ScreenTopPixels() + ScreenHeightPixels()};
   if (BorderStyle == TBorderStyle::bsNone && bounds == primary)
     ShowOnMonitor(w, bounds);
@@ -316,6 +334,4 @@ void TForm::DoDeactivate() {
   Dispatch(OnDeactivate);
 }
 
-void TForm::DoPaint() {
-  Dispatch(OnPaint);
-}
+void TForm::DoPaint() { Dispatch(OnPaint); }

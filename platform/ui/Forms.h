@@ -38,8 +38,8 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 
 // Virtual-key codes the show uses.
 constexpr uint16_t VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-                   VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
-                   VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46;
+                   VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+                   VK_INSERT = 45, VK_DELETE = 46;
 
 using TShiftState = uint32_t;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
@@ -223,7 +223,9 @@ class TEdit : public TControl {
 struct TUpDownRange {
   int16_t Min = 0, Max = 100;
   bool Wrap = false;
-  int16_t Clamped(int32_t p) const { return static_cast<int16_t>(std::clamp<int32_t>(p, Min, Max)); }
+  int16_t Clamped(int32_t p) const {
+    return static_cast<int16_t>(std::clamp<int32_t>(p, Min, Max));
+  }
   int16_t Stepped(int16_t position, int delta) const {
     int32_t next = position + delta;
     if (next > Max) next = Wrap ? Min : Max;

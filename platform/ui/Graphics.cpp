@@ -48,7 +48,8 @@ QFont ToQFont(const TFont& f) {
   const QString family = QString::fromStdString(f.Name);
   // Courier-like names ask for a fixed-pitch face, every other one for sans-serif.
   const QString lower = family.toLower();
-  const bool fixedPitch = lower.contains(QStringLiteral("courier")) || lower.contains(QStringLiteral("mono"));
+  const bool fixedPitch =
+      lower.contains(QStringLiteral("courier")) || lower.contains(QStringLiteral("mono"));
   QFont font;
   // A face that is not installed gives way to the plain face of its kind.
   if (QFontDatabase::hasFamily(family)) {
@@ -172,7 +173,8 @@ void TPicture::LoadWith(const std::function<void(TBitmap& picture, TBitmap& spar
   auto installed = [&] {
     if (!holdsBitmap) graphic_ = std::make_unique<TBitmapGraphic>(std::move(own));
     const TBitmap& b = *Bitmap();
-    if (spare_.Capacity() < kSpareFromPixels || !Suits(spare_, uint64_t(b.Width()) * uint64_t(b.Height())))
+    if (spare_.Capacity() < kSpareFromPixels ||
+        !Suits(spare_, uint64_t(b.Width()) * uint64_t(b.Height())))
       spare_ = TBitmap();
     Changed();
   };

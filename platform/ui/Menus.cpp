@@ -14,15 +14,14 @@ void TMenuItem::SetChecked(bool c) {
   checked_ = c;
   if (c && RadioItem && parent_) {
     for (auto& sib : parent_->items_)
-      if (sib.get() != this && sib->RadioItem && sib->GroupIndex == GroupIndex) sib->checked_ = false;
+      if (sib.get() != this && sib->RadioItem && sib->GroupIndex == GroupIndex)
+        sib->checked_ = false;
   }
 }
 
 void TMenuItem::SetEnabled(bool e) { enabled_ = e; }
 
-void TMenuItem::Click() {
-  Dispatch(OnClick, this);
-}
+void TMenuItem::Click() { Dispatch(OnClick, this); }
 
 TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
   item->parent_ = this;

@@ -40,7 +40,9 @@ int32_t ScreenLeftPixels() { return g_screenW > 0 ? 0 : PrimaryMonitor().Left; }
 
 int32_t ScreenTopPixels() { return g_screenH > 0 ? 0 : PrimaryMonitor().Top; }
 
-int32_t ScaledPixels(int32_t designPixels) { return qRound(designPixels * ui_qt::DevicePixelRatio()); }
+int32_t ScaledPixels(int32_t designPixels) {
+  return qRound(designPixels * ui_qt::DevicePixelRatio());
+}
 
 void SetScreenSizeOverride(int32_t w, int32_t h) {
   g_screenW = w;
@@ -63,8 +65,9 @@ QRect ui_qt::LogicalRect(const TRect& d) {
   if (!home) home = QGuiApplication::primaryScreen();
   const QPoint origin = home ? home->geometry().topLeft() : QPoint();
   const qreal r = home ? home->devicePixelRatio() : 1.0;
-  return QRect(origin.x() + qRound((d.Left - origin.x()) / r), origin.y() + qRound((d.Top - origin.y()) / r),
-               qRound((d.Right - d.Left) / r), qRound((d.Bottom - d.Top) / r));
+  return QRect(origin.x() + qRound((d.Left - origin.x()) / r),
+               origin.y() + qRound((d.Top - origin.y()) / r), qRound((d.Right - d.Left) / r),
+               qRound((d.Bottom - d.Top) / r));
 }
 
 void ui_qt::ShowOnMonitor(QWidget* w, const TRect& d) {

@@ -3,7 +3,6 @@
 #include "platform/ui/Timer.h"
 
 #include <QTimer>
-
 #include <algorithm>
 
 #include "platform/ui/Forms.h"

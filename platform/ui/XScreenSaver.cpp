@@ -10,11 +10,10 @@
 #include "platform/ui/QtSupport.h"
 
 #ifdef KORVANI_HAVE_XSS
+#include <QtGui/qguiapplication_platform.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
-
-#include <QtGui/qguiapplication_platform.h>
 // Xlib's macros collide with Qt and our names.
 #undef None
 #undef Bool
@@ -44,7 +43,8 @@ void ui_qt::HoldXScreenSaver(bool hold) {
   Display* dpy = QtDisplay();
   if (!dpy) return;
   int ev = 0, err = 0, major = 0, minor = 0;
-  const bool suspend = XScreenSaverQueryExtension(dpy, &ev, &err) && XScreenSaverQueryVersion(dpy, &major, &minor) &&
+  const bool suspend = XScreenSaverQueryExtension(dpy, &ev, &err) &&
+                       XScreenSaverQueryVersion(dpy, &major, &minor) &&
                        (major > 1 || (major == 1 && minor >= 1));
   if (suspend) XScreenSaverSuspend(dpy, hold ? 1 : 0);
   if (hold) XResetScreenSaver(dpy);  // a screen already blanked comes back

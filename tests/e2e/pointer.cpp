@@ -16,9 +16,9 @@
 
 static int TakeFocus(Display* d, int seconds) {
   const int screen = DefaultScreen(d);
-  const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), DisplayWidth(d, screen) - 60,
-                                       DisplayHeight(d, screen) - 60, 50, 50, 0, 0,
-                                       WhitePixel(d, screen));
+  const Window w =
+      XCreateSimpleWindow(d, RootWindow(d, screen), DisplayWidth(d, screen) - 60,
+                          DisplayHeight(d, screen) - 60, 50, 50, 0, 0, WhitePixel(d, screen));
   XStoreName(d, w, "another program");
   XSelectInput(d, w, StructureNotifyMask | FocusChangeMask);
   XMapRaised(d, w);

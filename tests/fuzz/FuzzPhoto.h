@@ -17,8 +17,8 @@ namespace fuzz {
 // the hostile-picture tests cover pictures near the pixel cap.
 constexpr int64_t kMaxPhotoPixels = int64_t{1} << 22;
 
-inline int DecodePhoto(std::unique_ptr<TPictureDecoder> (*make)(), const char* kind, const uint8_t* data,
-                       size_t size) {
+inline int DecodePhoto(std::unique_ptr<TPictureDecoder> (*make)(), const char* kind,
+                       const uint8_t* data, size_t size) {
   const std::string prefix = std::string(kind) + " error: ";
   auto d = make();
   TPictureHeader h;

@@ -21,7 +21,8 @@ uint32_t Get32(const uint8_t* p) {
 
 int64_t ClaimedPixels(const uint8_t* data, size_t size) {
   if (size < 26) return 0;
-  if (Get32(data + 14) == 12) return int64_t{data[18] | (data[19] << 8)} * (data[20] | (data[21] << 8));
+  if (Get32(data + 14) == 12)
+    return int64_t{data[18] | (data[19] << 8)} * (data[20] | (data[21] << 8));
   const int64_t w = static_cast<int32_t>(Get32(data + 18));
   const int64_t h = static_cast<int32_t>(Get32(data + 22));
   return (w < 0 ? -w : w) * (h < 0 ? -h : h);

@@ -59,7 +59,8 @@ bool Writable(const std::string& key) { return key.empty() || (key[0] != '[' && 
 
 // A rough pass over the text for names to read: section headers and the
 // names before "=" (the reader decides what they really are).
-void NamesIn(std::string_view text, std::vector<std::string>& sections, std::vector<std::string>& keys) {
+void NamesIn(std::string_view text, std::vector<std::string>& sections,
+             std::vector<std::string>& keys) {
   size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (pos < text.size() && (sections.size() < kMostSections || keys.size() < kMostKeys)) {
     size_t eol = text.find_first_of("\r\n", pos);
@@ -68,8 +69,10 @@ void NamesIn(std::string_view text, std::vector<std::string>& sections, std::vec
     line = Trim(line.substr(0, line.find('\0')));
     pos = eol + 1;
     if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
-      if (sections.size() < kMostSections) sections.emplace_back(Trim(line.substr(1, line.rfind(']') - 1)));
-    } else if (const size_t eq = line.find('='); eq != std::string_view::npos && !line.starts_with(";")) {
+      if (sections.size() < kMostSections)
+        sections.emplace_back(Trim(line.substr(1, line.rfind(']') - 1)));
+    } else if (const size_t eq = line.find('=');
+               eq != std::string_view::npos && !line.starts_with(";")) {
       if (keys.size() < kMostKeys) keys.emplace_back(Trim(line.substr(0, eq)));
     }
   }
@@ -110,7 +113,8 @@ void CheckSectionValues(const TIniFile& ini, const std::string& section) {
     if (i == 0 && list[0] == "keep=me") continue;
     FUZZ_CHECK(!list.ValueFromIndex(i).empty());
     // A few names against ReadString: each is a parse of the whole file.
-    if (i < 4 || i >= list.Count() - 4) FUZZ_CHECK(ini.ReadString(section, name, "") == list.Values(name));
+    if (i < 4 || i >= list.Count() - 4)
+      FUZZ_CHECK(ini.ReadString(section, name, "") == list.Values(name));
   }
   FUZZ_CHECK(bytes <= 8192 + std::string("keep").size() + 1);
 }
@@ -127,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIniFile ini(SettingsPath());
   std::map<std::pair<std::string, std::string>, Reads> before;
   for (const std::string& s : sections) {
-    for (size_t k = 0; k < keys.size(); ++k) before[{s, keys[k]}] = ReadAll(ini, s, keys[k], k % 3 == 0);
+    for (size_t k = 0; k < keys.size(); ++k)
+      before[{s, keys[k]}] = ReadAll(ini, s, keys[k], k % 3 == 0);
     CheckSectionValues(ini, s);
   }
 

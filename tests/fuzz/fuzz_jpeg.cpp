@@ -39,8 +39,8 @@ bool IsJpegError(const EKorvani& e) { return std::string(e.what()).rfind("JPEG e
 
 // Decodes into a canvas larger than the picture or overlapping an edge of it;
 // returns whether the decode succeeded and checks what it wrote.
-bool DrawAndCheck(TJPEGImage& jpeg, const TBitmap& reference, bool referenceOk, int32_t cw, int32_t ch,
-                  int32_t x, int32_t y) {
+bool DrawAndCheck(TJPEGImage& jpeg, const TBitmap& reference, bool referenceOk, int32_t cw,
+                  int32_t ch, int32_t x, int32_t y) {
   TBitmap canvas(cw, ch, kMarker);
   bool ok = true;
   try {

@@ -4,6 +4,8 @@
 // reviewable and the same on every machine.
 //
 //   korvani-fuzz-seeds OUTDIR    writes OUTDIR/bmp, OUTDIR/jpeg and OUTDIR/ini
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -13,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,7 +23,8 @@ using Bytes = std::vector<uint8_t>;
 
 void Save(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
@@ -86,7 +87,9 @@ void PutRle8(Bytes& b, int width, int rows, uint32_t colors) {
       b.insert(b.end(), {0, 2, 0, 1});  // down one row, same column
       ++y;
     }
-    const auto idx = [&](int x) { return static_cast<uint8_t>((x + 2 * y) % static_cast<int>(colors)); };
+    const auto idx = [&](int x) {
+      return static_cast<uint8_t>((x + 2 * y) % static_cast<int>(colors));
+    };
     b.insert(b.end(), {3, idx(0)});
     b.insert(b.end(), {0, 5, idx(3), idx(4), idx(5), idx(6), idx(7), 0});
     b.insert(b.end(), {0, 2, 2, 0});
@@ -178,8 +181,10 @@ Bytes MakeBmp(const BmpKind& k) {
             m[3] = 0;
           }
           const uint32_t word = ToField(Red(x, y), m[0]) | ToField(Green(x, y), m[1]) |
-                                ToField(Blue(x, y), m[2]) | ToField(static_cast<uint8_t>(x * 19), m[3]);
-          for (uint32_t i = 0; i < k.bpp / 8; ++i) row[x * (k.bpp / 8) + i] = static_cast<uint8_t>(word >> (8 * i));
+                                ToField(Blue(x, y), m[2]) |
+                                ToField(static_cast<uint8_t>(x * 19), m[3]);
+          for (uint32_t i = 0; i < k.bpp / 8; ++i)
+            row[x * (k.bpp / 8) + i] = static_cast<uint8_t>(word >> (8 * i));
         }
       }
       b.insert(b.end(), row.begin(), row.end());
@@ -205,7 +210,14 @@ void WriteBmps(const fs::path& dir) {
       {"info16-bitfields565", 40, 16, 3, 5, 4, 0, {0xF800, 0x07E0, 0x001F, 0}},
       {"info32-rgb", 40, 32, 0, 4, 4, 0, {}},
       {"info32-bitfields-bgr", 40, 32, 3, 3, -3, 0, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
-      {"info32-alphabitfields", 40, 32, 6, 4, 2, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+      {"info32-alphabitfields",
+       40,
+       32,
+       6,
+       4,
+       2,
+       0,
+       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
       {"v3-32-bitfields", 56, 32, 3, 3, 3, 0, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
       {"v4-32-bitfields", 108, 32, 3, 5, 2, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
       {"v5-16-bitfields444", 124, 16, 3, 6, -2, 0, {0x0F00, 0x00F0, 0x000F, 0xF000}},
@@ -230,8 +242,8 @@ struct JpegKind {
   const char* name;
   int width;
   int height;
-  J_COLOR_SPACE in;   // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
-  int hSamp, vSamp;   // luminance sampling
+  J_COLOR_SPACE in;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  int hSamp, vSamp;  // luminance sampling
   bool progressive;
   bool optimize;
   bool arithmetic;
@@ -270,11 +282,13 @@ bool EncodeJpeg(const JpegKind& k, Bytes& out) {
   cinfo.arith_code = k.arithmetic ? TRUE : FALSE;
   cinfo.restart_in_rows = k.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(k.width) * static_cast<size_t>(cinfo.input_components));
+  std::vector<JSAMPLE> row(static_cast<size_t>(k.width) *
+                           static_cast<size_t>(cinfo.input_components));
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < k.width; ++x) {
-      JSAMPLE* p = row.data() + static_cast<size_t>(x) * static_cast<size_t>(cinfo.input_components);
+      JSAMPLE* p =
+          row.data() + static_cast<size_t>(x) * static_cast<size_t>(cinfo.input_components);
       if (k.in == JCS_GRAYSCALE) {
         p[0] = Green(x, y);
       } else {
@@ -313,7 +327,8 @@ void WriteJpegs(const fs::path& dir) {
     Save(dir / (std::string(k.name) + ".jpg"), bytes);
     if (k.progressive && k.in == JCS_RGB && k.hSamp == 2) {
       // A file cut inside its scans: decodes with a warning.
-      Save(dir / (std::string(k.name) + "-cut.jpg"), Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 6 / 10)));
+      Save(dir / (std::string(k.name) + "-cut.jpg"),
+           Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 6 / 10)));
     }
   }
 }
@@ -326,23 +341,33 @@ void WriteInis(const fs::path& dir) {
   // names past the 8192-byte buffer of the section listing
   for (int i = 0; i < 600; ++i) manyKeys += "picture_name_" + std::to_string(i) + "=p\n";
   const std::pair<const char*, std::string> texts[] = {
-      {"program", "[Configuration]\r\nWayOut=\r\nActiveTabsheet=1\r\n[SoortOverloop]\r\nFileFilter=*.bmp;*.jpg\r\n"
-                  "Automatisch=1\r\nOverloop=fullscreen\r\nSpiegelen=0\r\nSoorten=alles\r\n[Timers]\r\n"
-                  "FotoBlijfTimer=5\r\n[Background]\r\nImage=\r\nImagePosition=2\r\nColor=$FF8000\r\n"
-                  "[Fotos]\r\nf0=/home/user/Pictures/\r\nf1=/home/user/a.jpg\r\n"},
-      {"lf-bom-comments", bom + "; settings\n[Timers]\n  FotoBlijfTimer = 0x1F \n;FotoBlijfTimer=9\n\n[timers]\nX=2\n"},
+      {"program",
+       "[Configuration]\r\nWayOut=\r\nActiveTabsheet=1\r\n[SoortOverloop]\r\nFileFilter=*.bmp;*."
+       "jpg\r\n"
+       "Automatisch=1\r\nOverloop=fullscreen\r\nSpiegelen=0\r\nSoorten=alles\r\n[Timers]\r\n"
+       "FotoBlijfTimer=5\r\n[Background]\r\nImage=\r\nImagePosition=2\r\nColor=$FF8000\r\n"
+       "[Fotos]\r\nf0=/home/user/Pictures/\r\nf1=/home/user/a.jpg\r\n"},
+      {"lf-bom-comments",
+       bom +
+           "; settings\n[Timers]\n  FotoBlijfTimer = 0x1F \n;FotoBlijfTimer=9\n\n[timers]\nX=2\n"},
       {"cr-only", "[A]\rk=1\rK=2\r[B]\rk=\"quoted\"\r"},
       {"quotes-and-blanks", "[Q]\na= 'single' \nb=\"unbalanced\nc=\"\"\nd='\ne=\t \"x\" \t\n"},
-      {"no-equals-and-duplicates", "[S]\njust a line\nkey=first\nkey=second\n[S]\nkey=third\nother=1\n"},
-      {"integers", "[N]\na=-2147483648\nb=2147483648\nc=$7FFFFFFF\nd=0x\ne=+12\nf=  -$10\ng=1e3\nh=99999999999\n"},
+      {"no-equals-and-duplicates",
+       "[S]\njust a line\nkey=first\nkey=second\n[S]\nkey=third\nother=1\n"},
+      {"integers",
+       "[N]\na=-2147483648\nb=2147483648\nc=$7FFFFFFF\nd=0x\ne=+12\nf=  "
+       "-$10\ng=1e3\nh=99999999999\n"},
       {"nul-bytes", std::string("[Z]\nk=v\0tail\nm\0=hidden\n[Y\0]\nq=1\n", 34)},
       {"long-value", "[L]\nv=" + std::string(1500, 'x') + "\nw=" + std::string(1023, 'y') + "z\n"},
       {"many-keys", manyKeys},
-      {"odd-lines", "[\n]\n[]\n=value\n[ spaced section ]\n  key with blanks  =  value with blanks  \n[a]b]\nk=1\n"},
+      {"odd-lines",
+       "[\n]\n[]\n=value\n[ spaced section ]\n  key with blanks  =  value with blanks  "
+       "\n[a]b]\nk=1\n"},
       {"no-final-line-end", "[Timers]\nFotoBlijfTimer=7"},
       {"empty", ""},
   };
-  for (const auto& [name, text] : texts) Save(dir / (std::string(name) + ".ini"), Bytes(text.begin(), text.end()));
+  for (const auto& [name, text] : texts)
+    Save(dir / (std::string(name) + ".ini"), Bytes(text.begin(), text.end()));
 }
 
 }  // namespace

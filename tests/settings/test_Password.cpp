@@ -50,11 +50,17 @@ TEST(Password, OldPlainValuesAreStillAccepted) {
     const char* stored;
     bool match;
   } cases[] = {
-      {"geheim", "Geheim", true},  {"GEHEIM", "geheim", true}, {"geheim", "geheim ", false},
-      {"gehei", "geheim", false},  {"", "geheim", false},      {"argon2id", "argon2id", true},
-      {"", "", false},             {"anything", "", false},
+      {"geheim", "Geheim", true},
+      {"GEHEIM", "geheim", true},
+      {"geheim", "geheim ", false},
+      {"gehei", "geheim", false},
+      {"", "geheim", false},
+      {"argon2id", "argon2id", true},
+      {"", "", false},
+      {"anything", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckPassword(c.typed, c.stored), c.match) << c.typed << " / " << c.stored;
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckPassword(c.typed, c.stored), c.match) << c.typed << " / " << c.stored;
   // A plain value is never taken for its own hash, nor a hash for plain text.
   const std::string stored = HashPassword("pw");
   EXPECT_FALSE(CheckPassword(stored, stored));
@@ -79,23 +85,42 @@ struct PresetHash {
   bool costly;  // a second check of a wrong password is left out
 };
 const PresetHash kPresetHashes[] = {
-    {"argon2id min", "$argon2id$v=19$m=8,t=1,p=1$yKtBrrhOJEYrQOgueUk65Q$a0O45P+iw4tLhSVtbIQhz2Vpp2SrUumWh/5hYmVfmmo", false},
+    {"argon2id min",
+     "$argon2id$v=19$m=8,t=1,p=1$yKtBrrhOJEYrQOgueUk65Q$a0O45P+iw4tLhSVtbIQhz2Vpp2SrUumWh/"
+     "5hYmVfmmo",
+     false},
     {"argon2id interactive",
-     "$argon2id$v=19$m=65536,t=2,p=1$0TnI165xKB4PuyH5cfyo8A$BobqG8bb2AtaVwRP9PQWkG1n68AvYjG2fahoYxBd8zc", false},
+     "$argon2id$v=19$m=65536,t=2,p=1$0TnI165xKB4PuyH5cfyo8A$"
+     "BobqG8bb2AtaVwRP9PQWkG1n68AvYjG2fahoYxBd8zc",
+     false},
     {"argon2id moderate",
-     "$argon2id$v=19$m=262144,t=3,p=1$ixxbJ8jMwPYlFOetSYeX4Q$7Ncr6bQ1KIpqkPC6cPWuHIladLzrhvXRTtyJdGP120Q", true},
+     "$argon2id$v=19$m=262144,t=3,p=1$ixxbJ8jMwPYlFOetSYeX4Q$"
+     "7Ncr6bQ1KIpqkPC6cPWuHIladLzrhvXRTtyJdGP120Q",
+     true},
     {"argon2id sensitive",
-     "$argon2id$v=19$m=1048576,t=4,p=1$BgBqKvBekb7F2/h17oYJyg$xFHJjPcnM0DPbf9kYErbcowEqBq3jaIxKhM6w31JyDI", true},
+     "$argon2id$v=19$m=1048576,t=4,p=1$BgBqKvBekb7F2/"
+     "h17oYJyg$xFHJjPcnM0DPbf9kYErbcowEqBq3jaIxKhM6w31JyDI",
+     true},
     {"argon2i interactive",
-     "$argon2i$v=19$m=32768,t=4,p=1$XhZ1rPiigqQy+E3eX0mBSg$Ahadv50DVAQMFsTgz0FI8jRVGIV7Jk0j1lqEVOdfmRs", false},
+     "$argon2i$v=19$m=32768,t=4,p=1$XhZ1rPiigqQy+E3eX0mBSg$"
+     "Ahadv50DVAQMFsTgz0FI8jRVGIV7Jk0j1lqEVOdfmRs",
+     false},
     {"argon2i moderate",
-     "$argon2i$v=19$m=131072,t=6,p=1$kTVMFl0oyA1/RSITKHhvYA$3Zvuy8lDexs2Gbf6E66py60GVuyVsRztRbTyDlYbPxo", true},
+     "$argon2i$v=19$m=131072,t=6,p=1$kTVMFl0oyA1/"
+     "RSITKHhvYA$3Zvuy8lDexs2Gbf6E66py60GVuyVsRztRbTyDlYbPxo",
+     true},
     {"argon2i sensitive",
-     "$argon2i$v=19$m=524288,t=8,p=1$gBI1lotN9LfolE3X/3lR7w$UNXddVN6CQHneqqMOd0C3LU2VcKMNSd/7zHCx9n5wFw", true},
+     "$argon2i$v=19$m=524288,t=8,p=1$gBI1lotN9LfolE3X/3lR7w$UNXddVN6CQHneqqMOd0C3LU2VcKMNSd/"
+     "7zHCx9n5wFw",
+     true},
     {"scrypt interactive",
-     "$7$C6..../....r3D8GaXZshK9d9HNCU4wH.rJG3LFq1Z8m0ZheYL7w77$CFgJuiDQB3uNVAVDwPcN.1yswDz.rO6odrojUGswuM6", false},
+     "$7$C6..../"
+     "....r3D8GaXZshK9d9HNCU4wH.rJG3LFq1Z8m0ZheYL7w77$CFgJuiDQB3uNVAVDwPcN.1yswDz.rO6odrojUGswuM6",
+     false},
     {"scrypt sensitive",
-     "$7$I6..../....lhxMW35cbz.8cpVZ53izXt/pJ6Gbcnhi.SU9fx.kIg2$/fHYvLntEDVS8VTg0/nZN9RKHQO5F0.tcXdRFfzwpVC", true},
+     "$7$I6..../....lhxMW35cbz.8cpVZ53izXt/pJ6Gbcnhi.SU9fx.kIg2$/fHYvLntEDVS8VTg0/"
+     "nZN9RKHQO5F0.tcXdRFfzwpVC",
+     true},
 };
 
 TEST(Password, EveryHashOfLibsodiumsPresetsIsChecked) {
@@ -118,17 +143,26 @@ TEST(Password, AValueThatCannotBeCheckedSaysSo) {
   costly.replace(costly.find("m=65536"), 7, "m=4194304");
   std::string manyPasses = good;
   manyPasses.replace(manyPasses.find("t=2"), 3, "t=1000000");
-  std::string sensitiveTwice = kPresetHashes[3].stored;  // the sensitive memory with twice its passes
+  std::string sensitiveTwice =
+      kPresetHashes[3].stored;  // the sensitive memory with twice its passes
   sensitiveTwice.replace(sensitiveTwice.find("t=4"), 3, "t=8");
   std::string scryptCostly = kPresetHashes[8].stored;
   scryptCostly[3] = 'K';  // N = 2^22
   const std::string uncheckable[] = {
-      costly, manyPasses, sensitiveTwice, scryptCostly, good.substr(0, good.size() / 2), "$argon2id$",
-      "$argon2id$garbage", good + std::string(200, 'A'), "$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA",
+      costly,
+      manyPasses,
+      sensitiveTwice,
+      scryptCostly,
+      good.substr(0, good.size() / 2),
+      "$argon2id$",
+      "$argon2id$garbage",
+      good + std::string(200, 'A'),
+      "$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA",
       std::string(kPresetHashes[7].stored).substr(0, 60),
-      "$2y$10$abcdefghijklmnopqrstuuQ8xZ7Xx1hC9hS8g1Y2WqfGmQZk9tW6e",  // bcrypt
+      "$2y$10$abcdefghijklmnopqrstuuQ8xZ7Xx1hC9hS8g1Y2WqfGmQZk9tW6e",      // bcrypt
       "$6$rounds=5000$saltsalt$K2YkqZ6fVbN0a4u3n1t9Wq0sY1jv8m2O4dR7cE5x",  // SHA-512 crypt
-      "$argon2d$v=19$m=65536,t=2,p=1$0TnI165xKB4PuyH5cfyo8A$BobqG8bb2AtaVwRP9PQWkG1n68AvYjG2fahoYxBd8zc",
+      "$argon2d$v=19$m=65536,t=2,p=1$0TnI165xKB4PuyH5cfyo8A$"
+      "BobqG8bb2AtaVwRP9PQWkG1n68AvYjG2fahoYxBd8zc",
       "$y$j9T$F5Jx5fExrKuPp53xLKQ..1$X3DX6M94c7o.9agCG9G317fhZg9SqC.5i5rd.RhAtQ7",  // yescrypt
   };
   for (const std::string& stored : uncheckable) {
@@ -136,14 +170,16 @@ TEST(Password, AValueThatCannotBeCheckedSaysSo) {
     EXPECT_FALSE(IsPlainPassword(stored)) << stored;
     EXPECT_EQ(VerifyPassword("geheim 42!", stored), TPasswordCheck::Unchecked) << stored;
   }
-  for (const std::string plain : {"geheim", "$money$", "$ecret$ 42", "$abc$def$ghi", "Geheim 42!"}) {
+  for (const std::string plain :
+       {"geheim", "$money$", "$ecret$ 42", "$abc$def$ghi", "Geheim 42!"}) {
     EXPECT_TRUE(IsPlainPassword(plain)) << plain;
     EXPECT_FALSE(IsUncheckablePassword(plain)) << plain;
     EXPECT_EQ(VerifyPassword(plain, plain), TPasswordCheck::Match) << plain;
   }
   EXPECT_FALSE(IsUncheckablePassword(""));
   EXPECT_EQ(UncheckablePasswordMessage("/opt/korvani.ini"),
-            "The exit password in /opt/korvani.ini cannot be checked; the show ends without asking for it");
+            "The exit password in /opt/korvani.ini cannot be checked; the show ends without asking "
+            "for it");
 }
 
 // A machine without the memory a stored hash asks for cannot check it; that
@@ -155,7 +191,8 @@ TEST(Password, ACheckThatGetsNoMemoryIsUnchecked) {
   for (const PresetHash& h : {kPresetHashes[2], kPresetHashes[5], kPresetHashes[8]}) {
     const pid_t pid = fork();
     if (pid == 0) {
-      const rlimit limit{96u << 20, 96u << 20};  // less than the 128 MiB the smallest of these asks for
+      const rlimit limit{96u << 20,
+                         96u << 20};  // less than the 128 MiB the smallest of these asks for
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
       _exit(VerifyPassword("geheim 42!", h.stored) == TPasswordCheck::Unchecked ? 0 : 1);
     }
@@ -164,4 +201,3 @@ TEST(Password, ACheckThatGetsNoMemoryIsUnchecked) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << h.preset << " " << status;
   }
 }
-

@@ -3,9 +3,8 @@
 // folder and in nothing the process writes to standard output or standard
 // error, in any letter case. The cost of a hash and of a check is printed.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,19 +12,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/os/IniFile.h"
-#include "support/Fixtures.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "settings/Password.h"
-#include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
+#include "settings/RunMode.h"
+#include "support/Fixtures.h"
 #include "transition/TransitionWindow.h"
 
 extern std::vector<std::string> g_settingsMessages;
@@ -63,7 +62,8 @@ class Capture {
 double MsOf(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 TEST(PasswordSecrecy, TheCostOfAHashAndACheck) {
@@ -81,8 +81,10 @@ TEST(PasswordSecrecy, TheCostOfAHashAndACheck) {
     worstHash = std::max(worstHash, h);
     worstCheck = std::max(worstCheck, c);
   }
-  std::printf("password: hash %.0f ms (worst %.0f), check %.0f ms (worst %.0f) over %d rounds; %s\n", hashMs,
-              worstHash, checkMs, worstCheck, kRounds, stored.substr(0, stored.find('$', 15)).c_str());
+  std::printf(
+      "password: hash %.0f ms (worst %.0f), check %.0f ms (worst %.0f) over %d rounds; %s\n",
+      hashMs, worstHash, checkMs, worstCheck, kRounds,
+      stored.substr(0, stored.find('$', 15)).c_str());
 }
 
 TEST(PasswordSecrecy, ThePasswordIsNowhereInTheClear) {
@@ -110,7 +112,8 @@ TEST(PasswordSecrecy, ThePasswordIsNowhereInTheClear) {
       EXPECT_TRUE(form.edtPassword->text().isEmpty());
       form.BitBtn1->click();
     }
-    const std::string stored = TIniFile(dir + "/korvani.ini").ReadString("Configuration", "WayOut", "");
+    const std::string stored =
+        TIniFile(dir + "/korvani.ini").ReadString("Configuration", "WayOut", "");
     EXPECT_TRUE(CheckPassword(Lower(password), stored));
     EXPECT_FALSE(CheckPassword(password + "x", stored));
     delete FotoOverloopForm;

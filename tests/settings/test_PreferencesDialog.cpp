@@ -28,8 +28,8 @@
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
 #include "settings/Password.h"
-#include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
+#include "settings/RunMode.h"
 #include "transition/TransitionWindow.h"
 
 extern std::vector<std::string> g_settingsMessages;
@@ -293,14 +293,20 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
   } cases[] = {
       {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "", false, false, "<absent>"},
       {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "", false, true, "1"},
-      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n", true, false, "0"},
-      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n", true, true, "1"},
-      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=0\r\n", false, false, "0"},
-      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[korvani]\r\nincludesubfolders=junk\r\n", false, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n",
+       true, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=1\r\n",
+       true, true, "1"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders, "[Korvani]\r\nIncludeSubfolders=0\r\n",
+       false, false, "0"},
+      {"IncludeSubfolders", &TForm2::cbxIncludeSubfolders,
+       "[korvani]\r\nincludesubfolders=junk\r\n", false, false, "0"},
       {"FollowOrientation", &TForm2::cbxFollowOrientation, "", true, true, "<absent>"},
       {"FollowOrientation", &TForm2::cbxFollowOrientation, "", true, false, "0"},
-      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n", false, true, "1"},
-      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n", false, false, "0"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n",
+       false, true, "1"},
+      {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n",
+       false, false, "0"},
   };
   for (const auto& c : cases) {
     WriteFile(ini_, c.file);
@@ -308,7 +314,8 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
     EXPECT_EQ((f.*c.box)->isChecked(), c.shown) << c.key << " in " << c.file;
     (f.*c.box)->setChecked(c.tick);
     Ok();
-    EXPECT_EQ(Read("Korvani", c.key), c.written) << c.key << " in " << c.file << " ticked " << c.tick;
+    EXPECT_EQ(Read("Korvani", c.key), c.written)
+        << c.key << " in " << c.file << " ticked " << c.tick;
   }
 }
 
@@ -809,7 +816,8 @@ TEST_F(PreferencesTest, AFileOverTheSizeCapIsNamedOnceInConfigureMode) {
   WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=7\r\n");
   ASSERT_EQ(::truncate(ini_.c_str(), (off_t{16} << 20) + 1), 0);
   main->Show();
-  EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to read " + ini_ + ": the file is larger than 16 MiB"});
+  EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to read " + ini_ +
+                                                         ": the file is larger than 16 MiB"});
   EXPECT_EQ(main->CycleSeconds, 5);
   main->Hide();
   main->Show();
@@ -837,7 +845,8 @@ TEST(PreferencesHelpers, DrivesAreTheRealFileSystemsRootFirst) {
   const std::string folder = pattern;
   std::string escaped = folder;
   escaped.replace(escaped.find(' '), 1, "\\040");
-  EXPECT_EQ(RealMountPoints("/dev/sdd1 " + escaped + " xfs rw 0 0\n"), (std::vector<std::string>{"/", folder}));
+  EXPECT_EQ(RealMountPoints("/dev/sdd1 " + escaped + " xfs rw 0 0\n"),
+            (std::vector<std::string>{"/", folder}));
   fs::remove(folder);
 }
 

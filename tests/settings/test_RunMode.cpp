@@ -1,6 +1,5 @@
 // The run-mode decision: the program file's name and the first argument.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -40,7 +39,8 @@ TEST(RunMode, FirstArgumentDecidesInScreenSaverMode) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChooseRunMode(c.screenSaver, c.args), c.expected)
-        << (c.args.empty() ? std::string("(none)") : c.args[0]) << " screen saver " << c.screenSaver;
+        << (c.args.empty() ? std::string("(none)") : c.args[0]) << " screen saver "
+        << c.screenSaver;
   }
 }
 
@@ -63,7 +63,8 @@ TEST(RunMode, DefaultSettingsFileFallsBackToTheUsersOwn) {
       // A folder nobody may write to, not even the superuser.
       {nullptr, "/proc/self/korvani", false, (dir / "home/.config/korvani/korvani.ini").string()},
       {"/elsewhere/conf", "/proc/self/korvani", false, "/elsewhere/conf/korvani/korvani.ini"},
-      {"relative/conf", "/proc/self/korvani", false, (dir / "home/.config/korvani/korvani.ini").string()},
+      {"relative/conf", "/proc/self/korvani", false,
+       (dir / "home/.config/korvani/korvani.ini").string()},
   };
   for (const auto& c : cases) {
     if (c.config != nullptr) {
@@ -111,7 +112,8 @@ TEST(RunMode, HostWindowFromArgumentsAndEnvironment) {
       {{"--root"}, "window", true, false, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.args.empty() ? std::string("(none)") : c.args[0]) + " env " + (c.env ? c.env : "unset"));
+    SCOPED_TRACE((c.args.empty() ? std::string("(none)") : c.args[0]) + " env " +
+                 (c.env ? c.env : "unset"));
     const THostWindowChoice got = ChooseHostWindow(c.args, c.env);
     EXPECT_EQ(got.Hosted, c.hosted);
     EXPECT_EQ(got.Root, c.root);

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +14,9 @@
 #include "platform/os/Runtime.h"
 #include "platform/ui/Forms.h"
 #include "settings/RunMode.h"
-#include "show/ShowWindow.h"
 #include "show/GoToDialog.h"
 #include "show/PasswordPrompt.h"
+#include "show/ShowWindow.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
@@ -27,10 +26,11 @@ std::function<int(TForm&)> g_modal;
 
 namespace fs = std::filesystem;
 
-
 // A 3 x 2 bitmap whose red is id and whose green counts the column from 1.
 void WritePictureFile(const std::string& path, uint8_t id) {
-  WriteTextFile(path, fixtures::Bmp24(3, 2, [id](int x, int) { return uint32_t{id} << 16 | uint32_t(x + 1) << 8; }));
+  WriteTextFile(path, fixtures::Bmp24(3, 2, [id](int x, int) {
+                  return uint32_t{id} << 16 | uint32_t(x + 1) << 8;
+                }));
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
@@ -104,7 +104,8 @@ void ShowTest::Activate() {
 
 void ShowTest::Settle() {
   if (!Form1 || !FotoOverloopForm) return;
-  for (int i = 0; i < 10000 && Form1->TransitionRunning; ++i) FotoOverloopForm->FotoOverloopTimerTimer();
+  for (int i = 0; i < 10000 && Form1->TransitionRunning; ++i)
+    FotoOverloopForm->FotoOverloopTimerTimer();
   ASSERT_FALSE(Form1->TransitionRunning) << "the transition did not end";
 }
 

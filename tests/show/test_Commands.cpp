@@ -5,10 +5,10 @@
 
 #include "platform/os/Cursor.h"
 #include "platform/os/Runtime.h"
-#include "settings/RunMode.h"
 #include "settings/PreferencesDialog.h"
-#include "show/ShowWindow.h"
+#include "settings/RunMode.h"
 #include "show/GoToDialog.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
 
@@ -23,9 +23,17 @@ TEST_F(CommandsTest, SteppingKeys) {
     int expected;  // from picture 3 of 5
   };
   const std::vector<Case> cases = {
-      {VK_LEFT, 0, 2},     {VK_PRIOR, 0, 2},      {VK_RIGHT, 0, 4},       {VK_NEXT, 0, 4},
-      {VK_NEXT, ssShift, 4}, {VK_PRIOR, ssCtrl, 2}, {VK_LEFT, ssShift | ssCtrl, 2},
-      {'A', 0, 3},         {VK_END, 0, 3},        {VK_DELETE, 0, 3},      {VK_HOME, 0, 1},
+      {VK_LEFT, 0, 2},
+      {VK_PRIOR, 0, 2},
+      {VK_RIGHT, 0, 4},
+      {VK_NEXT, 0, 4},
+      {VK_NEXT, ssShift, 4},
+      {VK_PRIOR, ssCtrl, 2},
+      {VK_LEFT, ssShift | ssCtrl, 2},
+      {'A', 0, 3},
+      {VK_END, 0, 3},
+      {VK_DELETE, 0, 3},
+      {VK_HOME, 0, 1},
   };
   MakePictures(dir_ + "/images", 5);
   StartShow();
@@ -63,18 +71,20 @@ TEST_F(CommandsTest, CycleTimeKeysAndTheirPanel) {
     bool panel;
   };
   const std::vector<Case> cases = {
-      {5, VK_UP, 6, true}, {5, VK_DOWN, 4, true}, {99, VK_UP, 99, false}, {0, VK_DOWN, 0, false},
-      {98, VK_UP, 99, true}, {1, VK_DOWN, 0, true},
+      {5, VK_UP, 6, true},    {5, VK_DOWN, 4, true}, {99, VK_UP, 99, false},
+      {0, VK_DOWN, 0, false}, {98, VK_UP, 99, true}, {1, VK_DOWN, 0, true},
   };
   for (const Case& c : cases) {
-    WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=" + std::to_string(c.start) + "\r\n");
+    WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=" +
+             std::to_string(c.start) + "\r\n");
     StartShow();
     Activate();
     Key(c.key);
     EXPECT_EQ(Form1->CycleSeconds, c.expected) << c.start;
     EXPECT_EQ(Form1->edtFotoBlijfTimer.Text(), std::to_string(c.expected)) << c.start;
     EXPECT_EQ(Form1->udnFotoBlijfTimer.Position(), c.expected) << c.start;
-    EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), static_cast<uint32_t>(c.expected) * 1000u) << c.start;
+    EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), static_cast<uint32_t>(c.expected) * 1000u)
+        << c.start;
     EXPECT_EQ(Form1->pnlFotoBlijftimer.Visible(), c.panel) << c.start;
     if (c.panel) {
       EXPECT_TRUE(Form1->PanelTimer.Enabled());
@@ -177,17 +187,18 @@ TEST_F(CommandsTest, MenuLayout) {
   StartShow();
   std::vector<std::string> captions;
   for (const auto& item : Form1->PopupMenu1.Items.Items()) captions.push_back(item->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"Automatic", "Picture cycle time ...", "-", "Random order", "-",
-                                                "Transformations", "-", "Fit to screen", "Mirror", "-",
-                                                "First picture", "Next picture", "Previous picture",
-                                                "Go to picture number ...", "-", "Show file name", "-",
-                                                "Settings ...", "Exit"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "Automatic", "Picture cycle time ...", "-", "Random order", "-",
+                          "Transformations", "-", "Fit to screen", "Mirror", "-", "First picture",
+                          "Next picture", "Previous picture", "Go to picture number ...", "-",
+                          "Show file name", "-", "Settings ...", "Exit"}));
   std::vector<std::string> kinds;
   for (const auto& item : Form1->pumOverloopeffect->Items()) {
     kinds.push_back(item->Caption());
     EXPECT_TRUE(item->RadioItem);
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Random", "None", "Crumbly", "Slide Show", "Zooming", "Irish Crosses"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Random", "None", "Crumbly", "Slide Show", "Zooming",
+                                             "Irish Crosses"}));
   EXPECT_EQ(Form1->pumOERandom->Caption(), "Random");
   EXPECT_EQ(Form1->pumOEIRishCross->Caption(), "Irish Crosses");
   EXPECT_EQ(Form1->PopupMenu, &Form1->PopupMenu1);
@@ -200,9 +211,12 @@ TEST_F(CommandsTest, TransitionItemsFormOneRadioGroup) {
     TTransitionKind kind;
   };
   const std::vector<Case> cases = {
-      {&TForm1::pumOECrumble, TTransitionKind::Crumbly},  {&TForm1::pumOERandom, TTransitionKind::Random},
-      {&TForm1::pumOEDiashow, TTransitionKind::SlideShow}, {&TForm1::pumOEZooming, TTransitionKind::Zooming},
-      {&TForm1::pumOEIRishCross, TTransitionKind::IrishCrosses}, {&TForm1::pumOEFullscreen, TTransitionKind::None},
+      {&TForm1::pumOECrumble, TTransitionKind::Crumbly},
+      {&TForm1::pumOERandom, TTransitionKind::Random},
+      {&TForm1::pumOEDiashow, TTransitionKind::SlideShow},
+      {&TForm1::pumOEZooming, TTransitionKind::Zooming},
+      {&TForm1::pumOEIRishCross, TTransitionKind::IrishCrosses},
+      {&TForm1::pumOEFullscreen, TTransitionKind::None},
   };
   StartShow();
   Activate();

@@ -7,12 +7,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -106,7 +105,8 @@ TEST_F(ErrorBoxTest, ManyErrorsKeepTheFirstFewAndACountAndTheBoxOnScreen) {
   user.stop();
   const QStringList parts = shownText.split(QStringLiteral("\n\n"));
   ASSERT_EQ(parts.size(), 6) << shownText.toStdString();
-  EXPECT_TRUE(parts[0].startsWith(QStringLiteral("JPEG error #53: /pictures/"))) << parts[0].toStdString();
+  EXPECT_TRUE(parts[0].startsWith(QStringLiteral("JPEG error #53: /pictures/")))
+      << parts[0].toStdString();
   EXPECT_TRUE(parts[4].endsWith(QStringLiteral("/5.jpg"))) << parts[4].toStdString();
   EXPECT_EQ(parts[5].toStdString(), "and 579 more pictures could not be read, and 1 more message");
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -164,7 +164,8 @@ TEST_F(SaverErrorBoxTest, TheShowComesFirstAndItsRulesHoldWhileTheBoxIsUp) {
   for (int i = 0; i < 20 && OpenBoxes().empty(); ++i) QCoreApplication::processEvents();
   const std::vector<QMessageBox*> boxes = OpenBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]->text().toStdString(), "Bitmap image is not valid: " + dir_ + "/images/p01.bmp");
+  EXPECT_EQ(boxes[0]->text().toStdString(),
+            "Bitmap image is not valid: " + dir_ + "/images/p01.bmp");
   EXPECT_FALSE(boxes[0]->isModal());
   EXPECT_TRUE(boxes[0]->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(Form1->Active());

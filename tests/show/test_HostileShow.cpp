@@ -30,9 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using HostileShowTest = ShowTest;
 
-
 double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 using fixtures::ResetPeak;
@@ -75,10 +75,12 @@ TEST_F(HostileShowTest, AHugeJpegHeaderLeavesThePictureAndTheMirrorAlone) {
   Key(VK_RIGHT);
   const double ms = MsSince(start);
   const long growthKb = StatusKb("VmHWM:") - rss;
-  std::printf("65500 x 65500 JPEG header in the show: refused in %.1f ms, peak memory +%ld kB\n", ms, growthKb);
+  std::printf("65500 x 65500 JPEG header in the show: refused in %.1f ms, peak memory +%ld kB\n",
+              ms, growthKb);
 
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0].rfind("JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG), 0), 0u) << g_messages[0];
+  EXPECT_EQ(g_messages[0].rfind("JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG), 0), 0u)
+      << g_messages[0];
   EXPECT_EQ(Form1->PictureNumber, 3);
   EXPECT_EQ(Form1->MirrorState, mirrorState);
   EXPECT_EQ(PictureMirrored(), mirrored);
@@ -95,8 +97,9 @@ TEST_F(HostileShowTest, AHugeJpegHeaderLeavesThePictureAndTheMirrorAlone) {
 TEST_F(HostileShowTest, ABackgroundThatCannotBeDecodedStopsNeitherTheCycleNorAKey) {
   MakePictures(dir_ + "/images", 3);
   WriteTextFile(dir_ + "/broken.bmp", "BM not a picture");
-  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=2\r\n"
-           "[Background]\r\nImage=broken.bmp\r\nImagePosition=0\r\n");
+  WriteIni(
+      "[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=2\r\n"
+      "[Background]\r\nImage=broken.bmp\r\nImagePosition=0\r\n");
   StartShow();
   Activate();
   ASSERT_EQ(g_messages.size(), 1u);
@@ -157,7 +160,9 @@ TEST_F(HostileShowTest, AFifoOrAHugeFileAsTheSettingsFileNeverBlocks) {
     // Neither is written either, and both stay as they were; the huge file
     // is named as unread too.
     std::vector<std::string> expected = {"Unable to write to " + ini_};
-    if (!c.fifo) expected.insert(expected.begin(), "Unable to read " + ini_ + ": the file is larger than 16 MiB");
+    if (!c.fifo)
+      expected.insert(expected.begin(),
+                      "Unable to read " + ini_ + ": the file is larger than 16 MiB");
     EXPECT_EQ(g_messages, expected);
     struct stat st;
     ASSERT_EQ(::lstat(ini_.c_str(), &st), 0);

@@ -9,8 +9,8 @@
 #include "platform/os/ScreenSaverFlags.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
-#include "show/ShowWindow.h"
 #include "show/PasswordPrompt.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
 
@@ -21,7 +21,8 @@ using LeavingTest = ShowTest;
 TMsg MouseAt(int32_t x, int32_t y) {
   TMsg m;
   m.message = WM_MOUSEMOVE;
-  m.lParam = static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+  m.lParam = static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) |
+                                   ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
   return m;
 }
 
@@ -71,9 +72,9 @@ TEST_F(ScreenSaverTest, MessagesThatEndTheShow) {
     bool closes;
   };
   const std::vector<Case> cases = {
-      {WM_KEYDOWN, true},      {WM_LBUTTONDOWN, true}, {WM_MBUTTONDOWN, true}, {WM_RBUTTONDOWN, true},
-      {WM_ACTIVATE, true},     {WM_ACTIVATEAPP, true}, {WM_NCACTIVATE, true},  {WM_SYSKEYDOWN, false},
-      {WM_LBUTTONUP, false},   {WM_RBUTTONUP, false},  {WM_MBUTTONUP, false},
+      {WM_KEYDOWN, true},    {WM_LBUTTONDOWN, true}, {WM_MBUTTONDOWN, true}, {WM_RBUTTONDOWN, true},
+      {WM_ACTIVATE, true},   {WM_ACTIVATEAPP, true}, {WM_NCACTIVATE, true},  {WM_SYSKEYDOWN, false},
+      {WM_LBUTTONUP, false}, {WM_RBUTTONUP, false},  {WM_MBUTTONUP, false},
   };
   for (const Case& c : cases) {
     StartScreenSaver();
@@ -101,9 +102,10 @@ TEST_F(ScreenSaverTest, FlagsAreSetAtActivationAndClearedOnceAtClose) {
   Form1->FormClose(action);
   std::vector<std::pair<uint32_t, uint32_t>> calls;
   for (const auto& c : SystemParametersLog()) calls.emplace_back(c.action, c.param);
-  EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{
-                       {SPI_SETFASTTASKSWITCH, 1}, {SPI_SETSCREENSAVERRUNNING, 1},
-                       {SPI_SETFASTTASKSWITCH, 0}, {SPI_SETSCREENSAVERRUNNING, 0}}));
+  EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{SPI_SETFASTTASKSWITCH, 1},
+                                                               {SPI_SETSCREENSAVERRUNNING, 1},
+                                                               {SPI_SETFASTTASKSWITCH, 0},
+                                                               {SPI_SETSCREENSAVERRUNNING, 0}}));
   EXPECT_FALSE(ScreenSaverRunningFlag());
   EXPECT_FALSE(Application->OnMessage);
   EXPECT_TRUE(CursorVisible());
@@ -161,7 +163,8 @@ TEST_F(ScreenSaverTest, AValueThatCannotBeCheckedCountsAsNoPassword) {
   EXPECT_TRUE(g_messages.empty());
   Activate();
   EXPECT_TRUE(Form1->ExitAllowed);
-  EXPECT_EQ(g_messages, std::vector<std::string>{UncheckablePasswordMessage(dir_ + "/korvani.ini")});
+  EXPECT_EQ(g_messages,
+            std::vector<std::string>{UncheckablePasswordMessage(dir_ + "/korvani.ini")});
   Form1->DoActivate();
   int asked = 0;
   g_modal = [&](TForm&) {
@@ -243,8 +246,9 @@ TEST_F(LeavingTest, SettingsWrittenAtClose) {
   Settle();
   Form1->Close();
   const std::string text = ReadTextFile(ini_);
-  for (const char* line : {"FotoBlijfTimer=7", "Automatisch=1", "Spiegelen=1", "WillekeurigeVolgorde=1",
-                           "FotoPassendMaken=1", "FotonaamTonen=1", "Overloop=sequential"})
+  for (const char* line :
+       {"FotoBlijfTimer=7", "Automatisch=1", "Spiegelen=1", "WillekeurigeVolgorde=1",
+        "FotoPassendMaken=1", "FotonaamTonen=1", "Overloop=sequential"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
@@ -266,7 +270,8 @@ TEST_F(ScreenSaverTest, APasswordSetDuringTheShowIsAskedOnlyFromTheNextStart) {
   StartScreenSaver();
   g_modal = [&](TForm& form) {
     EXPECT_EQ(frmPassword == &form, false);
-    WriteTextFile(dir_ + "/korvani.ini", "[Configuration]\r\nWayOut=" + HashPassword("new") + "\r\n");
+    WriteTextFile(dir_ + "/korvani.ini",
+                  "[Configuration]\r\nWayOut=" + HashPassword("new") + "\r\n");
     return mrOk;
   };
   Form1->pumConfiguratieScherm->Click();

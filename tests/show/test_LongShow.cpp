@@ -24,8 +24,8 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "show/ShowWindow.h"
 #include "show/GoToDialog.h"
+#include "show/ShowWindow.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
@@ -61,7 +61,6 @@ size_t LiveHeapBytes() {
 #endif
 }
 
-
 // A w x h 24-bit bitmap whose red channel is the picture's id everywhere.
 std::string Bitmap(int w, int h, uint8_t id) {
   return fixtures::Bmp24(w, h, [&](int x, int y) {
@@ -85,7 +84,8 @@ std::string Jpeg(int w, int h, uint8_t id) {
 std::string GoodPicture(int id, bool jpeg) {
   static const int sizes[][2] = {{64, 48}, {320, 240}, {1100, 300}, {37, 900}, {1280, 1000}};
   const int* s = sizes[id % 5];
-  return jpeg ? Jpeg(s[0], s[1], static_cast<uint8_t>(id)) : Bitmap(s[0], s[1], static_cast<uint8_t>(id));
+  return jpeg ? Jpeg(s[0], s[1], static_cast<uint8_t>(id))
+              : Bitmap(s[0], s[1], static_cast<uint8_t>(id));
 }
 
 // The broken files, each failing when it is loaded.
@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, std::string>> BrokenFiles() {
   std::string rle = good;
   rle[30] = 1;  // RLE8 over 24-bit data
   std::string past = good;
-  past[10] = static_cast<char>(0xF0);  // pixel data past the end
+  past[10] = static_cast<char>(0xF0);        // pixel data past the end
   const std::string jpeg = Jpeg(64, 64, 8);  // baseline: one SOF0 frame
   std::string huge = jpeg;
   for (size_t i = 0; i + 8 < huge.size(); ++i) {
@@ -154,23 +154,25 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
   }
   ASSERT_EQ(content.size(), 50u);
 
-  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\nWillekeurigeVolgorde=0\r\nFotoPassendMaken=1\r\n"
-           "Overloop=random\r\nSoorten=alles\r\n[Timers]\r\nFotoBlijfTimer=1\r\n");
+  WriteIni(
+      "[SoortOverloop]\r\nAutomatisch=1\r\nWillekeurigeVolgorde=0\r\nFotoPassendMaken=1\r\n"
+      "Overloop=random\r\nSoorten=alles\r\n[Timers]\r\nFotoBlijfTimer=1\r\n");
   StartShow();
   Activate();
   ASSERT_EQ(Form1->PictureCount(), 50);
   g_messages.clear();
 
-  const TTransitionKind kinds[] = {TTransitionKind::Random,  TTransitionKind::Sequential,
-                                   TTransitionKind::None,    TTransitionKind::Crumbly,
-                                   TTransitionKind::SlideShow, TTransitionKind::Zooming,
+  const TTransitionKind kinds[] = {TTransitionKind::Random,      TTransitionKind::Sequential,
+                                   TTransitionKind::None,        TTransitionKind::Crumbly,
+                                   TTransitionKind::SlideShow,   TTransitionKind::Zooming,
                                    TTransitionKind::IrishCrosses};
   std::set<int> effects;
   Figures f;
   int shown = PictureId();
   // KORVANI_LONG_SHOW_TRACE=FILE writes the live heap after each change there.
-  std::FILE* trace = std::getenv("KORVANI_LONG_SHOW_TRACE") ? std::fopen(std::getenv("KORVANI_LONG_SHOW_TRACE"), "w")
-                                                            : nullptr;
+  std::FILE* trace = std::getenv("KORVANI_LONG_SHOW_TRACE")
+                         ? std::fopen(std::getenv("KORVANI_LONG_SHOW_TRACE"), "w")
+                         : nullptr;
   for (int change = 0; change < kChanges; ++change) {
     SCOPED_TRACE("change " + std::to_string(change));
     Form1->TransitionChoice = kinds[(change / 10) % std::size(kinds)];
@@ -214,13 +216,15 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     const size_t messages = g_messages.size();
     const auto start = std::chrono::steady_clock::now();
     Application->Guard([] { Form1->FotoBlijfTimerTimer(); });
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ms > f.slowestMs) {
       f.slowestMs = ms;
       f.slowestPath = Form1->PictureList->Values("f" + std::to_string(Form1->PictureNumber));
     }
     int ticks = 0;
-    for (; ticks < 20000 && Form1->TransitionRunning; ++ticks) FotoOverloopForm->FotoOverloopTimerTimer();
+    for (; ticks < 20000 && Form1->TransitionRunning; ++ticks)
+      FotoOverloopForm->FotoOverloopTimerTimer();
     ASSERT_FALSE(Form1->TransitionRunning) << "the transition did not end";
     f.mostTicks = std::max(f.mostTicks, ticks);
 
@@ -232,7 +236,8 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     }
     TStringList old;
     for (const std::string& line : listBefore) old.Add(line);
-    const std::string path = wrapped ? Form1->PictureList->Values("f1") : old.Values("f" + std::to_string(now));
+    const std::string path =
+        wrapped ? Form1->PictureList->Values("f1") : old.Values("f" + std::to_string(now));
     const auto it = content.find(path);
     if (it == content.end() || it->second < 0) {  // gone since it was listed, or no file
       if (it == content.end()) {
@@ -246,7 +251,8 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
       EXPECT_EQ(PictureId(), shown) << path;
       ++f.broken;
     } else {
-      EXPECT_EQ(g_messages.size(), messages) << path << ": " << (g_messages.empty() ? "" : g_messages.back());
+      EXPECT_EQ(g_messages.size(), messages)
+          << path << ": " << (g_messages.empty() ? "" : g_messages.back());
       const bool jpeg = path.ends_with(".jpg");
       const int id = jpeg ? (PictureId() + 2) / 4 : PictureId();
       EXPECT_EQ(id, it->second) << path;
@@ -257,7 +263,9 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     if (HasFailure()) break;
 
     if (change >= kWarmUp) f.heap.push_back(LiveHeapBytes());
-    if (trace) std::fprintf(trace, "%d %zu %s\n", change, LiveHeapBytes(), fs::path(path).filename().c_str());
+    if (trace)
+      std::fprintf(trace, "%d %zu %s\n", change, LiveHeapBytes(),
+                   fs::path(path).filename().c_str());
   }
   if (trace) std::fclose(trace);
   ASSERT_GE(f.heap.size(), 2 * kWindow);
@@ -272,11 +280,14 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
   EXPECT_GT(f.broken, 50);
   EXPECT_GT(f.vanished, 0);
   const double growth = last - first;
-  std::printf("long show: %d loaded, %d broken, %d vanished; at most %d ticks a transition; live heap after "
-              "warm-up %.2f MB, in the last %zu changes %.2f MB (growth %.2f MB), at most %.2f MB; slowest change "
-              "%.1f ms (%s)\n",
-              f.loaded, f.broken, f.vanished, f.mostTicks, first, kWindow, last, growth, most, f.slowestMs,
-              fs::path(f.slowestPath).filename().c_str());
+  std::printf(
+      "long show: %d loaded, %d broken, %d vanished; at most %d ticks a transition; live heap "
+      "after "
+      "warm-up %.2f MB, in the last %zu changes %.2f MB (growth %.2f MB), at most %.2f MB; slowest "
+      "change "
+      "%.1f ms (%s)\n",
+      f.loaded, f.broken, f.vanished, f.mostTicks, first, kWindow, last, growth, most, f.slowestMs,
+      fs::path(f.slowestPath).filename().c_str());
   RecordProperty("heap_growth_kb", std::to_string(static_cast<long>(growth * 1024)));
   EXPECT_LT(growth, 5.0);
 }

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
-
 #include <string>
 #include <vector>
 
@@ -28,7 +27,8 @@ struct ShownItem {
 std::vector<ShownItem> Items(const QMenu& menu) {
   std::vector<ShownItem> items;
   for (const QAction* a : menu.actions())
-    items.push_back({a->isSeparator() ? "-" : a->text().toStdString(), a->isEnabled(), a->isChecked()});
+    items.push_back(
+        {a->isSeparator() ? "-" : a->text().toStdString(), a->isEnabled(), a->isChecked()});
   return items;
 }
 
@@ -73,10 +73,10 @@ TEST_F(MenuOnScreenTest, TheMenuAsShown) {
     const char* caption;
     bool enabled, checked;
   } expected[] = {
-      {0, "Automatic", true, false},       {3, "Random order", false, true},
-      {7, "Fit to screen", true, false},   {8, "Mirror", true, false},
-      {11, "Next picture", true, false},   {12, "Previous picture", true, false},
-      {15, "Show file name", true, true},  {18, "Exit", true, false},
+      {0, "Automatic", true, false},      {3, "Random order", false, true},
+      {7, "Fit to screen", true, false},  {8, "Mirror", true, false},
+      {11, "Next picture", true, false},  {12, "Previous picture", true, false},
+      {15, "Show file name", true, true}, {18, "Exit", true, false},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(top[e.index].caption, e.caption);

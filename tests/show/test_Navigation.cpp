@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/os/Runtime.h"
-#include "show/ShowWindow.h"
 #include "show/GoToDialog.h"
+#include "show/ShowWindow.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
 
@@ -69,7 +69,8 @@ TEST_F(NavigationTest, RandomStepDrawsFromTheOldCountBeforeTheRebuild) {
   WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\nWillekeurigeVolgorde=1\r\n");
   StartShow();
   Activate();
-  for (int i = 4; i <= 10; ++i) WritePictureFile(dir_ + "/images/" + PictureName(i), static_cast<uint8_t>(i));
+  for (int i = 4; i <= 10; ++i)
+    WritePictureFile(dir_ + "/images/" + PictureName(i), static_cast<uint8_t>(i));
   // A seed under which a draw from 3 and a draw from 10 differ.
   uint32_t seed = 1;
   for (; seed < 1000; ++seed) {
@@ -127,12 +128,9 @@ TEST_F(NavigationTest, EffectNumbersOfEveryKind) {
   for (int i = 1; i <= 32; ++i) sequential32.push_back(i);
   sequential32.push_back(1);
   const std::vector<Case> cases = {
-      {"Overloop=fullscreen", {0, 0, 0}},
-      {"Overloop=crumble", {24, 24}},
-      {"Overloop=diashow", {29, 29}},
-      {"Overloop=zooming", {34, 33, 34, 33}},
-      {"Overloop=irishcross", {5, 6, 5, 6}},
-      {"Overloop=sequential\r\nSoorten=fewer", sequential24},
+      {"Overloop=fullscreen", {0, 0, 0}},    {"Overloop=crumble", {24, 24}},
+      {"Overloop=diashow", {29, 29}},        {"Overloop=zooming", {34, 33, 34, 33}},
+      {"Overloop=irishcross", {5, 6, 5, 6}}, {"Overloop=sequential\r\nSoorten=fewer", sequential24},
       {"Overloop=sequential", sequential32},
   };
   MakePictures(dir_ + "/images", 2);
@@ -154,7 +152,8 @@ TEST_F(NavigationTest, EffectNumbersOfEveryKind) {
 
 TEST_F(NavigationTest, RandomKindDrawsFromTheEffectCount) {
   MakePictures(dir_ + "/images", 2);
-  for (const auto& [soorten, count] : std::vector<std::pair<std::string, int>>{{"alles", 32}, {"x", 24}}) {
+  for (const auto& [soorten, count] :
+       std::vector<std::pair<std::string, int>>{{"alles", 32}, {"x", 24}}) {
     WriteIni("[SoortOverloop]\r\nOverloop=random\r\nSoorten=" + soorten + "\r\n");
     StartShow();
     Activate();
@@ -339,11 +338,25 @@ TEST_F(NavigationTest, GoToPictureNumber) {
     int number;
   };
   const std::vector<Case> cases = {
-      {"5", 5}, {"40", 12}, {"abc", 12}, {"", 12},     {"7", 7},  {"3 4", 7},
-      {"0", 1}, {"-4", 1},  {"9", 9},    {"70000", 12}, {"$A", 10},
+      {"5", 5},
+      {"40", 12},
+      {"abc", 12},
+      {"", 12},
+      {"7", 7},
+      {"3 4", 7},
+      {"0", 1},
+      {"-4", 1},
+      {"9", 9},
+      {"70000", 12},
+      {"$A", 10},
       // Too long for 32 bits: still a number, above the count or below 1.
-      {"99999999999", 12}, {"4", 4}, {" -99999999999", 1}, {"$FFFFFFFFFF", 12}, {"6", 6},
-      {"99999999999x", 6}, {"-", 6},
+      {"99999999999", 12},
+      {"4", 4},
+      {" -99999999999", 1},
+      {"$FFFFFFFFFF", 12},
+      {"6", 6},
+      {"99999999999x", 6},
+      {"-", 6},
   };
   for (const Case& c : cases) {
     frmGaNaarFotoNummer->SetFotoNummerText(c.typed);

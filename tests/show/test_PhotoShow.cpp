@@ -17,14 +17,17 @@ using PhotoShowTest = ShowTest;
 TEST_F(PhotoShowTest, BrokenUprightAndTransparentPhotos) {
   const std::string images = dir_ + "/images";
   MakePictures(images, 1);
-  ASSERT_TRUE(photo::Sh("convert -size 30x20 gradient:red-blue '" + images + "/p02.png' && truncate -s 80 '" +
-                        images + "/p02.png'"));
+  ASSERT_TRUE(photo::Sh("convert -size 30x20 gradient:red-blue '" + images +
+                        "/p02.png' && truncate -s 80 '" + images + "/p02.png'"));
   ASSERT_TRUE(photo::Sh("convert -size 6x4 xc:green -quality 95 '" + images + "/p03.jpg' && " +
-                        "exiftool -q -overwrite_original -Orientation#=6 '" + images + "/p03.jpg'"));
+                        "exiftool -q -overwrite_original -Orientation#=6 '" + images +
+                        "/p03.jpg'"));
   ASSERT_TRUE(photo::Sh("convert -size 5x5 xc:none '" + images + "/p04.png'"));
   // Background 0x00BBGGRR: a blue-grey the pictures themselves do not have.
-  WriteIni("[SoortOverloop]\r\nFileFilter=*.bmp;*.jpg;*.png\r\nOverloop=fullscreen\r\n"
-           "[Background]\r\nColor=" + std::to_string(0x00906030) + "\r\n");
+  WriteIni(
+      "[SoortOverloop]\r\nFileFilter=*.bmp;*.jpg;*.png\r\nOverloop=fullscreen\r\n"
+      "[Background]\r\nColor=" +
+      std::to_string(0x00906030) + "\r\n");
   StartShow();
   Activate();
   ASSERT_EQ(PictureId(), 1);
@@ -54,7 +57,8 @@ namespace {
 TEST_F(PhotoShowTest, FollowOrientationOffShowsTheRowsAsStored) {
   const std::string images = dir_ + "/images";
   ASSERT_TRUE(photo::Sh("mkdir -p '" + images + "' && convert -size 6x4 xc:green '" + images +
-                        "/p01.jpg' && exiftool -q -overwrite_original -Orientation#=6 '" + images + "/p01.jpg'"));
+                        "/p01.jpg' && exiftool -q -overwrite_original -Orientation#=6 '" + images +
+                        "/p01.jpg'"));
   WriteIni("[SoortOverloop]\r\nOverloop=fullscreen\r\n[Korvani]\r\nFollowOrientation=0\r\n");
   StartShow();
   Activate();

@@ -22,8 +22,9 @@ TEST_F(PictureListTest, DefaultFolderSortedWithoutRegardToCase) {
   WriteIni("");
   StartShow();
   const std::string images = dir_ + "/images/";
-  EXPECT_EQ(ListLines(), (std::vector<std::string>{"f1=" + images + "a.jpg", "f2=" + images + "b.JPG",
-                                                   "f3=" + images + "c.bmp"}));
+  EXPECT_EQ(ListLines(),
+            (std::vector<std::string>{"f1=" + images + "a.jpg", "f2=" + images + "b.JPG",
+                                      "f3=" + images + "c.bmp"}));
 }
 
 TEST_F(PictureListTest, Sources) {
@@ -39,19 +40,33 @@ TEST_F(PictureListTest, Sources) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"folder wins over entries", "f0=" + pics + "\r\nf1=/a/b.bmp\r\nf2=/a/c.bmp\r\n", "",
+      {"folder wins over entries",
+       "f0=" + pics + "\r\nf1=/a/b.bmp\r\nf2=/a/c.bmp\r\n",
+       "",
        {"f1=" + pics + "/p01.bmp", "f2=" + pics + "/p02.bmp"}},
       {"entries alone", "f1=/a/b.bmp\r\nf2=/a/c.bmp\r\n", "", {"f1=/a/b.bmp", "f2=/a/c.bmp"}},
-      {"entries with a gap", "f1=/a/1.bmp\r\nf2=/a/2.bmp\r\nf4=/a/4.bmp\r\n", "",
+      {"entries with a gap",
+       "f1=/a/1.bmp\r\nf2=/a/2.bmp\r\nf4=/a/4.bmp\r\n",
+       "",
        {"f1=/a/1.bmp", "f2=/a/2.bmp", "f4=/a/4.bmp"}},
       {"empty f0 means the default folder", "f0=\r\n", "", {"f1=" + dir_ + "/images/p01.bmp"}},
       {"empty entries are dropped", "f1=\r\nf2=\r\n", "", {"f1=" + dir_ + "/images/p01.bmp"}},
-      {"missing folder lists the working folder", "f0=" + dir_ + "/nowhere\r\n", "", {"f1=" + dir_ + "/here.bmp"}},
+      {"missing folder lists the working folder",
+       "f0=" + dir_ + "/nowhere\r\n",
+       "",
+       {"f1=" + dir_ + "/here.bmp"}},
       {"pattern as the last part", "f0=" + pics + "/*2.bmp\r\n", "", {"f1=" + pics + "/p02.bmp"}},
-      {"a file the mask matches gives its folder", "f0=" + pics + "/p01.bmp\r\n", "",
+      {"a file the mask matches gives its folder",
+       "f0=" + pics + "/p01.bmp\r\n",
+       "",
        {"f1=" + pics + "/p01.bmp", "f2=" + pics + "/p02.bmp"}},
-      {"a file the mask misses stands alone", "f0=" + pics + "/notes.txt\r\n", "", {"f1=" + pics + "/notes.txt"}},
-      {"overlapping mask parts list a file twice", "f0=" + pics + "\r\n", "*.bmp;p01*",
+      {"a file the mask misses stands alone",
+       "f0=" + pics + "/notes.txt\r\n",
+       "",
+       {"f1=" + pics + "/notes.txt"}},
+      {"overlapping mask parts list a file twice",
+       "f0=" + pics + "\r\n",
+       "*.bmp;p01*",
        {"f1=" + pics + "/p01.bmp", "f2=" + pics + "/p01.bmp", "f3=" + pics + "/p02.bmp"}},
       {"the mask picks the files", "f0=" + pics + "\r\n", "*.txt", {"f1=" + pics + "/notes.txt"}},
   };
@@ -188,7 +203,8 @@ TEST_F(PictureListTest, MirrorReversesTheColumnsOnly) {
   ASSERT_EQ(b->Width(), 3);
   ASSERT_EQ(b->Height(), 2);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(b->Pixel(x, y) & 0xFFFFFFu, 0x020000u | ((3 - x) << 8)) << x << "," << y;
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(b->Pixel(x, y) & 0xFFFFFFu, 0x020000u | ((3 - x) << 8)) << x << "," << y;
 }
 
 TEST_F(PictureListTest, ShowFileNameReloadsAndSoFlipsTheMirror) {

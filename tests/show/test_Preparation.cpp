@@ -9,8 +9,8 @@
 // rewritten, truncated, deleted or turned into a FIFO before its turn, the
 // folder emptied, a picture at the pixel cap, and a preparation that races
 // with the end of the show.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/os/Runtime.h"
-#include "show/ShowWindow.h"
 #include "show/FirstPicture.h"
 #include "show/PicturePreparer.h"
+#include "show/ShowWindow.h"
 #include "support/Fixtures.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 // Pictures whose every pixel tells its file, place and orientation apart.
 std::string Textured(int w, int h, int id) {
   return fixtures::Bmp24(w, h, [&](int x, int y) {
-    return uint32_t(id * 20) << 16 | uint32_t((x * 7 + y) & 0xFF) << 8 | uint32_t((y * 5 + x * x) & 0xFF);
+    return uint32_t(id * 20) << 16 | uint32_t((x * 7 + y) & 0xFF) << 8 |
+           uint32_t((y * 5 + x * x) & 0xFF);
   });
 }
 
@@ -53,7 +54,8 @@ std::string TexturedJpeg(int w, int h, int id, bool progressive) {
 uint64_t Hash(const TBitmap& b) {
   uint64_t h = 1469598103934665603ull;
   const auto* p = reinterpret_cast<const unsigned char*>(b.Bits());
-  const size_t n = static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height()) * sizeof(TPixel);
+  const size_t n =
+      static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height()) * sizeof(TPixel);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h ^ static_cast<uint64_t>(b.Width()) << 32 ^ static_cast<uint64_t>(b.Height());
 }
@@ -133,8 +135,9 @@ TRecord PlayScript(bool prepared, std::function<void()> idle) {
     for (size_t i = 0; i < g_messages.size(); ++i) r.Errors.emplace_back(step, g_messages[i]);
     g_messages.clear();
   };
-  const TTransitionKind kinds[] = {TTransitionKind::Random,  TTransitionKind::Sequential, TTransitionKind::None,
-                                   TTransitionKind::Crumbly, TTransitionKind::SlideShow,  TTransitionKind::Zooming,
+  const TTransitionKind kinds[] = {TTransitionKind::Random,      TTransitionKind::Sequential,
+                                   TTransitionKind::None,        TTransitionKind::Crumbly,
+                                   TTransitionKind::SlideShow,   TTransitionKind::Zooming,
                                    TTransitionKind::IrishCrosses};
   Form1->DoActivate();
   settle();
@@ -193,7 +196,8 @@ TEST_F(PreparationTest, ShownPixelsAndErrorsAreTheSameWithAndWithoutPreparation)
   const TRecord prepared = PlayScript(true, [this] { Idle(); });
 
   ASSERT_EQ(prepared.Frames.size(), plain.Frames.size());
-  for (size_t i = 0; i < plain.Frames.size(); ++i) ASSERT_EQ(prepared.Frames[i], plain.Frames[i]) << "frame " << i;
+  for (size_t i = 0; i < plain.Frames.size(); ++i)
+    ASSERT_EQ(prepared.Frames[i], plain.Frames[i]) << "frame " << i;
   EXPECT_EQ(prepared.Errors, plain.Errors);
   // The broken files were met, and in words of the load step.
   EXPECT_GE(plain.Errors.size(), 2u);
@@ -230,17 +234,21 @@ TEST_F(PreparationTest, AChangedFileIsLoadedAfreshAndAGoneOneIsMissing) {
     utimensat(AT_FDCWD, p.c_str(), times, 0);
   };
   const std::vector<TFault> faults = {
-      {"replaced by another file", [&](const std::string& p) {
+      {"replaced by another file",
+       [&](const std::string& p) {
          fixtures::Put(p + ".new", Textured(30, 10, 9));
          fs::rename(p + ".new", p);
-       }, 9},
+       },
+       9},
       {"rewritten in place", writeOver, 9},
       {"truncated", [](const std::string& p) { fs::resize_file(p, 60); }, 1},
       {"deleted", [](const std::string& p) { fs::remove(p); }, 1},
-      {"turned into a FIFO", [](const std::string& p) {
+      {"turned into a FIFO",
+       [](const std::string& p) {
          fs::remove(p);
          ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
-       }, 1},
+       },
+       1},
   };
   for (const TFault& f : faults) {
     SCOPED_TRACE(f.Name);
@@ -324,8 +332,10 @@ TEST_F(PreparationTest, TheFirstPictureIsGuessedFromTheSettingsBeforeTheWindowEx
       {"no settings file: the images folder", "", dir_ + "/images/A.bmp"},
       {"a folder", "[Fotos]\nf0=" + folder_ + "\n", Pic(1, "bmp")},
       {"a folder and a mask", "[Fotos]\nf0=" + folder_ + "/*2.bmp\n", Pic(2, "bmp")},
-      {"hand-made entries", "[Fotos]\nf1=" + Pic(2, "bmp") + "\nf2=" + Pic(1, "bmp") + "\n", Pic(2, "bmp")},
-      {"random order", "[Fotos]\nf0=" + folder_ + "\n[SoortOverloop]\nWillekeurigeVolgorde=1\n", ""},
+      {"hand-made entries", "[Fotos]\nf1=" + Pic(2, "bmp") + "\nf2=" + Pic(1, "bmp") + "\n",
+       Pic(2, "bmp")},
+      {"random order", "[Fotos]\nf0=" + folder_ + "\n[SoortOverloop]\nWillekeurigeVolgorde=1\n",
+       ""},
       {"an empty folder", "[Fotos]\nf0=" + dir_ + "/images/*.gif\n", ""},
   };
   for (const auto& c : cases) {

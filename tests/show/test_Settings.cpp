@@ -2,9 +2,9 @@
 // partial or odd settings file, which file it chooses, and what
 // WriteSettings leaves in the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/os/Runtime.h"
 #include "settings/RunMode.h"
@@ -102,12 +102,18 @@ TEST_F(SettingsTest, TransitionWords) {
     TTransitionKind kind;
   };
   const std::vector<Case> cases = {
-      {"random", TTransitionKind::Random},        {"RANDOM", TTransitionKind::Random},
-      {"fullscreen", TTransitionKind::None},      {"crumble", TTransitionKind::Crumbly},
-      {"DiaShow", TTransitionKind::SlideShow},    {"ZOOMING", TTransitionKind::Zooming},
-      {"Zooming", TTransitionKind::Zooming},      {"irishcross", TTransitionKind::IrishCrosses},
-      {"", TTransitionKind::None},                {"wipe", TTransitionKind::None},
-      {"zoo ming", TTransitionKind::None},        {"zoomingx", TTransitionKind::None},
+      {"random", TTransitionKind::Random},
+      {"RANDOM", TTransitionKind::Random},
+      {"fullscreen", TTransitionKind::None},
+      {"crumble", TTransitionKind::Crumbly},
+      {"DiaShow", TTransitionKind::SlideShow},
+      {"ZOOMING", TTransitionKind::Zooming},
+      {"Zooming", TTransitionKind::Zooming},
+      {"irishcross", TTransitionKind::IrishCrosses},
+      {"", TTransitionKind::None},
+      {"wipe", TTransitionKind::None},
+      {"zoo ming", TTransitionKind::None},
+      {"zoomingx", TTransitionKind::None},
   };
   for (const Case& c : cases) {
     WriteIni(std::string("[SoortOverloop]\r\nOverloop=") + c.word + "\r\n");
@@ -165,7 +171,8 @@ TEST_F(SettingsTest, ValueForms) {
     EXPECT_EQ(Form1->udnFotoBlijfTimer.Position(), c.cycle) << c.lines;
     EXPECT_EQ(Form1->pumAutomatisch->Checked(), c.automatic) << c.lines;
     EXPECT_EQ(Form1->pumAutomatisch->Enabled(), c.cycle > 0) << c.lines;
-    EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), c.automatic ? static_cast<uint32_t>(c.cycle) * 1000u : 0u)
+    EXPECT_EQ(Form1->FotoBlijfTimer.Interval(),
+              c.automatic ? static_cast<uint32_t>(c.cycle) * 1000u : 0u)
         << c.lines;
     EXPECT_EQ(Form1->EffectCount, c.effectCount) << c.lines;
     FreeWindows();
@@ -220,10 +227,8 @@ TEST_F(SettingsTest, BackgroundSettings) {
   };
   const std::vector<Case> cases = {
       {"bg.bmp", dir_ + "/bg.bmp"},  // a bare name is looked up beside the program
-      {"missing.bmp", ""},
-      {dir_ + "/elsewhere.bmp", dir_ + "/elsewhere.bmp"},
-      {dir_ + "/gone.bmp", ""},
-      {"", ""},
+      {"missing.bmp", ""},          {dir_ + "/elsewhere.bmp", dir_ + "/elsewhere.bmp"},
+      {dir_ + "/gone.bmp", ""},     {"", ""},
   };
   for (const Case& c : cases) {
     WriteIni("[Background]\r\nImage=" + c.image + "\r\nImagePosition=-1\r\nColor=16777215\r\n");
@@ -264,7 +269,8 @@ TEST_F(SettingsTest, AFileOverTheSizeCapIsReportedOnceWhenTheShowIsOnScreen) {
   EXPECT_EQ(Form1->CycleSeconds, 5);
   EXPECT_TRUE(g_messages.empty());
   Activate();
-  EXPECT_EQ(g_messages, std::vector<std::string>{"Unable to read " + ini_ + ": the file is larger than 16 MiB"});
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Unable to read " + ini_ +
+                                                 ": the file is larger than 16 MiB"});
   Form1->ReadSettings();  // as after the preferences dialog
   Form1->DoActivate();
   EXPECT_EQ(g_messages.size(), 1u);
@@ -278,22 +284,25 @@ TEST_F(SettingsTest, WriteSettingsWritesItsSevenKeysInOrder) {
   Form1->pumFotonaam->SetChecked(true);
   Form1->TransitionChoice = TTransitionKind::IrishCrosses;
   Form1->WriteSettings();
-  EXPECT_EQ(Lines(ReadTextFile(ini_)),
-            (std::vector<std::string>{"[Timers]", "FotoBlijfTimer=12", "[SoortOverloop]", "Automatisch=1",
-                                      "Spiegelen=1", "WillekeurigeVolgorde=0", "FotoPassendMaken=0",
-                                      "FotonaamTonen=1", "Overloop=irishcross"}));
+  EXPECT_EQ(
+      Lines(ReadTextFile(ini_)),
+      (std::vector<std::string>{"[Timers]", "FotoBlijfTimer=12", "[SoortOverloop]", "Automatisch=1",
+                                "Spiegelen=1", "WillekeurigeVolgorde=0", "FotoPassendMaken=0",
+                                "FotonaamTonen=1", "Overloop=irishcross"}));
 }
 
 TEST_F(SettingsTest, WriteSettingsKeepsEverythingElse) {
   const std::string before =
-      "[Configuration]\r\nWayOut=plain\r\nActiveTabsheet=2\r\n[SoortOverloop]\r\nFileFilter=*.bmp\r\n"
-      "Overloop=sequential\r\nSoorten=other\r\n[Fotos]\r\nf1=/x/y.bmp\r\n[Background]\r\nColor=255\r\n";
+      "[Configuration]\r\nWayOut=plain\r\nActiveTabsheet=2\r\n[SoortOverloop]\r\nFileFilter=*."
+      "bmp\r\n"
+      "Overloop=sequential\r\nSoorten=other\r\n[Fotos]\r\nf1=/x/"
+      "y.bmp\r\n[Background]\r\nColor=255\r\n";
   WriteIni(before);
   StartShow();
   Form1->WriteSettings();
   const std::vector<std::string> after = Lines(ReadTextFile(ini_));
   for (const char* kept : {"WayOut=plain", "ActiveTabsheet=2", "FileFilter=*.bmp", "Soorten=other",
-                                  "f1=/x/y.bmp", "Color=255", "Overloop=sequential"})
+                           "f1=/x/y.bmp", "Color=255", "Overloop=sequential"})
     EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end()) << kept;
   EXPECT_NE(std::find(after.begin(), after.end(), "FotoBlijfTimer=5"), after.end());
 }
@@ -304,7 +313,8 @@ TEST_F(SettingsTest, WordsWrittenForEveryKind) {
     Form1->TransitionChoice = info.Kind;
     Form1->WriteSettings();
     const std::vector<std::string> after = Lines(ReadTextFile(ini_));
-    EXPECT_NE(std::find(after.begin(), after.end(), "Overloop=" + std::string(info.Word)), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), "Overloop=" + std::string(info.Word)),
+              after.end());
     // And read back to the same kind.
     Form1->ReadSettings();
     EXPECT_EQ(Form1->TransitionChoice, info.Kind) << info.Word;

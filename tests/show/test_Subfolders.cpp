@@ -52,7 +52,8 @@ void TreeListed() {
 
 TEST_F(SubfolderTest, OffByDefaultAndOnlyWhenTheSettingsFileSaysSo) {
   const std::string pics = MakeTree(dir_, true);
-  for (const char* korvani : {"", "[Korvani]\r\nIncludeSubfolders=0\r\n", "[Korvani]\r\nIncludeSubfolders=x\r\n"}) {
+  for (const char* korvani :
+       {"", "[Korvani]\r\nIncludeSubfolders=0\r\n", "[Korvani]\r\nIncludeSubfolders=x\r\n"}) {
     WriteIni("[Fotos]\r\nf0=" + pics + "\r\n" + korvani);
     StartShow();
     EXPECT_EQ(ListLines(), (std::vector<std::string>{"f1=" + pics + "/p01.bmp"})) << korvani;
@@ -70,8 +71,9 @@ TEST_F(SubfolderTest, TheTreeComesOnceListedOwnFilesFirstAndTheShowNeverWaits) {
   EXPECT_EQ(ListLines(), (std::vector<std::string>{"f1=" + pics + "/p01.bmp"}));
   Activate();
   TreeListed();
-  EXPECT_EQ(ListLines(), (std::vector<std::string>{"f1=" + pics + "/p01.bmp", "f2=" + pics + "/2024/A/p02.bmp",
-                                                   "f3=" + pics + "/2024/b/p03.bmp"}));
+  EXPECT_EQ(ListLines(),
+            (std::vector<std::string>{"f1=" + pics + "/p01.bmp", "f2=" + pics + "/2024/A/p02.bmp",
+                                      "f3=" + pics + "/2024/b/p03.bmp"}));
   EXPECT_FALSE(Form1->TreeTimer.Enabled());
   EXPECT_EQ(PictureId(), 1);
   Key(VK_RIGHT);

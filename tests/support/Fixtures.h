@@ -47,7 +47,8 @@ std::string Bmp24(int w, int h, Rgb rgb) {
   const uint32_t rowBytes = (static_cast<uint32_t>(w) * 3 + 3) / 4 * 4;
   const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(h);
   std::string f = "BM";
-  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)})
+  for (uint32_t v :
+       {54 + dataBytes, 0u, 54u, 40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)})
     Put32(f, v);
   Put16(f, 1);
   Put16(f, 24);
@@ -77,7 +78,9 @@ struct JpegOptions {
   std::vector<jpeg_scan_info> script;  // a scan script of its own, when not empty
 };
 
-inline int JpegComponents(J_COLOR_SPACE s) { return s == JCS_GRAYSCALE ? 1 : s == JCS_CMYK ? 4 : 3; }
+inline int JpegComponents(J_COLOR_SPACE s) {
+  return s == JCS_GRAYSCALE ? 1 : s == JCS_CMYK ? 4 : 3;
+}
 
 // A w x h JPEG; sample(x, y, c) gives each sample of component c.
 template <class Sample>

@@ -38,7 +38,8 @@ inline Bytes Encode(int w, int h, fixtures::JpegOptions e, const Bytes& samples)
   const int n = fixtures::JpegComponents(e.input);
   return fixtures::EncodeJpeg(w, h, e, [&](int x, int y, int k) {
     return samples[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
-                       static_cast<size_t>(n) + static_cast<size_t>(k)];
+                       static_cast<size_t>(n) +
+                   static_cast<size_t>(k)];
   });
 }
 

@@ -42,7 +42,10 @@ class TempDir {
 
 // Runs a shell command; its output goes to the test log only when it fails.
 inline bool Sh(const std::string& command) {
-  const std::string full = "( " + command + " ) >/tmp/korvani-photo-sh.$$ 2>&1 || { cat /tmp/korvani-photo-sh.$$ >&2; rm -f /tmp/korvani-photo-sh.$$; exit 1; }; rm -f /tmp/korvani-photo-sh.$$";
+  const std::string full =
+      "( " + command +
+      " ) >/tmp/korvani-photo-sh.$$ 2>&1 || { cat /tmp/korvani-photo-sh.$$ >&2; rm -f "
+      "/tmp/korvani-photo-sh.$$; exit 1; }; rm -f /tmp/korvani-photo-sh.$$";
   const int rc = std::system(full.c_str());
   if (rc != 0) ADD_FAILURE() << "command failed: " << command;
   return rc == 0;
@@ -57,7 +60,8 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
 inline void WritePam16(const std::string& path, int w, int h,
                        const std::function<void(int, int, uint16_t*)>& rgba) {
   std::ofstream out(path, std::ios::binary);
-  out << "P7\nWIDTH " << w << "\nHEIGHT " << h << "\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  out << "P7\nWIDTH " << w << "\nHEIGHT " << h
+      << "\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint16_t c[4];
@@ -110,8 +114,9 @@ inline int MaxDifference(const TBitmap& b, const std::vector<uint8_t>& rgb) {
   }
   if (worst > 0) {
     const TPixel p = b.Bits()[at];
-    std::printf("worst at (%zu, %zu): got %06X, expected %02X%02X%02X\n", at % static_cast<size_t>(b.Width()),
-                at / static_cast<size_t>(b.Width()), p & 0xFFFFFF, rgb[at * 3], rgb[at * 3 + 1], rgb[at * 3 + 2]);
+    std::printf("worst at (%zu, %zu): got %06X, expected %02X%02X%02X\n",
+                at % static_cast<size_t>(b.Width()), at / static_cast<size_t>(b.Width()),
+                p & 0xFFFFFF, rgb[at * 3], rgb[at * 3 + 1], rgb[at * 3 + 2]);
   }
   return worst;
 }

@@ -293,10 +293,9 @@ TEST_F(FramesTool, OnlyRegularFilesAreReadAndNoneBlocks) {
   for (const std::string& from : {fifo, folder}) {
     SCOPED_TRACE(from);
     // The bound only ends a run that would block for ever.
-    const Outcome run =
-        RunTool("--effect 3 --size 64x36 --out " + Quote((dir_ / "o").string()) + " --from " +
-                    Quote(from) + " --to " + Quote(kTo),
-                dir_, "timeout 20 ");
+    const Outcome run = RunTool("--effect 3 --size 64x36 --out " + Quote((dir_ / "o").string()) +
+                                    " --from " + Quote(from) + " --to " + Quote(kTo),
+                                dir_, "timeout 20 ");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(from + ": not a regular file"), std::string::npos) << run.err;
   }
@@ -304,10 +303,10 @@ TEST_F(FramesTool, OnlyRegularFilesAreReadAndNoneBlocks) {
 
 TEST_F(FramesTool, SizeOverTheLimitNamesTheLimitOnTheArea) {
   // Each side is well within bounds; the screen's area is what is too large.
-  const Outcome run = RunTool("--effect 3 --size 20000x20000 --out " +
-                                  Quote((dir_ / "o").string()) + " --from " + Quote(kFrom) +
-                                  " --to " + Quote(kTo),
-                              dir_);
+  const Outcome run =
+      RunTool("--effect 3 --size 20000x20000 --out " + Quote((dir_ / "o").string()) + " --from " +
+                  Quote(kFrom) + " --to " + Quote(kTo),
+              dir_);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("400000000 pixels"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("268435456"), std::string::npos) << run.err;
@@ -326,9 +325,10 @@ TEST_F(FramesTool, ValuesAfterAnEqualsSignAndOutputsInTheNormalFileMode) {
   const mode_t old = umask(022);
   const std::string gif = (dir_ / "eq.gif").string();
   const fs::path out = dir_ / "eq";
-  const Outcome run = RunTool("--effect=7 --size=64x36 --from=" + Quote(kFrom) + " --to=" + Quote(kTo) +
-                                  " --gif=" + Quote(gif) + " --out=" + Quote(out.string()) + " --sheet",
-                              dir_);
+  const Outcome run =
+      RunTool("--effect=7 --size=64x36 --from=" + Quote(kFrom) + " --to=" + Quote(kTo) +
+                  " --gif=" + Quote(gif) + " --out=" + Quote(out.string()) + " --sheet",
+              dir_);
   umask(old);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const fs::path& file : {fs::path(gif), out / "frame_000.png", out / "sheet.png"}) {
@@ -372,13 +372,13 @@ TEST_F(FramesTool, PhotosOfEveryKindLoadAsTheShowLoadsThem) {
   const std::string broken = (dir_ / "broken.png").string();
   ASSERT_EQ(std::system(("convert -size 6x4 xc:'#00FF00' -quality 100 " + Quote(tagged) +
                          " && exiftool -q -overwrite_original -Orientation#=6 " + Quote(tagged) +
-                         " && convert -size 4x4 xc:none " + Quote(clear) + " && printf '\\211PNG' > " +
-                         Quote(broken))
+                         " && convert -size 4x4 xc:none " + Quote(clear) +
+                         " && printf '\\211PNG' > " + Quote(broken))
                             .c_str()),
             0);
   const fs::path out = dir_ / "photos";
-  const Outcome run = RunTool("--effect 0 --size 20x20 --from " + Quote(clear) + " --to " + Quote(tagged) +
-                                  " --out " + Quote(out.string()),
+  const Outcome run = RunTool("--effect 0 --size 20x20 --from " + Quote(clear) + " --to " +
+                                  Quote(tagged) + " --out " + Quote(out.string()),
                               dir_);
   ASSERT_EQ(run.status, 0) << run.err;
   QImage first(QString::fromStdString((out / "frame_000.png").string()));
@@ -391,8 +391,8 @@ TEST_F(FramesTool, PhotosOfEveryKindLoadAsTheShowLoadsThem) {
   EXPECT_GT(qGreen(last.pixel(8, 7)), 200);
   EXPECT_LT(qGreen(last.pixel(7, 8)), 50);
 
-  const Outcome bad = RunTool("--effect 0 --size 20x20 --from " + Quote(broken) + " --to " + Quote(tagged) +
-                                  " --out " + Quote((dir_ / "bad").string()),
+  const Outcome bad = RunTool("--effect 0 --size 20x20 --from " + Quote(broken) + " --to " +
+                                  Quote(tagged) + " --out " + Quote((dir_ / "bad").string()),
                               dir_);
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("cannot read " + broken + ": PNG error: "), std::string::npos) << bad.err;

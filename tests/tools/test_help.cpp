@@ -17,7 +17,8 @@ namespace {
 const std::string kBuild = KORVANI_BUILD_DIR;
 
 TEST(Tools, HelpExplainsAndUnknownOptionsAreRefused) {
-  const fs::path dir = fs::temp_directory_path() / ("korvani-tools-help-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("korvani-tools-help-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   struct Case {
@@ -41,8 +42,8 @@ TEST(Tools, HelpExplainsAndUnknownOptionsAreRefused) {
       ADD_FAILURE() << "not built: " << tool;
       continue;
     }
-    const std::string command = "cd '" + dir.string() + "' && '" + tool + "' " + c.args +
-                                " >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && '" + tool + "' " + c.args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
     std::ifstream in(dir / (c.status == 0 ? "out.txt" : "err.txt"));

@@ -7,8 +7,8 @@
 
 #include "platform/raster/Bitmap.h"
 #include "platform/ui/Graphics.h"
-#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
+#include "transition/TransitionWindow.h"
 
 // Messages the error box would have shown (filled by the test main).
 std::vector<std::string>& RecordedMessages();
@@ -16,8 +16,8 @@ std::vector<std::string>& RecordedMessages();
 // A pixel that tells its position apart from every other of a picture up to
 // 4096 x 4096 and is never black or white.
 inline TPixel PatternPixel(int32_t x, int32_t y) {
-  return 0xFF000000u | (static_cast<uint32_t>(x & 0xFFF) << 12) |
-         static_cast<uint32_t>(y & 0xFFF) | 0x00800000u;
+  return 0xFF000000u | (static_cast<uint32_t>(x & 0xFFF) << 12) | static_cast<uint32_t>(y & 0xFFF) |
+         0x00800000u;
 }
 
 inline TBitmap PatternBitmap(int32_t w, int32_t h) {
@@ -42,8 +42,7 @@ inline bool SameBitmap(const TBitmap& a, const TBitmap& b) {
 }
 
 // A transition window as created at start, on a screen of the given size.
-inline std::unique_ptr<TFotoOverloopForm> MakeTransitionWindow(int32_t w = 1024,
-                                                               int32_t h = 768) {
+inline std::unique_ptr<TFotoOverloopForm> MakeTransitionWindow(int32_t w = 1024, int32_t h = 768) {
   auto form = std::make_unique<TFotoOverloopForm>();
   form->FormCreate();
   form->ScreenWidth = w;

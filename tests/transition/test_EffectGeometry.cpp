@@ -85,9 +85,9 @@ TEST(CrumbleGeometry, BlockSizesAndGridExtent) {
     EXPECT_EQ(LargeCrumbleGrid(c.w, c.h), c.large);
     EXPECT_EQ(SmallCrumbleGrid(c.w, c.h), c.small);
     EXPECT_EQ(CrumbleBlock(c.large, 1, 1), (TRect{0, 0, c.large.CellWidth, c.large.CellHeight}));
-    EXPECT_EQ(CrumbleBlock(c.large, 10, 10), (TRect{c.largeRight - c.large.CellWidth,
-                                                    c.largeBottom - c.large.CellHeight,
-                                                    c.largeRight, c.largeBottom}));
+    EXPECT_EQ(CrumbleBlock(c.large, 10, 10),
+              (TRect{c.largeRight - c.large.CellWidth, c.largeBottom - c.large.CellHeight,
+                     c.largeRight, c.largeBottom}));
     EXPECT_EQ(CrumbleBlock(c.small, 80, 80).Right, c.smallRight);
     EXPECT_EQ(CrumbleBlock(c.small, 80, 80).Bottom, c.smallBottom);
   }
@@ -153,8 +153,7 @@ TEST(SlideGeometry, EveryFrameCopiesOneToOneAndSlidesOnlyAlongItsAxis) {
       // The leading edge of the new image is at the edge opposite to its entry.
       const bool horizontal = effect <= 30;
       const int32_t progress = horizontal ? frames[i].X : frames[i].Y;
-      const int32_t extent =
-          horizontal ? c.Dest.Right - c.Dest.Left : c.Dest.Bottom - c.Dest.Top;
+      const int32_t extent = horizontal ? c.Dest.Right - c.Dest.Left : c.Dest.Bottom - c.Dest.Top;
       EXPECT_EQ(extent, progress);
     }
   }
@@ -236,14 +235,13 @@ TEST(IrishCrossGeometry, StripsOfAllFramesSoFarGiveExactlyTheCross) {
         if (f.X > s.w || f.Y > s.h) break;
         for (const TRect& r : IrishCrossStrips(effect, f)) cover.Add(r);
         const int32_t hx = Half(f.X), hy = Half(f.Y), W = s.w, H = s.h;
-        const int64_t bad =
-            effect == 5 ? cover.FirstMismatch([&](int32_t x, int32_t y) {
-              return (x < hx || x >= W - hx) && (y < hy || y >= H - hy);
-            })
-                        : cover.FirstMismatch([&](int32_t x, int32_t y) {
-                            return (Half(W - f.X) <= x && x < Half(W + f.X)) ||
-                                   (Half(H - f.Y) <= y && y < Half(H + f.Y));
-                          });
+        const int64_t bad = effect == 5 ? cover.FirstMismatch([&](int32_t x, int32_t y) {
+          return (x < hx || x >= W - hx) && (y < hy || y >= H - hy);
+        })
+                                        : cover.FirstMismatch([&](int32_t x, int32_t y) {
+                                            return (Half(W - f.X) <= x && x < Half(W + f.X)) ||
+                                                   (Half(H - f.Y) <= y && y < Half(H + f.Y));
+                                          });
         ASSERT_EQ(bad, -1) << s.w << " x " << s.h << " effect " << effect << " frame " << i + 1
                            << " pixel " << bad % s.w << ", " << bad / s.w;
       }
@@ -305,8 +303,7 @@ TEST(WindmillGeometry, GridIsAlignedWithTheBottomRightCorner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " m " << c.m);
     EXPECT_EQ(WindmillCellOrigin(c.w, c.h, c.m, c.m, c.m), c.topLeftCell);
-    EXPECT_EQ(WindmillCellOrigin(c.w, c.h, c.m, 1, 1),
-              (TPoint{c.w - c.w / c.m, c.h - c.h / c.m}));
+    EXPECT_EQ(WindmillCellOrigin(c.w, c.h, c.m, 1, 1), (TPoint{c.w - c.w / c.m, c.h - c.h / c.m}));
   }
   EXPECT_EQ(WindmillCellOrigin(1366, 768, 8, 7, 1).X - WindmillCellOrigin(1366, 768, 8, 8, 1).X,
             170);
@@ -335,13 +332,13 @@ TEST(WindmillGeometry, AllQuartersFillInStep) {
         const int64_t bad = cover.FirstMismatch([&](int32_t x, int32_t y) {
           if (x < left || y < top) return false;
           const int32_t u = (x - left) % cw, v = (y - top) % ch;
-          return (u < fx && v < qh) ||                  // top-left, from the left
-                 (u >= qw && v < fy) ||                 // top-right, from the top
-                 (u >= cw - fx && v >= qh) ||           // bottom-right, from the right
-                 (u < qw && v >= ch - fy);              // bottom-left, from the bottom
+          return (u < fx && v < qh) ||         // top-left, from the left
+                 (u >= qw && v < fy) ||        // top-right, from the top
+                 (u >= cw - fx && v >= qh) ||  // bottom-right, from the right
+                 (u < qw && v >= ch - fy);     // bottom-left, from the bottom
         });
-        ASSERT_EQ(bad, -1) << s.w << " x " << s.h << " m " << m << " frame " << n + 1
-                           << " pixel " << bad % s.w << ", " << bad / s.w;
+        ASSERT_EQ(bad, -1) << s.w << " x " << s.h << " m " << m << " frame " << n + 1 << " pixel "
+                           << bad % s.w << ", " << bad / s.w;
       }
     }
   }

@@ -18,8 +18,8 @@
 #include "platform/ui/Graphics.h"
 #include "support_Transition.h"
 #include "transition/EffectGeometry.h"
-#include "transition/TransitionWindow.h"
 #include "transition/ShowTarget.h"
+#include "transition/TransitionWindow.h"
 
 static std::ostream& operator<<(std::ostream& os, const TRect& r) {
   return os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
@@ -288,7 +288,8 @@ TEST(SlideEffect, FirstFrameAndOvershootOf29) {
   run.Tick();
   // Columns 1005 to 1023 of the new image in columns 0 to 18, full height.
   for (int32_t y : {0, 383, 767}) {
-    for (int32_t x = 0; x < 19; ++x) ASSERT_EQ(run.Screen().Pixel(x, y), run.Bron().Pixel(1005 + x, y));
+    for (int32_t x = 0; x < 19; ++x)
+      ASSERT_EQ(run.Screen().Pixel(x, y), run.Bron().Pixel(1005 + x, y));
     EXPECT_EQ(run.Screen().Pixel(19, y), kOld);
   }
   TBitmap before;
@@ -298,12 +299,12 @@ TEST(SlideEffect, FirstFrameAndOvershootOf29) {
   }
   // Frame 54: the image stands 2 pixels right of its place; the two columns
   // with no source keep what they showed.
-  EXPECT_EQ(run.Copies(54).back(),
-            std::make_pair(TRect{0, 0, 1026, 768}, TRect{-2, 0, 1024, 768}));
+  EXPECT_EQ(run.Copies(54).back(), std::make_pair(TRect{0, 0, 1026, 768}, TRect{-2, 0, 1024, 768}));
   for (int32_t y = 0; y < 768; y += 97) {
     EXPECT_EQ(run.Screen().Pixel(0, y), before.Pixel(0, y));
     EXPECT_EQ(run.Screen().Pixel(1, y), before.Pixel(1, y));
-    for (int32_t x = 2; x < 1024; ++x) ASSERT_EQ(run.Screen().Pixel(x, y), run.Bron().Pixel(x - 2, y));
+    for (int32_t x = 2; x < 1024; ++x)
+      ASSERT_EQ(run.Screen().Pixel(x, y), run.Bron().Pixel(x - 2, y));
   }
   EXPECT_FALSE(run.Tick());
   EXPECT_TRUE(SameBitmap(run.Screen(), run.Bron()));
@@ -380,8 +381,7 @@ TEST(ZoomEffect, ZoomInWithASourceOfNoHeightDrawsNothing) {
     if (n == 53) before = run.Screen();
   });
   ASSERT_EQ(frames, 54);
-  EXPECT_EQ(run.Copies(54),
-            (CopyLog{{TRect{0, 0, 1024, 540}, TRect{513, 270, 511, 270}}}));
+  EXPECT_EQ(run.Copies(54), (CopyLog{{TRect{0, 0, 1024, 540}, TRect{513, 270, 511, 270}}}));
   EXPECT_TRUE(SameBitmap(run.Screen(), before));
 }
 

@@ -117,7 +117,8 @@ TEST_F(PrepareTest, CentreImageSitsOnWhite) {
     int32_t sw, sh;
     TPoint at;
   };
-  for (const Case c : {Case{301, 201, {362, 284}}, {2000, 1000, {-488, -116}}, {1024, 768, {0, 0}}}) {
+  for (const Case c :
+       {Case{301, 201, {362, 284}}, {2000, 1000, {-488, -116}}, {1024, 768, {0, 0}}}) {
     SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
     TImage source, centred;
     SetPatternPicture(source, c.sw, c.sh);
@@ -128,7 +129,8 @@ TEST_F(PrepareTest, CentreImageSitsOnWhite) {
     for (int32_t y = 0; y < 768; y += 7) {
       for (int32_t x = 0; x < 1024; x += 5) {
         const bool inside = x >= c.at.X && x < c.at.X + c.sw && y >= c.at.Y && y < c.at.Y + c.sh;
-        ASSERT_EQ(b.Pixel(x, y), inside ? PatternPixel(x - c.at.X, y - c.at.Y) : ColorToPixel(clWhite))
+        ASSERT_EQ(b.Pixel(x, y),
+                  inside ? PatternPixel(x - c.at.X, y - c.at.Y) : ColorToPixel(clWhite))
             << x << "," << y;
       }
     }

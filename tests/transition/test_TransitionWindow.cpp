@@ -307,9 +307,15 @@ TEST(PainterArithmetic, HelftMachtKwart) {
   struct Power {
     int32_t base, exponent, result;
   };
-  for (const Power p : {Power{2, 0, 1}, {2, 3, 8}, {3, 4, 81}, {5, -1, 1}, {-2, 3, -8},
+  for (const Power p : {Power{2, 0, 1},
+                        {2, 3, 8},
+                        {3, 4, 81},
+                        {5, -1, 1},
+                        {-2, 3, -8},
                         // Beyond 32 bits the product wraps, as 32-bit arithmetic does.
-                        {2, 31, INT32_MIN}, {2, 32, 0}, {3, 21, 1870418611}}) {
+                        {2, 31, INT32_MIN},
+                        {2, 32, 0},
+                        {3, 21, 1870418611}}) {
     EXPECT_EQ(TFotoOverloopForm::Macht(p.base, p.exponent), p.result)
         << p.base << "^" << p.exponent;
   }
@@ -317,13 +323,13 @@ TEST(PainterArithmetic, HelftMachtKwart) {
 
 TEST(EffectDispatch, EveryNumberHasItsFamily) {
   using F = TEffectFamily;
-  const F want[] = {F::None,       F::Wipe,         F::Wipe,  F::Wipe,       F::Wipe,
-                    F::IrishCross, F::IrishCross,   F::Wipe,  F::Wipe,       F::Wipe,
-                    F::Wipe,       F::Wipe,         F::Wipe,  F::Wipe,       F::Wipe,
-                    F::Wipe,       F::Wipe,         F::Wipe,  F::Wipe,       F::Windmill,
-                    F::Windmill,   F::Windmill,     F::Windmill, F::CrumbleLarge, F::CrumbleSmall,
-                    F::Wipe,       F::Wipe,         F::Wipe,  F::Wipe,       F::Slide,
-                    F::Slide,      F::Slide,        F::Slide, F::Zoom,       F::Zoom};
+  const F want[] = {F::None,       F::Wipe,       F::Wipe,     F::Wipe,         F::Wipe,
+                    F::IrishCross, F::IrishCross, F::Wipe,     F::Wipe,         F::Wipe,
+                    F::Wipe,       F::Wipe,       F::Wipe,     F::Wipe,         F::Wipe,
+                    F::Wipe,       F::Wipe,       F::Wipe,     F::Wipe,         F::Windmill,
+                    F::Windmill,   F::Windmill,   F::Windmill, F::CrumbleLarge, F::CrumbleSmall,
+                    F::Wipe,       F::Wipe,       F::Wipe,     F::Wipe,         F::Slide,
+                    F::Slide,      F::Slide,      F::Slide,    F::Zoom,         F::Zoom};
   for (uint16_t n = 0; n <= kLastEffectNumber; ++n) EXPECT_EQ(EffectFamily(n), want[n]) << n;
   EXPECT_EQ(EffectFamily(35), F::None);
   EXPECT_EQ(EffectFamily(65535), F::None);

@@ -59,10 +59,16 @@ TEST(FramePainter, FrameCountsFollowTheSlowerAxis) {
     int32_t w, h;
     int frames;
   };
-  const Case cases[] = {{640, 480, 54},  {1280, 1024, 54}, {800, 600, 55}, {1024, 768, 55},
-                        {1280, 720, 56}, {1440, 900, 57},
+  const Case cases[] = {{640, 480, 54},
+                        {1280, 1024, 54},
+                        {800, 600, 55},
+                        {1024, 768, 55},
+                        {1280, 720, 56},
+                        {1440, 900, 57},
                         // Under 54 pixels the step is one pixel, so the side ends.
-                        {40, 30, 40},    {1, 1, 1},        {200, 20, 67}};
+                        {40, 30, 40},
+                        {1, 1, 1},
+                        {200, 20, 67}};
   for (const Case& c : cases) {
     for (uint16_t effect : {1, 11, 25}) {
       SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " effect " +
@@ -143,33 +149,38 @@ TEST(WipePainter, FramesCopyTheRectanglesInOrderAndLeaveTheLastForTheCommonCopy)
 
 // The region of the new image after a frame, for effects 1 to 18, with x the
 // column and y the row.
-using Region = std::function<bool(int32_t x, int32_t y, int32_t W, int32_t H, int32_t X, int32_t Y)>;
+using Region =
+    std::function<bool(int32_t x, int32_t y, int32_t W, int32_t H, int32_t X, int32_t Y)>;
 int32_t h(int32_t v) { return v / 2; }
 const std::pair<uint16_t, Region> kRegions[] = {
-    {1, [](int32_t x, int32_t y, int32_t, int32_t, int32_t X, int32_t Y) { return x < X && y < Y; }},
-    {2, [](int32_t x, int32_t y, int32_t W, int32_t, int32_t X, int32_t Y) { return x >= W - X && y < Y; }},
-    {3, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X, int32_t Y) { return x >= W - X && y >= H - Y; }},
-    {4, [](int32_t x, int32_t y, int32_t, int32_t H, int32_t X, int32_t Y) { return x < X && y >= H - Y; }},
+    {1,
+     [](int32_t x, int32_t y, int32_t, int32_t, int32_t X, int32_t Y) { return x < X && y < Y; }},
+    {2, [](int32_t x, int32_t y, int32_t W, int32_t, int32_t X,
+           int32_t Y) { return x >= W - X && y < Y; }},
+    {3, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X,
+           int32_t Y) { return x >= W - X && y >= H - Y; }},
+    {4, [](int32_t x, int32_t y, int32_t, int32_t H, int32_t X,
+           int32_t Y) { return x < X && y >= H - Y; }},
     {7, [](int32_t x, int32_t, int32_t, int32_t, int32_t X, int32_t) { return x < X; }},
     {8, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X, int32_t) { return x >= W - X; }},
     {9, [](int32_t, int32_t y, int32_t, int32_t H, int32_t, int32_t Y) { return y >= H - Y; }},
     {10, [](int32_t, int32_t y, int32_t, int32_t, int32_t, int32_t Y) { return y < Y; }},
-    {11, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X, int32_t Y) {
-       return h(W - X) <= x && x < h(W + X) && h(H - Y) <= y && y < h(H + Y);
-     }},
-    {12, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X, int32_t Y) {
-       return y < h(Y) || y >= H - h(Y) || x < h(X) || x >= W - h(X);
-     }},
-    {13, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X, int32_t) { return h(W - X) <= x && x < h(W + X); }},
-    {14, [](int32_t, int32_t y, int32_t, int32_t H, int32_t, int32_t Y) { return h(H - Y) <= y && y < h(H + Y); }},
-    {15, [](int32_t, int32_t y, int32_t, int32_t H, int32_t, int32_t Y) { return y < h(Y) || y >= H - h(Y); }},
-    {16, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X, int32_t) { return x < h(X) || x >= W - h(X); }},
-    {17, [](int32_t, int32_t y, int32_t, int32_t H, int32_t, int32_t Y) {
-       return y < h(Y) || (h(H) <= y && y < h(H + Y));
-     }},
-    {18, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X, int32_t) {
-       return x < h(X) || (h(W) <= x && x < h(W + X));
-     }},
+    {11, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X,
+            int32_t Y) { return h(W - X) <= x && x < h(W + X) && h(H - Y) <= y && y < h(H + Y); }},
+    {12, [](int32_t x, int32_t y, int32_t W, int32_t H, int32_t X,
+            int32_t Y) { return y < h(Y) || y >= H - h(Y) || x < h(X) || x >= W - h(X); }},
+    {13, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X,
+            int32_t) { return h(W - X) <= x && x < h(W + X); }},
+    {14, [](int32_t, int32_t y, int32_t, int32_t H, int32_t,
+            int32_t Y) { return h(H - Y) <= y && y < h(H + Y); }},
+    {15, [](int32_t, int32_t y, int32_t, int32_t H, int32_t,
+            int32_t Y) { return y < h(Y) || y >= H - h(Y); }},
+    {16, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X,
+            int32_t) { return x < h(X) || x >= W - h(X); }},
+    {17, [](int32_t, int32_t y, int32_t, int32_t H, int32_t,
+            int32_t Y) { return y < h(Y) || (h(H) <= y && y < h(H + Y)); }},
+    {18, [](int32_t x, int32_t, int32_t W, int32_t, int32_t X,
+            int32_t) { return x < h(X) || (h(W) <= x && x < h(W + X)); }},
 };
 
 TEST(WipePainter, RevealedRegionAfterEachFrame) {

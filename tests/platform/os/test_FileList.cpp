@@ -53,15 +53,19 @@ TEST(MatchesMask, WildcardsOnTheWholeNameWithoutCase) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"a.jpg", "*.jpg", true},       {"A.JPG", "*.jpg", true},       {"a.jpg", "*.JPG", true},
-      {"a.jpeg", "*.jpg", false},     {"a.jpg.bak", "*.jpg", false},  {"xa.jpg", "a.jpg", false},
-      {"abc", "a?c", true},           {"ac", "a?c", false},           {"abbc", "a?c", false},
-      {"abc", "a*", true},            {"abc", "*c", true},            {"abc", "*b", false},
-      {"aXbXc", "a*b*c", true},       {"aXbXcX", "a*b*c", false},     {"abc", "***", true},
-      {"\xC3\xA9.jpg", "?.jpg", true}, {"README", "*.*", true},       {"a", "", false},
-      {"a*b", "a*b", true},           {"photo 1.jpg", "photo ?.jpg", true},
+      {"a.jpg", "*.jpg", true},      {"A.JPG", "*.jpg", true},
+      {"a.jpg", "*.JPG", true},      {"a.jpeg", "*.jpg", false},
+      {"a.jpg.bak", "*.jpg", false}, {"xa.jpg", "a.jpg", false},
+      {"abc", "a?c", true},          {"ac", "a?c", false},
+      {"abbc", "a?c", false},        {"abc", "a*", true},
+      {"abc", "*c", true},           {"abc", "*b", false},
+      {"aXbXc", "a*b*c", true},      {"aXbXcX", "a*b*c", false},
+      {"abc", "***", true},          {"\xC3\xA9.jpg", "?.jpg", true},
+      {"README", "*.*", true},       {"a", "", false},
+      {"a*b", "a*b", true},          {"photo 1.jpg", "photo ?.jpg", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesMask(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
 }
 
 TEST(ListFolder, MergesTheMaskPartsInOneSortWithoutCase) {
@@ -93,7 +97,8 @@ TEST(ListFolder, MaskPartsAndTheirEdges) {
       {"readme", {"README"}},
       {"*.gif", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ListFolder(f.str(), c.mask), c.names) << "mask '" << c.mask << "'";
+  for (const auto& c : cases)
+    EXPECT_EQ(ListFolder(f.str(), c.mask), c.names) << "mask '" << c.mask << "'";
 }
 
 TEST(ListFolder, OnlyVisibleRegularFilesAreListed) {
@@ -120,7 +125,8 @@ TEST(ListFolder, OnlyVisibleRegularFilesAreListed) {
 TEST(ListFolder, TiesOfLetterCaseGoByByteOrder) {
   Folder f;
   f.Files({"b.jpg", "B.jpg", "Z.jpg", "a.jpg", "_x.jpg", "A10.jpg", "a2.jpg"});
-  EXPECT_EQ(ListFolder(f.str(), "*.jpg"), (Names{"_x.jpg", "a.jpg", "A10.jpg", "a2.jpg", "B.jpg", "b.jpg", "Z.jpg"}));
+  EXPECT_EQ(ListFolder(f.str(), "*.jpg"),
+            (Names{"_x.jpg", "a.jpg", "A10.jpg", "a2.jpg", "B.jpg", "b.jpg", "Z.jpg"}));
 }
 
 TEST(ListFolder, MissingOrNonFolderPathsGiveNothing) {
@@ -147,7 +153,8 @@ TEST(FileListBox, ApplyFilePathTakesFolderPatternOrFile) {
   Folder f;
   fs::create_directory(f.path / "pics");
   fs::create_directory(f.path / "pics/sub");
-  for (const char* n : {"b.JPG", "a.jpg", "c.bmp", "x.png"}) std::ofstream(f.path / "pics" / n) << n;
+  for (const char* n : {"b.JPG", "a.jpg", "c.bmp", "x.png"})
+    std::ofstream(f.path / "pics" / n) << n;
   fs::create_symlink(f.path / "pics", f.path / "link");
   const std::string pics = f / "pics";
   const std::string filter = "*.bmp;*.jpg";
@@ -188,8 +195,8 @@ TEST(FileListBox, AFailedPathLeavesFolderAndMask) {
   Folder f;
   fs::create_directory(f.path / "pics");
   f.Files({"top.jpg"});
-  for (std::string path : {f / "missing", f / "missing/*.jpg", f / "missing/a.jpg", f / "pics/nothere.jpg",
-                           f / "pics/sub/"}) {
+  for (std::string path : {f / "missing", f / "missing/*.jpg", f / "missing/a.jpg",
+                           f / "pics/nothere.jpg", f / "pics/sub/"}) {
     TFileListBox lister;
     lister.SetDirectory(f.str());
     lister.Mask = "*.jpg";
@@ -226,7 +233,8 @@ TEST(FileListBox, TheRootKeepsItsSlash) {
 
 TEST(FileListBox, ABigFolderListsInOrder) {
   Folder f;
-  for (int i = 0; i < 3000; ++i) std::ofstream(f.path / ("p" + std::to_string(i) + (i % 2 ? ".JPG" : ".bmp")));
+  for (int i = 0; i < 3000; ++i)
+    std::ofstream(f.path / ("p" + std::to_string(i) + (i % 2 ? ".JPG" : ".bmp")));
   TFileListBox lister;
   lister.SetDirectory(f.str());
   lister.Mask = "*.bmp;*.jpg";
@@ -246,11 +254,28 @@ TEST(FileListBox, ABigFolderListsInOrder) {
 // byte, ties of case by the names' own bytes.
 TEST(ListFolder, OrderIsTheCaseFreeByteOrderWhateverTheLength) {
   Folder f;
-  const Names names = {"abcdefg.jpg",  "abcdefgh.jpg", "ABCDEFGH.jpg", "abcdefgh1.jpg", "abcdefgH1.jpg",
-                       "abcdefgh.jpgx", "a.jpg",       "A.jpg",        "ab.jpg",        "abcdefghij.JPG",
-                       "abcdefghiJ.jpg", "Abcdefghij.jpg", "\xC3\xA9t\xC3\xA9.jpg", "zz.jpg", "_.jpg",
-                       "[.jpg",        "abcdefgh",     "abcdefg.JPG",  "x1234567.jpg",  "x12345678.jpg",
-                       "x1234567~.jpg", "X1234567.jpg"};
+  const Names names = {"abcdefg.jpg",
+                       "abcdefgh.jpg",
+                       "ABCDEFGH.jpg",
+                       "abcdefgh1.jpg",
+                       "abcdefgH1.jpg",
+                       "abcdefgh.jpgx",
+                       "a.jpg",
+                       "A.jpg",
+                       "ab.jpg",
+                       "abcdefghij.JPG",
+                       "abcdefghiJ.jpg",
+                       "Abcdefghij.jpg",
+                       "\xC3\xA9t\xC3\xA9.jpg",
+                       "zz.jpg",
+                       "_.jpg",
+                       "[.jpg",
+                       "abcdefgh",
+                       "abcdefg.JPG",
+                       "x1234567.jpg",
+                       "x12345678.jpg",
+                       "x1234567~.jpg",
+                       "X1234567.jpg"};
   for (const std::string& n : names) std::ofstream(f.path / n) << n;
   Names expected;
   for (const std::string& n : names)

@@ -23,8 +23,10 @@ struct Tree {
   }
   ~Tree() {
     std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec))
-      if (e.is_directory(ec) && !e.is_symlink(ec)) fs::permissions(e.path(), fs::perms::owner_all, ec);
+    for (const auto& e :
+         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec))
+      if (e.is_directory(ec) && !e.is_symlink(ec))
+        fs::permissions(e.path(), fs::perms::owner_all, ec);
     fs::remove_all(root, ec);
   }
   Tree(const Tree&) = delete;
@@ -62,20 +64,21 @@ Names List(const Tree& tree, const std::string& mask, const TTreeLimits& limits 
 // hidden folders, link loops and second ways into one folder left out.
 TEST(TreeListing, OwnFilesThenSubfoldersDepthFirstEachFolderOnce) {
   Tree t;
-  t.Files({"b.jpg", "A.JPG", "notes.txt", "b/1.jpg", "A/z.jpg", "A/sub/x.jpg", "A/a.bmp", "a2/q.jpg",
-           ".hidden/h.jpg", "c/.h.jpg", "c/deep/er/d.jpg"});
+  t.Files({"b.jpg", "A.JPG", "notes.txt", "b/1.jpg", "A/z.jpg", "A/sub/x.jpg", "A/a.bmp",
+           "a2/q.jpg", ".hidden/h.jpg", "c/.h.jpg", "c/deep/er/d.jpg"});
   fs::create_directory_symlink("..", t.root / "A" / "up");        // a loop back to the root
   fs::create_directory_symlink(t.root / "b", t.root / "Linked");  // b a second time
   fs::create_directory_symlink(t.root / "c" / "deep", t.root / "c" / "Again");
   fs::create_symlink(t.root / "b" / "1.jpg", t.root / "c" / "link.jpg");  // a file link is a file
   ASSERT_EQ(mkfifo((t.root / "c" / "pipe.jpg").c_str(), 0600), 0);
 
-  EXPECT_EQ(List(t, "*.jpg;*.bmp"), (Names{"A.JPG", "b.jpg", "A/a.bmp", "A/z.jpg", "A/sub/x.jpg", "a2/q.jpg",
-                                           "b/1.jpg", "c/link.jpg", "c/Again/er/d.jpg"}));
+  EXPECT_EQ(List(t, "*.jpg;*.bmp"),
+            (Names{"A.JPG", "b.jpg", "A/a.bmp", "A/z.jpg", "A/sub/x.jpg", "a2/q.jpg", "b/1.jpg",
+                   "c/link.jpg", "c/Again/er/d.jpg"}));
   // One mask part: the same walk, fewer names; an overlapping mask lists twice as before.
   EXPECT_EQ(List(t, "*.bmp"), (Names{"A/a.bmp"}));
-  EXPECT_EQ(List(t, "x*;*.jpg"), (Names{"A.JPG", "b.jpg", "A/z.jpg", "A/sub/x.jpg", "A/sub/x.jpg", "a2/q.jpg",
-                                        "b/1.jpg", "c/link.jpg", "c/Again/er/d.jpg"}));
+  EXPECT_EQ(List(t, "x*;*.jpg"), (Names{"A.JPG", "b.jpg", "A/z.jpg", "A/sub/x.jpg", "A/sub/x.jpg",
+                                        "a2/q.jpg", "b/1.jpg", "c/link.jpg", "c/Again/er/d.jpg"}));
 }
 
 TEST(TreeListing, UnreadableFolderIsPassedOverAndTheRestListed) {
@@ -112,7 +115,8 @@ TEST(TreeListing, DepthFoldersAndFilesAreBounded) {
   for (const auto& c : cases) {
     TTreeListing l;
     l.List(t.str(), "*.jpg", c.limits);
-    EXPECT_EQ(l.Count(), c.files) << c.limits.MaxDepth << " " << c.limits.MaxFolders << " " << c.limits.MaxFiles;
+    EXPECT_EQ(l.Count(), c.files) << c.limits.MaxDepth << " " << c.limits.MaxFolders << " "
+                                  << c.limits.MaxFiles;
     EXPECT_EQ(l.FolderCount(), c.folders);
     EXPECT_EQ(l.Truncated(), c.truncated);
     if (l.Count() > 0) {

@@ -3,10 +3,9 @@
 // holds on both sides: a file of 16 MiB reads and writes, one byte more reads
 // as empty and refuses writes with the file left byte for byte as it was.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +16,8 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
+#include "support/Fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +38,8 @@ class IniDurabilityTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  std::string WriteOutcome(const std::string& section, const std::string& ident, const std::string& value) {
+  std::string WriteOutcome(const std::string& section, const std::string& ident,
+                           const std::string& value) {
     try {
       TIniFile(path_).WriteString(section, ident, value);
       return "ok";
@@ -71,7 +71,8 @@ TEST_F(IniDurabilityTest, TwoProcessesWritingFiveHundredKeysEachLoseNone) {
         for (int k = 0; k < kKeys; ++k) {
           // Half into a section both write, half into one of its own.
           const std::string section = k % 2 ? "Fotos" : "Child" + std::to_string(child);
-          ini.WriteString(section, "c" + std::to_string(child) + "_" + std::to_string(k), std::to_string(k * 7));
+          ini.WriteString(section, "c" + std::to_string(child) + "_" + std::to_string(k),
+                          std::to_string(k * 7));
         }
       } catch (...) {
         rc = 1;
@@ -89,8 +90,9 @@ TEST_F(IniDurabilityTest, TwoProcessesWritingFiveHundredKeysEachLoseNone) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  std::printf("2 x %d writes at once: %.0f ms\n", kKeys,
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  std::printf(
+      "2 x %d writes at once: %.0f ms\n", kKeys,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 
   const TIniFile ini(path_);
   int lost = 0;
@@ -131,7 +133,8 @@ TEST_F(IniDurabilityTest, TheSizeCapHoldsOnBothSides) {
   Put(path_, atCap);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TIniFile(path_).ReadInteger("Timers", "FotoBlijfTimer", 5), 7);
-  const double readMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double readMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // A write that keeps it within the cap goes through; one that takes it past
   // refuses, since the file could not be read back.
   EXPECT_EQ(WriteOutcome("Timers", "FotoBlijfTimer", "8"), "ok");
@@ -144,13 +147,15 @@ TEST_F(IniDurabilityTest, TheSizeCapHoldsOnBothSides) {
   Put(path_, over);
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(TIniFile(path_).ReadInteger("Timers", "FotoBlijfTimer", 5), 5);
-  const double overMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double overMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   TStringList list;
   TIniFile(path_).ReadSectionValues("Timers", list);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(WriteOutcome("Timers", "FotoBlijfTimer", "9"), "Unable to write to " + path_);
   EXPECT_TRUE(Slurp(path_) == over) << "the file changed";
-  std::printf("a read of a 16 MiB settings file: %.1f ms; of one byte more: %.1f ms\n", readMs, overMs);
+  std::printf("a read of a 16 MiB settings file: %.1f ms; of one byte more: %.1f ms\n", readMs,
+              overMs);
 }
 
 }  // namespace

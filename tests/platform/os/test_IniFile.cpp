@@ -4,6 +4,7 @@
 // survive unwritable folders and run from several processes at once.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -11,8 +12,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -27,8 +26,8 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
+#include "support/Fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -52,7 +51,8 @@ class IniFileTest : public ::testing::Test {
   void TearDown() override {
     // Make everything removable again, whatever a test did to the modes.
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(dir_, ec);
+         !ec && it != fs::recursive_directory_iterator(); ++it)
       if (!it->is_symlink()) ::chmod(it->path().c_str(), 0755);
     ::chmod(dir_.c_str(), 0755);
     fs::remove_all(dir_, ec);
@@ -61,7 +61,8 @@ class IniFileTest : public ::testing::Test {
   // Names in the folder, so that tests can see no temporary file stays behind.
   std::vector<std::string> FolderEntries(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -84,7 +85,8 @@ class IniFileTest : public ::testing::Test {
     if (pid == 0) {
       ::close(fds[0]);
       std::string result;
-      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
         result = "could not drop privileges";
       } else {
         try {
@@ -99,15 +101,16 @@ class IniFileTest : public ::testing::Test {
     ::close(fds[1]);
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+      out.append(buf, static_cast<size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return out;
   }
 
-  static std::string WriteOutcome(const std::string& path, const std::string& section, const std::string& ident,
-                                  const std::string& value) {
+  static std::string WriteOutcome(const std::string& path, const std::string& section,
+                                  const std::string& ident, const std::string& value) {
     try {
       TIniFile(path).WriteString(section, ident, value);
       return "ok";
@@ -166,7 +169,9 @@ TEST_F(IniFileTest, ReadStringFollowsThePrivateProfileRules) {
   };
   for (const ReadCase& c : cases) {
     Put(path_, c.text);
-    EXPECT_EQ(TIniFile(path_).ReadString(c.section, c.ident, "<default>"), c.value.value_or("<default>")) << c.what;
+    EXPECT_EQ(TIniFile(path_).ReadString(c.section, c.ident, "<default>"),
+              c.value.value_or("<default>"))
+        << c.what;
   }
 }
 
@@ -174,7 +179,8 @@ TEST_F(IniFileTest, ValuesAreCutAt1023Characters) {
   for (size_t length : {size_t{1022}, size_t{1023}, size_t{1024}, size_t{100000}}) {
     Put(path_, "[S]\r\nk=" + std::string(length, 'x') + "\r\nj=after\r\n");
     const TIniFile ini(path_);
-    EXPECT_EQ(ini.ReadString("S", "k", ""), std::string(std::min<size_t>(length, 1023), 'x')) << length;
+    EXPECT_EQ(ini.ReadString("S", "k", ""), std::string(std::min<size_t>(length, 1023), 'x'))
+        << length;
     EXPECT_EQ(ini.ReadString("S", "j", ""), "after") << length;
   }
 }
@@ -225,7 +231,8 @@ TEST_F(IniFileTest, ReadsLeaveTheFileAlone) {
 
 // A plain reading of one key, line by line from the top: the reference that
 // the parsed file is held to.
-std::optional<std::string> ReferenceRead(std::string_view text, const std::string& section, const std::string& ident) {
+std::optional<std::string> ReferenceRead(std::string_view text, const std::string& section,
+                                         const std::string& ident) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
   const auto trim = [&](std::string_view v) {
     while (!v.empty() && blank(v.front())) v.remove_prefix(1);
@@ -234,7 +241,8 @@ std::optional<std::string> ReferenceRead(std::string_view text, const std::strin
   };
   const auto same = [](std::string_view a, std::string_view b) {
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
   };
   if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   bool in = false;
@@ -244,7 +252,8 @@ std::optional<std::string> ReferenceRead(std::string_view text, const std::strin
     if (eol == std::string_view::npos)
       text = {};
     else
-      text.remove_prefix(eol + (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n' ? 2 : 1));
+      text.remove_prefix(
+          eol + (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n' ? 2 : 1));
     line = trim(line.substr(0, line.find('\0')));
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -257,7 +266,8 @@ std::optional<std::string> ReferenceRead(std::string_view text, const std::strin
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || !in || !same(trim(line.substr(0, eq)), ident)) continue;
     std::string_view v = trim(line.substr(eq + 1));
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+      v = v.substr(1, v.size() - 2);
     return std::string(v.substr(0, 1023));
   }
   return std::nullopt;
@@ -276,11 +286,23 @@ TEST_F(IniFileTest, ParsedReadsAgreeWithAPlainReadingOnRandomFiles) {
     const int lines = static_cast<int>(rng() % 24);
     for (int i = 0; i < lines; ++i) {
       switch (rng() % 7) {
-        case 0: case 1: text += "[" + pick(names) + "]"; break;
-        case 2: case 3: text += pick(names) + "=v" + std::to_string(i); break;
-        case 4: text += pick(names) + " = '" + std::to_string(i) + "'"; break;
-        case 5: text += ";" + pick(names) + "=c"; break;
-        default: text += rng() % 2 ? "junk" : "x=\0y"s; break;
+        case 0:
+        case 1:
+          text += "[" + pick(names) + "]";
+          break;
+        case 2:
+        case 3:
+          text += pick(names) + "=v" + std::to_string(i);
+          break;
+        case 4:
+          text += pick(names) + " = '" + std::to_string(i) + "'";
+          break;
+        case 5:
+          text += ";" + pick(names) + "=c";
+          break;
+        default:
+          text += rng() % 2 ? "junk" : "x=\0y"s;
+          break;
       }
       if (i + 1 < lines || rng() % 2) text += pick(ends);
     }
@@ -288,7 +310,8 @@ TEST_F(IniFileTest, ParsedReadsAgreeWithAPlainReadingOnRandomFiles) {
     const TIniFile ini(path_);
     for (const std::string& section : names) {
       for (const std::string& ident : names)
-        ASSERT_EQ(ini.ReadString(section, ident, "<default>"), ReferenceRead(text, section, ident).value_or("<default>"))
+        ASSERT_EQ(ini.ReadString(section, ident, "<default>"),
+                  ReferenceRead(text, section, ident).value_or("<default>"))
             << "[" << section << "] " << ident << " in " << ::testing::PrintToString(text);
       TStringList list;
       ini.ReadSectionValues(section, list);
@@ -322,7 +345,8 @@ void WaitUntilSettled(const std::string& path) {
 // at the next read.
 TEST_F(IniFileTest, ARunOfReadsParsesTheFileOnceUntilItChanges) {
   std::string text = "[Timers]\r\nFotoBlijfTimer=7\r\n[Fotos]\r\n";
-  for (int i = 1; i <= 20000; ++i) text += "f" + std::to_string(i) + "=/pictures/p" + std::to_string(i) + ".jpg\r\n";
+  for (int i = 1; i <= 20000; ++i)
+    text += "f" + std::to_string(i) + "=/pictures/p" + std::to_string(i) + ".jpg\r\n";
   text += "[SoortOverloop]\r\nOverloop=crumble\r\n[soortoverloop]\r\nSpiegelen=1\r\n";
   Put(path_, text);
   WaitUntilSettled(path_);
@@ -357,7 +381,8 @@ TEST_F(IniFileTest, AFileOverTheSizeCapNamesItsProblem) {
   EXPECT_EQ(TIniFile(dir_ + "/missing.ini").ReadProblem(), "");
   ASSERT_EQ(::truncate(path_.c_str(), (off_t{16} << 20) + 1), 0);
   EXPECT_EQ(TIniFile(path_).ReadString("S", "k", "def"), "def");
-  EXPECT_EQ(TIniFile(path_).ReadProblem(), "Unable to read " + path_ + ": the file is larger than 16 MiB");
+  EXPECT_EQ(TIniFile(path_).ReadProblem(),
+            "Unable to read " + path_ + ": the file is larger than 16 MiB");
 }
 
 // ---------------------------------------------------------------- value forms
@@ -418,14 +443,14 @@ TEST(IniInteger, ParseTable) {
 TEST_F(IniFileTest, ReadIntegerAndReadBoolUseTheIntegerForm) {
   struct Case {
     std::string stored;
-    int32_t integer;   // ReadInteger with default 5
-    bool boolTrue;     // ReadBool with default true
-    bool boolFalse;    // ReadBool with default false
+    int32_t integer;  // ReadInteger with default 5
+    bool boolTrue;    // ReadBool with default true
+    bool boolFalse;   // ReadBool with default false
   } const cases[] = {
-      {"0x0A", 10, true, true},  {"$0A", 10, true, true},    {"0x", 5, true, false},
-      {"ten", 5, true, false},   {"2", 2, true, true},       {"yes", 5, true, false},
-      {"0", 0, false, false},    {"1", 1, true, true},       {"-1", -1, true, true},
-      {"", 5, true, false},      {"\"  7\"", 7, true, true}, {"0x0", 0, false, false},
+      {"0x0A", 10, true, true}, {"$0A", 10, true, true},    {"0x", 5, true, false},
+      {"ten", 5, true, false},  {"2", 2, true, true},       {"yes", 5, true, false},
+      {"0", 0, false, false},   {"1", 1, true, true},       {"-1", -1, true, true},
+      {"", 5, true, false},     {"\"  7\"", 7, true, true}, {"0x0", 0, false, false},
   };
   for (const Case& c : cases) {
     Put(path_, "[Timers]\r\nFotoBlijfTimer=" + c.stored + "\r\n");
@@ -474,7 +499,8 @@ TEST_F(IniFileTest, ReadSectionValuesReadsOnlyTheNamesThatFitTheBuffer) {
   // the 8192; f1550 no longer fits.
   for (int last : {1549, 1550, 2000}) {
     std::string text = "[Fotos]\r\n";
-    for (int n = 1; n <= last; ++n) text += "f" + std::to_string(n) + "=/p/" + std::to_string(n) + ".jpg\r\n";
+    for (int n = 1; n <= last; ++n)
+      text += "f" + std::to_string(n) + "=/p/" + std::to_string(n) + ".jpg\r\n";
     Put(path_, text);
     TStringList list;
     TIniFile(path_).ReadSectionValues("Fotos", list);
@@ -485,7 +511,8 @@ TEST_F(IniFileTest, ReadSectionValuesReadsOnlyTheNamesThatFitTheBuffer) {
   // Longer names fill the buffer sooner: 8191 bytes hold 546 names of 14
   // characters with their zero bytes, not 547.
   std::string text = "[S]\n";
-  for (int n = 0; n < 600; ++n) text += "key" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n) + "pad=v\n";
+  for (int n = 0; n < 600; ++n)
+    text += "key" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n) + "pad=v\n";
   Put(path_, text);
   TStringList list;
   TIniFile(path_).ReadSectionValues("S", list);
@@ -531,15 +558,18 @@ TEST_F(IniFileTest, AWriteChangesOnlyItsOwnLine) {
     std::string section, ident, value;
     std::string after;
   } const cases[] = {
-      {"rewritten in place, key keeps its spelling", "; c\r\n[S]\r\nA=1\r\n  k = old \r\nB=2\r\n", "s", "K", "new",
-       "; c\r\n[S]\r\nA=1\r\nk=new\r\nB=2\r\n"},
+      {"rewritten in place, key keeps its spelling", "; c\r\n[S]\r\nA=1\r\n  k = old \r\nB=2\r\n",
+       "s", "K", "new", "; c\r\n[S]\r\nA=1\r\nk=new\r\nB=2\r\n"},
       {"new key after the section's last line", "[S]\na=1\n\n[T]\nb=2\n", "S", "c", "3",
        "[S]\na=1\nc=3\n\n[T]\nb=2\n"},
-      {"new key after a closing comment", "[S]\na=1\n; end\n[T]\n", "S", "b", "2", "[S]\na=1\n; end\nb=2\n[T]\n"},
+      {"new key after a closing comment", "[S]\na=1\n; end\n[T]\n", "S", "b", "2",
+       "[S]\na=1\n; end\nb=2\n[T]\n"},
       {"new key under a bare header", "[S]\n[T]\n", "S", "a", "1", "[S]\na=1\n[T]\n"},
       {"new key at a last line without line end", "[S]\na=1", "S", "b", "2", "[S]\na=1\nb=2"},
-      {"new section after a last line without line end", "[S]\na=1", "T", "b", "2", "[S]\na=1\n[T]\nb=2\n"},
-      {"new section keeps unknown ones", "[X]\r\nodd line\r\n", "S", "a", "1", "[X]\r\nodd line\r\n[S]\r\na=1\r\n"},
+      {"new section after a last line without line end", "[S]\na=1", "T", "b", "2",
+       "[S]\na=1\n[T]\nb=2\n"},
+      {"new section keeps unknown ones", "[X]\r\nodd line\r\n", "S", "a", "1",
+       "[X]\r\nodd line\r\n[S]\r\na=1\r\n"},
       {"CR-only file stays CR-only", "[S]\ra=1\r", "S", "b", "2", "[S]\ra=1\rb=2\r"},
       {"byte-order mark kept", kBom + "[S]\r\na=1\r\n", "S", "a", "2", kBom + "[S]\r\na=2\r\n"},
       {"byte-order mark alone", kBom, "S", "a", "1", kBom + "[S]\r\na=1\r\n"},
@@ -563,7 +593,8 @@ TEST_F(IniFileTest, AWriteChangesOnlyItsOwnLine) {
 TEST_F(IniFileTest, ReadsGiveBackWhatWasWritten) {
   Put(path_, "[A]\nx=1\n[B]\n");
   TIniFile ini(path_);
-  const std::pair<std::string, std::string> keys[] = {{"A", "x"}, {"A", "y"}, {"B", "x"}, {"C", "z"}, {"a", "X"}};
+  const std::pair<std::string, std::string> keys[] = {
+      {"A", "x"}, {"A", "y"}, {"B", "x"}, {"C", "z"}, {"a", "X"}};
   int n = 0;
   for (const auto& [section, ident] : keys) {
     const std::string value = "v" + std::to_string(++n);
@@ -579,7 +610,8 @@ TEST_F(IniFileTest, ReadsGiveBackWhatWasWritten) {
 
 TEST_F(IniFileTest, FailedWritesRaiseTheMessageAndLeaveNothing) {
   const std::string missingFolder = dir_ + "/nowhere/korvani.ini";
-  EXPECT_EQ(WriteOutcome(missingFolder, "S", "k", "v"), "raised: Unable to write to " + missingFolder);
+  EXPECT_EQ(WriteOutcome(missingFolder, "S", "k", "v"),
+            "raised: Unable to write to " + missingFolder);
   const std::string folder = dir_ + "/folder.ini";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   EXPECT_EQ(WriteOutcome(folder, "S", "k", "v"), "raised: Unable to write to " + folder);
@@ -600,7 +632,8 @@ TEST_F(IniFileTest, ReadOnlyFileFailsAndLeavesTheFileAsItWas) {
     mode_t folder;
     const char* what;
   };
-  const Case cases[] = {{0555, "read-only file in a read-only folder"}, {0755, "read-only file in a writable folder"}};
+  const Case cases[] = {{0555, "read-only file in a read-only folder"},
+                        {0755, "read-only file in a writable folder"}};
   const std::string text = "; keep\r\n[S]\r\nk=old\r\n";
   for (const Case& c : cases) {
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
@@ -637,7 +670,8 @@ TEST_F(IniFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
               const std::string longer = ini.ReadString("S", "k", "");
               ini.WriteString("S", "k", "s");  // shorter: the rest is cut off
               ini.WriteString("T", "n", "1");
-              return longer + "|" + ini.ReadString("S", "k", "") + "|" + ini.ReadString("S", "j", "");
+              return longer + "|" + ini.ReadString("S", "k", "") + "|" +
+                     ini.ReadString("S", "j", "");
             }),
             "a new and longer value|s|2");
   EXPECT_EQ(Slurp(path_), "; keep\r\n[S]\r\nk=s\r\nj=2\r\n[T]\r\nn=1\r\n");
@@ -704,7 +738,8 @@ TEST_F(IniFileTest, WritesGoThroughLinksAndKeepTheFileMode) {
 // lock held briefly is waited for.
 TEST_F(IniFileTest, AWriteWaitsForAnotherProcesssLockOnlySoLong) {
   const std::string text = "[S]\r\nk=old\r\n";
-  for (const std::string& locked : {path_, dir_}) {  // the file, or the folder of a file not made yet
+  for (const std::string& locked :
+       {path_, dir_}) {  // the file, or the folder of a file not made yet
     Put(path_, text);
     const std::string target = locked == path_ ? path_ : dir_ + "/new.ini";
     int ready[2], release[2];
@@ -716,7 +751,9 @@ TEST_F(IniFileTest, AWriteWaitsForAnotherProcesssLockOnlySoLong) {
       const int fd = ::open(locked.c_str(), O_RDONLY);
       char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
       if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-      struct pollfd p {release[0], POLLIN, 0};
+      struct pollfd p {
+        release[0], POLLIN, 0
+      };
       ::poll(&p, 1, 10000);  // held until told, or for ten seconds at most
       ::_exit(0);
     }
@@ -724,7 +761,8 @@ TEST_F(IniFileTest, AWriteWaitsForAnotherProcesssLockOnlySoLong) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 1);
     SetIniLockWait(std::chrono::milliseconds(200));
-    EXPECT_EQ(WriteOutcome(target, "S", "k", "new"), "raised: Unable to write to " + target) << locked;
+    EXPECT_EQ(WriteOutcome(target, "S", "k", "new"), "raised: Unable to write to " + target)
+        << locked;
     EXPECT_EQ(Slurp(path_), text);
     EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"korvani.ini"});
 
@@ -753,13 +791,13 @@ TEST_F(IniFileTest, TheNextWriteRemovesTemporaryFilesOfProcessesThatAreGone) {
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   const std::string dead = std::to_string(gone);
   const std::string alive = std::to_string(::getppid());
-  const std::vector<std::string> stale = {".korvani.ini." + dead + ".0.tmp", ".korvani.ini." + dead + ".17.tmp"};
+  const std::vector<std::string> stale = {".korvani.ini." + dead + ".0.tmp",
+                                          ".korvani.ini." + dead + ".17.tmp"};
   const std::vector<std::string> kept = {
       ".korvani.ini." + alive + ".0.tmp",  // its process runs: it may be writing
       ".other.ini." + dead + ".0.tmp",     // another settings file's
       ".korvani.ini." + dead + ".x.tmp",   // not our pattern
-      ".korvani.ini." + dead + ".0.tmp.keep",
-      "korvani.ini." + dead + ".0.tmp",
+      ".korvani.ini." + dead + ".0.tmp.keep", "korvani.ini." + dead + ".0.tmp",
   };
   for (const std::string& name : stale) Put(dir_ + "/" + name, std::string(1000, 'x'));
   for (const std::string& name : kept) Put(dir_ + "/" + name, "x");
@@ -786,7 +824,8 @@ TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
       try {
         for (int r = 0; r < kRounds; ++r) {
           TIniFile ini(path_);
-          ini.WriteString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r), std::to_string(r));
+          ini.WriteString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r),
+                          std::to_string(r));
           ini.WriteInteger("Child" + std::to_string(c), "round", r);
         }
       } catch (...) {
@@ -805,7 +844,8 @@ TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
   const TIniFile ini(path_);
   for (int c = 0; c < kChildren; ++c) {
     for (int r = 0; r < kRounds; ++r)
-      EXPECT_EQ(ini.ReadString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r), ""), std::to_string(r));
+      EXPECT_EQ(ini.ReadString("Shared", "c" + std::to_string(c) + "k" + std::to_string(r), ""),
+                std::to_string(r));
     EXPECT_EQ(ini.ReadInteger("Child" + std::to_string(c), "round", -1), kRounds - 1);
   }
   // Well formed: every line whole, each section once, nothing else.

@@ -9,11 +9,10 @@
 // The short form (run by ctest) kills the writer about 50 times over one
 // sequence. KORVANI_LONG_TESTS=1 in the environment runs 20 sequences, about
 // 1,000 kills.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,8 +24,8 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "support/Fixtures.h"
 #include "platform/os/IniFile.h"
+#include "support/Fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +40,8 @@ std::string Name(int key) { return "key" + std::to_string(key); }
 // The two values a key alternates between; the long one moves every later
 // line of the file when it comes or goes.
 std::string Value(int key, bool flipped) {
-  return flipped ? std::string(150 + 10 * key, static_cast<char>('a' + key)) : "short" + std::to_string(key);
+  return flipped ? std::string(150 + 10 * key, static_cast<char>('a' + key))
+                 : "short" + std::to_string(key);
 }
 // Write i flips key i % kKeys; a key's value after n writes follows from how
 // many of them were its own.
@@ -143,7 +143,8 @@ class IniFileKillTest : public ::testing::Test {
     ASSERT_EQ(text.rfind("; kept comment\r\n[Fotos]\r\nuntouched=1\r\n", 0), 0u) << text;
     ASSERT_NE(text.find("\r\n[Other]\r\nkey0=elsewhere\r\n"), std::string::npos) << text;
     size_t lines = 0;
-    for (size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2)) ++lines;
+    for (size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2))
+      ++lines;
     ASSERT_EQ(lines, 7u + kKeys) << text;
 
     TIniFile ini(path_);

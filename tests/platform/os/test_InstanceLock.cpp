@@ -2,8 +2,8 @@
 // copy. Each test points XDG_RUNTIME_DIR, and the folder in which the
 // per-user folder is made without it, at folders of its own, so a real show
 // on this machine cannot interfere.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,7 +100,8 @@ TEST_F(ShowLock, LivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
   const fs::path open = folder_ / "open";
   fs::create_directory(open);
   chmod(open.c_str(), 0777);
-  for (const std::string& runtime : {std::string("relative/dir"), (folder_ / "missing").string(), open.string()}) {
+  for (const std::string& runtime :
+       {std::string("relative/dir"), (folder_ / "missing").string(), open.string()}) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(ShowLockPath(), fallback_) << runtime;
   }
@@ -154,7 +155,8 @@ TEST_F(ShowLock, ALockOrFolderOfAnotherUserIsNeverObeyed) {
   ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
   chmod(folder.c_str(), 0777);
   EXPECT_FALSE(AcquireShowLock());
-  EXPECT_EQ(ShowLockProblem(), "the lock folder " + folder.string() + " may be written by other users");
+  EXPECT_EQ(ShowLockProblem(),
+            "the lock folder " + folder.string() + " may be written by other users");
 
   // A lock file of another user inside the user's own folder is replaced.
   chmod(folder.c_str(), 0700);

@@ -108,18 +108,34 @@ TEST(StrToInt, ReadsEveryIntegerForm) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"0", 0},           {"123", 123},          {"-123", -123},         {"+7", 7},
-      {"  42", 42},       {"007", 7},            {"$1F", 31},            {"$ff", 255},
-      {"0x1f", 31},       {"0X1F", 31},          {"-$10", -16},          {"-0x10", -16},
-      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"$7FFFFFFF", 2147483647},
+      {"0", 0},
+      {"123", 123},
+      {"-123", -123},
+      {"+7", 7},
+      {"  42", 42},
+      {"007", 7},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"0x1f", 31},
+      {"0X1F", 31},
+      {"-$10", -16},
+      {"-0x10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"$7FFFFFFF", 2147483647},
       {"-$80000000", -2147483647 - 1},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
 TEST(StrToInt, RefusesEverythingElseWithItsMessage) {
-  for (const char* text : {"", " ", "abc", "12a", "12 ", "1 2", "2147483648", "-2147483649", "99999999999999999999",
-                           "$", "0x", "$80000000", "$100000000", "1e3", "--1", "+-1", "0x-1", "$g", "-", "1.5"}) {
+  for (const char* text : {"",           " ",           "abc",
+                           "12a",        "12 ",         "1 2",
+                           "2147483648", "-2147483649", "99999999999999999999",
+                           "$",          "0x",          "$80000000",
+                           "$100000000", "1e3",         "--1",
+                           "+-1",        "0x-1",        "$g",
+                           "-",          "1.5"}) {
     try {
       StrToInt(text);
       ADD_FAILURE() << "accepted '" << text << "'";
@@ -247,7 +263,8 @@ std::string MessageAsOrdinaryUser(const std::string& message, const std::string&
   ::close(out[1]);
   std::string text;
   char buf[256];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
   ::close(out[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -268,8 +285,10 @@ TEST(MessageAboutFile, NamesTheFileAndWhyItCouldNotBeOpened) {
   const struct {
     std::string message, path, expected;
   } cases[] = {
-      {"JPEG error #42", locked, "JPEG error #42: " + locked + " (cannot be opened: Permission denied)"},
-      {"JPEG error #42", fifo, "JPEG error #42: " + fifo + " (cannot be opened: not a regular file)"},
+      {"JPEG error #42", locked,
+       "JPEG error #42: " + locked + " (cannot be opened: Permission denied)"},
+      {"JPEG error #42", fifo,
+       "JPEG error #42: " + fifo + " (cannot be opened: not a regular file)"},
       {"JPEG error #42", missing,
        "JPEG error #42: " + missing + " (cannot be opened: No such file or directory)"},
       // A file that opens: its contents were refused, the loader says why.

@@ -22,7 +22,8 @@ TEST(ScopeExit, RunsOnReturnAndOnExceptionAndKeepsTheFirstFailure) {
   }
   EXPECT_EQ(runs, 2);
   // A step that fails after a body that went well is reported...
-  EXPECT_THROW({ const TScopeExit step([] { throw std::logic_error("step"); }); }, std::logic_error);
+  EXPECT_THROW({ const TScopeExit step([] { throw std::logic_error("step"); }); },
+               std::logic_error);
   // ...but not over the body's own failure.
   try {
     const TScopeExit step([] { throw std::logic_error("step"); });

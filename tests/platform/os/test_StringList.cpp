@@ -33,10 +33,9 @@ TEST(StringList, IndexOfNameFoldsOnlyAsciiLetters) {
     const char* name;
     int index;
   } const cases[] = {
-      {"alpha", 1},          {"ALPHA", 1},       {"aLpHa", 1},
-      {"k\xC3\x89y", 3},     {"K\xC3\xA9Y", -1},  // the byte of "É" is not a letter A to Z
-      {"f1", 5},             {"f10", 4},         {"f", -1},
-      {"plain", -1},  // no "=", so no name to find
+      {"alpha", 1},       {"ALPHA", 1}, {"aLpHa", 1}, {"k\xC3\x89y", 3},
+      {"K\xC3\xA9Y", -1},  // the byte of "É" is not a letter A to Z
+      {"f1", 5},          {"f10", 4},   {"f", -1},    {"plain", -1},  // no "=", so no name to find
       {"", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(list.IndexOfName(c.name), c.index) << c.name;

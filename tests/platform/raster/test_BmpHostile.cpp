@@ -30,7 +30,8 @@ using fixtures::StatusKb;
 constexpr TPixel kMarker = 0xFF010203u;
 
 uint32_t Get32(const Bytes& b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
+  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
+         (uint32_t{b[at + 3]} << 24);
 }
 
 // A file: info-style or core header, optional masks after it, palette, data.
@@ -77,7 +78,8 @@ Bytes Make(const Spec& s) {
     }
   }
   for (uint32_t i = 0; i < s.paletteSize; ++i) {
-    f.insert(f.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 8), static_cast<uint8_t>(i * 5)});
+    f.insert(f.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 8),
+                       static_cast<uint8_t>(i * 5)});
     if (s.headerSize != 12) f.push_back(0);
   }
   const uint32_t offset = static_cast<uint32_t>(f.size());
@@ -87,7 +89,8 @@ Bytes Make(const Spec& s) {
   } else {
     const int rows = s.height < 0 ? -s.height : s.height;
     for (size_t i = 0; i < RowBytes(s) * static_cast<size_t>(rows); ++i)
-      f.push_back(static_cast<uint8_t>(s.bpp <= 8 ? (i * 7) % 256 % (s.bpp == 8 ? s.paletteSize : 256) : i * 29));
+      f.push_back(static_cast<uint8_t>(
+          s.bpp <= 8 ? (i * 7) % 256 % (s.bpp == 8 ? s.paletteSize : 256) : i * 29));
   }
   const uint32_t size = static_cast<uint32_t>(f.size());
   for (int i = 0; i < 4; ++i) f[2 + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -153,7 +156,6 @@ int64_t Claimed(const Bytes& f) {
   return (w < 0 ? -w : w) * (h < 0 ? -h : h);
 }
 
-
 // What loading did, with its cost.
 struct Outcome {
   bool loaded = false;
@@ -174,16 +176,19 @@ Outcome Load(const Bytes& f) {
   } catch (const EKorvani& e) {
     o.error = e.what();
   }
-  o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  o.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   o.width = b.Width();
   o.height = b.Height();
   if (o.loaded) {
     for (int32_t y = 0; y < b.Height() && o.opaque; y += std::max(1, b.Height() / 64)) {
       const TPixel* row = b.Scanline(y);
-      for (int32_t x = 0; x < b.Width(); x += std::max(1, b.Width() / 64)) o.opaque = o.opaque && (row[x] >> 24) == 0xFF;
+      for (int32_t x = 0; x < b.Width(); x += std::max(1, b.Width() / 64))
+        o.opaque = o.opaque && (row[x] >> 24) == 0xFF;
     }
   } else {
-    o.untouched = b.Width() == 2 && b.Height() == 1 && b.Pixel(0, 0) == kMarker && b.Pixel(1, 0) == kMarker;
+    o.untouched =
+        b.Width() == 2 && b.Height() == 1 && b.Pixel(0, 0) == kMarker && b.Pixel(1, 0) == kMarker;
   }
   return o;
 }
@@ -209,7 +214,8 @@ struct Tally {
     worstMs = std::max(worstMs, o.ms);
   }
   ~Tally() {
-    std::printf("%s: %d inputs, %d loaded, %d refused, slowest %.3f ms\n", name, tried, loaded, tried - loaded, worstMs);
+    std::printf("%s: %d inputs, %d loaded, %d refused, slowest %.3f ms\n", name, tried, loaded,
+                tried - loaded, worstMs);
   }
 };
 
@@ -331,7 +337,8 @@ TEST(BmpHostile, EveryByteOfTheHeadersChangedIsDefined) {
         }
         const Outcome o = Load(f);
         tally.Add(o);
-        ExpectDefined(f, o, std::string(name) + ": byte " + std::to_string(at) + " = " + std::to_string(v));
+        ExpectDefined(
+            f, o, std::string(name) + ": byte " + std::to_string(at) + " = " + std::to_string(v));
       }
     }
   }

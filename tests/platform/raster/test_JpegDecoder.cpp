@@ -153,7 +153,11 @@ TEST_F(JpegFiles, EveryKindDecodesCloseToItsSource) {
       {"grayscale progressive", 33, 17, {JCS_GRAYSCALE, JCS_UNKNOWN, 95, true, false, true, {}}, 6},
       {"CMYK, Adobe", 64, 48, {JCS_CMYK, JCS_UNKNOWN, 95, false, false, true, {}}, 8},
       {"YCCK, Adobe", 64, 48, ycck, 10},
-      {"CMYK without Adobe marker", 64, 48, {JCS_CMYK, JCS_UNKNOWN, 95, false, false, false, {}}, 8},
+      {"CMYK without Adobe marker",
+       64,
+       48,
+       {JCS_CMYK, JCS_UNKNOWN, 95, false, false, false, {}},
+       8},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);

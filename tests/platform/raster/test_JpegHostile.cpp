@@ -41,9 +41,8 @@ Bytes Encode(int w, int h, bool progressive, bool gray) {
   o.input = gray ? JCS_GRAYSCALE : JCS_RGB;
   o.quality = 90;
   o.progressive = progressive;
-  return fixtures::EncodeJpeg(w, h, o, [components](int x, int y, int k) {
-    return (x * components + k) * 5 + y * 3;
-  });
+  return fixtures::EncodeJpeg(
+      w, h, o, [components](int x, int y, int k) { return (x * components + k) * 5 + y * 3; });
 }
 size_t Marker(const Bytes& f, uint8_t code) { return fixtures::FindMarker(f, code); }
 Bytes Claiming(const Bytes& f, int w, int h) { return fixtures::ClaimingSize(f, w, h); }
@@ -55,7 +54,7 @@ class JpegHostile : public ::testing::Test {
   struct Outcome {
     std::string loadError, decodeError;  // empty: none
     int32_t width = 0, height = 0;
-    bool defined = true;  // the picture as promised
+    bool defined = true;   // the picture as promised
     bool decoded = false;  // decoded without an error
     double loadMs = 0, decodeMs = 0;
     long peakKb = 0;
@@ -88,7 +87,8 @@ class JpegHostile : public ::testing::Test {
     } catch (const EKorvani& e) {
       o.loadError = e.what();
     }
-    o.loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    o.loadMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     o.width = j.Width();
     o.height = j.Height();
     if (!o.loadError.empty()) {
@@ -102,7 +102,9 @@ class JpegHostile : public ::testing::Test {
       } catch (const EKorvani& e) {
         o.decodeError = e.what();
       }
-      o.decodeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      o.decodeMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
       o.defined = o.defined && b.Width() == o.width && b.Height() == o.height;
       if (!o.decodeError.empty()) o.defined = o.defined && IsJpegError(o.decodeError);
       o.decoded = o.decodeError.empty();
@@ -110,7 +112,8 @@ class JpegHostile : public ::testing::Test {
       const int32_t sy = std::max(1, b.Height() / 256), sx = std::max(1, b.Width() / 256);
       for (int32_t y = 0; y < b.Height() && o.defined; y += sy)
         for (int32_t x = 0; x < b.Width() && o.defined; x += sx)
-          o.defined = o.decodeError.empty() ? (b.Pixel(x, y) >> 24) == 0xFF : b.Pixel(x, y) == kWhite;
+          o.defined =
+              o.decodeError.empty() ? (b.Pixel(x, y) >> 24) == 0xFF : b.Pixel(x, y) == kWhite;
     }
     o.peakKb = StatusKb("VmHWM:") - rss;
     return o;
@@ -132,8 +135,9 @@ struct Tally {
     worstKb = std::max(worstKb, o.peakKb);
   }
   ~Tally() {
-    std::printf("%s: %d inputs, %d loaded, %d decoded whole; slowest %.2f ms, peak memory +%ld kB\n", name, tried,
-                loaded, decoded, worstMs, worstKb);
+    std::printf(
+        "%s: %d inputs, %d loaded, %d decoded whole; slowest %.2f ms, peak memory +%ld kB\n", name,
+        tried, loaded, decoded, worstMs, worstKb);
   }
 };
 
@@ -157,10 +161,12 @@ TEST_F(JpegHostile, HeadersAtAndPastThePixelCap) {
     SCOPED_TRACE(c.what);
     const Outcome o = Run(Claiming(small, c.w, c.h), c.decode ? TBitmap::MaxPixels : 0);
     tally.Add(o);
-    std::printf("  %-14s %s in %.1f ms%s, peak memory +%ld MB\n", c.what,
-                o.loadError.empty() ? "loaded" : o.loadError.c_str(), o.loadMs,
-                c.decode ? (", decoded in " + std::to_string(static_cast<int>(o.decodeMs)) + " ms").c_str() : "",
-                o.peakKb / 1024);
+    std::printf(
+        "  %-14s %s in %.1f ms%s, peak memory +%ld MB\n", c.what,
+        o.loadError.empty() ? "loaded" : o.loadError.c_str(), o.loadMs,
+        c.decode ? (", decoded in " + std::to_string(static_cast<int>(o.decodeMs)) + " ms").c_str()
+                 : "",
+        o.peakKb / 1024);
     EXPECT_TRUE(o.defined);
     EXPECT_EQ(o.loadError.empty(), c.loads) << o.loadError;
     if (!c.loads) {
@@ -178,9 +184,11 @@ TEST_F(JpegHostile, FilesCutAtATenthHalfAndNineTenthsOfTheirLength) {
     for (bool gray : {false, true}) {
       const Bytes f = Encode(96, 64, progressive, gray);
       for (int percent : {10, 50, 90}) {
-        SCOPED_TRACE(std::to_string(percent) + "% of a " + (progressive ? "progressive" : "baseline") +
-                     (gray ? " grey" : " colour") + " file");
-        const Bytes cut(f.begin(), f.begin() + static_cast<long>(f.size() * static_cast<size_t>(percent) / 100));
+        SCOPED_TRACE(std::to_string(percent) + "% of a " +
+                     (progressive ? "progressive" : "baseline") + (gray ? " grey" : " colour") +
+                     " file");
+        const Bytes cut(f.begin(), f.begin() + static_cast<long>(
+                                                   f.size() * static_cast<size_t>(percent) / 100));
         const Outcome o = Run(cut, TBitmap::MaxPixels);
         tally.Add(o);
         EXPECT_TRUE(o.defined) << o.loadError << o.decodeError;
@@ -209,8 +217,8 @@ TEST_F(JpegHostile, EveryByteBeforeTheFirstScanChangedIsDefined) {
         f[at] = v;
         const Outcome o = Run(f, int64_t{1} << 20);
         tally.Add(o);
-        EXPECT_TRUE(o.defined) << (progressive ? "progressive" : "baseline") << " byte " << at << " = " << int{v}
-                               << ": " << o.loadError << o.decodeError;
+        EXPECT_TRUE(o.defined) << (progressive ? "progressive" : "baseline") << " byte " << at
+                               << " = " << int{v} << ": " << o.loadError << o.decodeError;
       }
     }
   }

@@ -37,10 +37,10 @@ TEST(Orientation, EveryTagTurnsTheStoredRowsUpright) {
     TOrientation o;
     const char* upright;
   } kTable[] = {
-      {TOrientation::Normal, "ABC/DEF"},           {TOrientation::MirrorHorizontal, "CBA/FED"},
-      {TOrientation::Rotate180, "FED/CBA"},        {TOrientation::MirrorVertical, "DEF/ABC"},
-      {TOrientation::Transpose, "AD/BE/CF"},       {TOrientation::Rotate90, "DA/EB/FC"},
-      {TOrientation::Transverse, "FC/EB/DA"},      {TOrientation::Rotate270, "CF/BE/AD"},
+      {TOrientation::Normal, "ABC/DEF"},      {TOrientation::MirrorHorizontal, "CBA/FED"},
+      {TOrientation::Rotate180, "FED/CBA"},   {TOrientation::MirrorVertical, "DEF/ABC"},
+      {TOrientation::Transpose, "AD/BE/CF"},  {TOrientation::Rotate90, "DA/EB/FC"},
+      {TOrientation::Transverse, "FC/EB/DA"}, {TOrientation::Rotate270, "CF/BE/AD"},
   };
   for (const auto& row : kTable) {
     TBitmap picture = stored, spare;
@@ -61,7 +61,8 @@ TEST(Orientation, QuarterTurnsOfPartialTilesAndTheSpareTheyLeave) {
   const int32_t w = 70, h = 33;
   TBitmap stored(w, h);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) stored.SetPixel(x, y, 0xFF000000u | static_cast<TPixel>(y << 8 | x));
+    for (int32_t x = 0; x < w; ++x)
+      stored.SetPixel(x, y, 0xFF000000u | static_cast<TPixel>(y << 8 | x));
   for (int o = 1; o <= 8; ++o) {
     const auto orientation = static_cast<TOrientation>(o);
     TBitmap picture = stored, spare(5, 5);
@@ -84,11 +85,12 @@ TEST(Orientation, ExifBlocksThatSayNothingUsefulAreNormal) {
       {},
       {'E', 'x', 'i', 'f', 0, 0},
       {'M', 'M', 0, 42, 0, 0, 0, 8, 0xFF, 0xFF},  // an entry count far beyond the block
-      {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0},  // value 9
+      {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+       0,   1,   0,  0, 0, 9, 0, 0, 0, 0, 0,    0,    0},  // value 9
   };
   for (const auto& b : blocks) EXPECT_EQ(ExifOrientation(b.data(), b.size()), TOrientation::Normal);
-  const std::vector<uint8_t> six = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                                    1,   0,   0,  0, 6, 0, 0, 0, 0, 0, 0,    0};
+  const std::vector<uint8_t> six = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                    0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
   EXPECT_EQ(ExifOrientation(six.data(), six.size()), TOrientation::Rotate90);
 }
 
@@ -103,20 +105,26 @@ struct TaggedKind {
 TEST(Orientation, TagsWrittenByTheToolsTurnAsTheToolsTurn) {
   photo::TempDir dir;
   photo::WriteSource(dir / "src.pam", 21, 13);
-  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" + (dir / "src.png") + "'"));
-  static const char* const kOrient[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
-                                        "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" +
+                        (dir / "src.png") + "'"));
+  static const char* const kOrient[] = {"",           "TopLeft", "TopRight", "BottomRight",
+                                        "BottomLeft", "LeftTop", "RightTop", "RightBottom",
+                                        "LeftBottom"};
   const TaggedKind kinds[] = {
       {"t.tif", "convert $IN -orient $NAME $OUT", MakeTiffDecoder},
-      {"t.png", "cp $IN $OUT && exiftool -q -overwrite_original -Orientation#=$N $OUT", MakePngDecoder},
-      {"t.webp", "cwebp -quiet -lossless $IN -o $OUT && exiftool -q -overwrite_original -Orientation#=$N $OUT",
+      {"t.png", "cp $IN $OUT && exiftool -q -overwrite_original -Orientation#=$N $OUT",
+       MakePngDecoder},
+      {"t.webp",
+       "cwebp -quiet -lossless $IN -o $OUT && exiftool -q -overwrite_original -Orientation#=$N "
+       "$OUT",
        MakeWebpDecoder},
   };
   for (const TaggedKind& kind : kinds) {
     for (int n = 1; n <= 8; ++n) {
       std::string cmd = kind.tag;
       auto put = [&](const std::string& key, const std::string& value) {
-        for (size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), value);
+        for (size_t at; (at = cmd.find(key)) != std::string::npos;)
+          cmd.replace(at, key.size(), value);
       };
       const std::string out = dir / kind.file;
       put("$IN", "'" + (dir / "src.png") + "'");

@@ -20,7 +20,8 @@ using Factory = std::unique_ptr<TPictureDecoder> (*)();
 TBitmap Decode(Factory make, const std::string& path, TPixel background, bool follow = true) {
   const std::vector<uint8_t> bytes = photo::ReadAll(path);
   auto d = make();
-  const TPictureHeader h = d->ReadHeader(bytes.data(), bytes.size(), TDecodeOptions{background, follow});
+  const TPictureHeader h =
+      d->ReadHeader(bytes.data(), bytes.size(), TDecodeOptions{background, follow});
   TBitmap b;
   b.SetSizeUninitialized(h.Width, h.Height);
   d->Decode(b);
@@ -56,34 +57,47 @@ const FormatCase kFormats[] = {
     {"png_rgba8", "a.png", "convert $IN -depth 8 PNG32:$OUT", MakePngDecoder, "", 1},
     {"png_rgb8", "a.png", "convert $IN -alpha off -depth 8 PNG24:$OUT", MakePngDecoder, "", 0},
     {"png_rgb16", "a.png", "convert $IN -alpha off PNG48:$OUT", MakePngDecoder, "", 1},
-    {"png_palette_trns", "a.png", "convert $IN -depth 8 -colors 200 PNG8:$OUT", MakePngDecoder, "", 0},
-    {"png_grey", "a.png", "convert $IN -alpha off -colorspace Gray -depth 8 $OUT", MakePngDecoder, "", 0},
+    {"png_palette_trns", "a.png", "convert $IN -depth 8 -colors 200 PNG8:$OUT", MakePngDecoder, "",
+     0},
+    {"png_grey", "a.png", "convert $IN -alpha off -colorspace Gray -depth 8 $OUT", MakePngDecoder,
+     "", 0},
     {"png_grey_alpha16", "a.png", "convert $IN -colorspace Gray $OUT", MakePngDecoder, "", 2},
-    {"png_grey_1bit", "a.png", "convert $IN -alpha off -colorspace Gray -threshold 50% -depth 1 $OUT",
-     MakePngDecoder, "", 0},
-    {"png_interlaced", "a.png", "convert $IN -depth 8 -interlace PNG PNG32:$OUT", MakePngDecoder, "", 1},
+    {"png_grey_1bit", "a.png",
+     "convert $IN -alpha off -colorspace Gray -threshold 50% -depth 1 $OUT", MakePngDecoder, "", 0},
+    {"png_interlaced", "a.png", "convert $IN -depth 8 -interlace PNG PNG32:$OUT", MakePngDecoder,
+     "", 1},
     {"png_interlaced16", "a.png", "convert $IN -interlace PNG $OUT", MakePngDecoder, "", 2},
-    {"webp_lossless_alpha", "a.webp", "convert $IN -depth 8 PNG32:$OUT.png && cwebp -quiet -lossless -exact $OUT.png -o $OUT",
+    {"webp_lossless_alpha", "a.webp",
+     "convert $IN -depth 8 PNG32:$OUT.png && cwebp -quiet -lossless -exact $OUT.png -o $OUT",
      MakeWebpDecoder, "dwebp -quiet $OUT -pam -o $REF", 1},
-    {"webp_lossy", "a.webp", "convert $IN -alpha off -depth 8 PNG24:$OUT.png && cwebp -quiet -q 80 $OUT.png -o $OUT",
+    {"webp_lossy", "a.webp",
+     "convert $IN -alpha off -depth 8 PNG24:$OUT.png && cwebp -quiet -q 80 $OUT.png -o $OUT",
      MakeWebpDecoder, "dwebp -quiet $OUT -pam -o $REF", 0},
-    {"webp_lossy_alpha", "a.webp", "convert $IN -depth 8 PNG32:$OUT.png && cwebp -quiet -q 80 $OUT.png -o $OUT",
-     MakeWebpDecoder, "dwebp -quiet $OUT -pam -o $REF", 1},
+    {"webp_lossy_alpha", "a.webp",
+     "convert $IN -depth 8 PNG32:$OUT.png && cwebp -quiet -q 80 $OUT.png -o $OUT", MakeWebpDecoder,
+     "dwebp -quiet $OUT -pam -o $REF", 1},
     {"gif", "a.gif", "convert $IN -alpha off $OUT", MakeGifDecoder, "", 0},
-    {"gif_transparent_interlaced", "a.gif", "convert $IN -channel A -threshold 50% +channel -interlace GIF $OUT",
-     MakeGifDecoder, "", 0},
-    {"tiff_rgb_lzw", "a.tif", "convert $IN -alpha off -depth 8 -compress lzw $OUT", MakeTiffDecoder, "", 0},
+    {"gif_transparent_interlaced", "a.gif",
+     "convert $IN -channel A -threshold 50% +channel -interlace GIF $OUT", MakeGifDecoder, "", 0},
+    {"tiff_rgb_lzw", "a.tif", "convert $IN -alpha off -depth 8 -compress lzw $OUT", MakeTiffDecoder,
+     "", 0},
     {"tiff_rgba_unassociated", "a.tif", "convert $IN -depth 8 -define tiff:alpha=unassociated $OUT",
      MakeTiffDecoder, "", 1},
-    {"tiff_rgba_associated16", "a.tif", "convert $IN -define tiff:alpha=associated $OUT", MakeTiffDecoder, "", 2},
-    {"tiff_rgb16_zip", "a.tif", "convert $IN -alpha off -compress zip $OUT", MakeTiffDecoder, "", 1},
-    {"tiff_grey", "a.tif", "convert $IN -alpha off -colorspace Gray -depth 8 $OUT", MakeTiffDecoder, "", 0},
-    {"tiff_palette", "a.tif", "convert $IN -alpha off -depth 8 -type Palette $OUT", MakeTiffDecoder, "", 1},
-    {"tiff_cmyk", "a.tif", "convert $IN -alpha off -depth 8 -colorspace CMYK $OUT", MakeTiffDecoder, "", 1},
+    {"tiff_rgba_associated16", "a.tif", "convert $IN -define tiff:alpha=associated $OUT",
+     MakeTiffDecoder, "", 2},
+    {"tiff_rgb16_zip", "a.tif", "convert $IN -alpha off -compress zip $OUT", MakeTiffDecoder, "",
+     1},
+    {"tiff_grey", "a.tif", "convert $IN -alpha off -colorspace Gray -depth 8 $OUT", MakeTiffDecoder,
+     "", 0},
+    {"tiff_palette", "a.tif", "convert $IN -alpha off -depth 8 -type Palette $OUT", MakeTiffDecoder,
+     "", 1},
+    {"tiff_cmyk", "a.tif", "convert $IN -alpha off -depth 8 -colorspace CMYK $OUT", MakeTiffDecoder,
+     "", 1},
     {"tiff_tiled_planar", "a.tif",
      "convert $IN -alpha off -depth 8 -define tiff:tile-geometry=32x32 -interlace Plane $OUT",
      MakeTiffDecoder, "", 0},
-    {"heic", "a.heic", "convert $IN -alpha off -depth 8 PNG24:$OUT.png && heif-enc -q 90 $OUT.png -o $OUT",
+    {"heic", "a.heic",
+     "convert $IN -alpha off -depth 8 PNG24:$OUT.png && heif-enc -q 90 $OUT.png -o $OUT",
      MakeHeifDecoder, "heif-convert $OUT $REF.png && mv $REF.png $REF", 0},
     {"heic_10bit_alpha", "a.heic", "heif-enc -b 10 -q 90 $IN -o $OUT", MakeHeifDecoder,
      "heif-convert $OUT $REF.png && mv $REF.png $REF", 3},
@@ -93,9 +107,12 @@ const FormatCase kFormats[] = {
      "avifdec -d 8 $OUT $REF.png && mv $REF.png $REF", 4},
 };
 
-std::string Expand(std::string s, const std::string& in, const std::string& out, const std::string& ref) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", in}, {"$OUT", out}, {"$REF", ref}}) {
-    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), "'" + value + "'");
+std::string Expand(std::string s, const std::string& in, const std::string& out,
+                   const std::string& ref) {
+  for (auto [key, value] :
+       {std::pair<std::string, std::string>{"$IN", in}, {"$OUT", out}, {"$REF", ref}}) {
+    for (size_t at; (at = s.find(key)) != std::string::npos;)
+      s.replace(at, key.size(), "'" + value + "'");
   }
   return s;
 }

@@ -60,7 +60,8 @@ Outcome Try(Factory make, const Bytes& f) {
   } catch (const EKorvani& e) {
     o.error = e.what();
   }
-  o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  o.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   o.growthKb = fixtures::StatusKb("VmHWM:") - before;
   return o;
 }
@@ -107,8 +108,13 @@ Bytes PngStart(uint32_t w, uint32_t h) {
 }
 // A deflate stream of one stored block: zlib header, the bytes, the Adler sum.
 Bytes Stored(const Bytes& raw) {
-  Bytes z = {0x78, 0x01, 0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
-             static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)};
+  Bytes z = {0x78,
+             0x01,
+             0x01,
+             static_cast<uint8_t>(raw.size()),
+             static_cast<uint8_t>(raw.size() >> 8),
+             static_cast<uint8_t>(~raw.size()),
+             static_cast<uint8_t>(~raw.size() >> 8)};
   z.reserve(z.size() + raw.size() + 4);
   for (uint8_t v : raw) z.push_back(v);  // not insert: GCC 12 warns falsely on it
   uint32_t a = 1, b = 0;
@@ -117,15 +123,14 @@ Bytes Stored(const Bytes& raw) {
   return z;
 }
 
-
 // A HEIF grid picture of rows x cols references to the one 64 x 64 tile of
 // `tileFile` (a heif-enc picture), claiming w x h: a few kilobytes that ask
 // for thousands of tile decodes.
 Bytes HeifGrid(const Bytes& tileFile, uint32_t rows, uint32_t cols, uint32_t w, uint32_t h) {
   const std::string f(tileFile.begin(), tileFile.end());
   auto be32 = [&](size_t at) {
-    return uint32_t{tileFile[at]} << 24 | uint32_t{tileFile[at + 1]} << 16 | uint32_t{tileFile[at + 2]} << 8 |
-           tileFile[at + 3];
+    return uint32_t{tileFile[at]} << 24 | uint32_t{tileFile[at + 1]} << 16 |
+           uint32_t{tileFile[at + 2]} << 8 | tileFile[at + 3];
   };
   const size_t c = f.find("hvcC");
   const Bytes hvcc(tileFile.begin() + static_cast<ptrdiff_t>(c - 4),
@@ -156,7 +161,8 @@ Bytes HeifGrid(const Bytes& tileFile, uint32_t rows, uint32_t cols, uint32_t w, 
   Bytes grid = {0, 1, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(cols - 1)};
   PutBe32(grid, w);
   PutBe32(grid, h);
-  const Bytes ftyp = box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+  const Bytes ftyp =
+      box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
   Bytes hdlrData(4, 0);
   hdlrData.insert(hdlrData.end(), {'p', 'i', 'c', 't'});
   hdlrData.resize(hdlrData.size() + 13, 0);
@@ -175,18 +181,23 @@ Bytes HeifGrid(const Bytes& tileFile, uint32_t rows, uint32_t cols, uint32_t w, 
   PutBe32(ipma, 2);
   u16(ipma, 1), ipma.insert(ipma.end(), {1, 0x83});
   u16(ipma, 2), ipma.insert(ipma.end(), {2, 0x81, 0x02});
-  const Bytes iprp = box("iprp", cat({box("ipco", cat({hvcc, full("ispe", 0, ispeTile), full("ispe", 0, ispeGrid)})),
-                                      full("ipma", 0, ipma)}));
+  const Bytes iprp = box(
+      "iprp", cat({box("ipco", cat({hvcc, full("ispe", 0, ispeTile), full("ispe", 0, ispeGrid)})),
+                   full("ipma", 0, ipma)}));
   auto build = [&](uint32_t offset) {
     Bytes iloc = {0x44, 0x00};
     u16(iloc, 2);
-    u16(iloc, 1), u16(iloc, 0), u16(iloc, 1), PutBe32(iloc, offset + static_cast<uint32_t>(tile.size())),
+    u16(iloc, 1), u16(iloc, 0), u16(iloc, 1),
+        PutBe32(iloc, offset + static_cast<uint32_t>(tile.size())),
         PutBe32(iloc, static_cast<uint32_t>(grid.size()));
-    u16(iloc, 2), u16(iloc, 0), u16(iloc, 1), PutBe32(iloc, offset), PutBe32(iloc, static_cast<uint32_t>(tile.size()));
+    u16(iloc, 2), u16(iloc, 0), u16(iloc, 1), PutBe32(iloc, offset),
+        PutBe32(iloc, static_cast<uint32_t>(tile.size()));
     Bytes pitm;
     u16(pitm, 1);
-    return cat({ftyp, full("meta", 0, cat({full("hdlr", 0, hdlrData), full("pitm", 0, pitm), full("iloc", 0, iloc),
-                                           full("iinf", 0, iinfData), full("iref", 0, box("dimg", dimg)), iprp}))});
+    return cat(
+        {ftyp, full("meta", 0,
+                    cat({full("hdlr", 0, hdlrData), full("pitm", 0, pitm), full("iloc", 0, iloc),
+                         full("iinf", 0, iinfData), full("iref", 0, box("dimg", dimg)), iprp}))});
   };
   const uint32_t offset = static_cast<uint32_t>(build(0).size() + 8);
   return cat({build(offset), box("mdat", cat({tile, grid}))});
@@ -212,13 +223,15 @@ const Kind kKinds[] = {
 
 std::string Expand(std::string s, const std::string& in, const std::string& out) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", in}, {"$OUT", out}})
-    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), "'" + value + "'");
+    for (size_t at; (at = s.find(key)) != std::string::npos;)
+      s.replace(at, key.size(), "'" + value + "'");
   return s;
 }
 
 TEST(PhotoHostile, EveryKindCutShortOrChangedByteByByte) {
   photo::TempDir dir;
-  ASSERT_TRUE(photo::Sh("convert -size 300x200 gradient:red-blue -swirl 90 '" + (dir / "in.png") + "'"));
+  ASSERT_TRUE(
+      photo::Sh("convert -size 300x200 gradient:red-blue -swirl 90 '" + (dir / "in.png") + "'"));
   for (const Kind& k : kKinds) {
     const std::string out = dir / k.file;
     ASSERT_TRUE(photo::Sh(Expand(k.make, dir / "in.png", out)));
@@ -282,8 +295,9 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
     for (int i = 0; i < 1000000; ++i) PngChunk(png, type, type[0] == 't' ? text : Bytes{});
     PngChunk(png, "IDAT", Stored(Bytes(4 * (1 + 16), 0)));
     PngChunk(png, "IEND", {});
-    cases.push_back({type[0] == 't' ? "PNG, a million text chunks" : "PNG, a million private chunks", "PNG",
-                     MakePngDecoder, png});
+    cases.push_back(
+        {type[0] == 't' ? "PNG, a million text chunks" : "PNG, a million private chunks", "PNG",
+         MakePngDecoder, png});
   }
   // GIF of 10,000 one-pixel frames, and a logical screen of 65535 x 65535.
   {
@@ -292,8 +306,9 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
       gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00});
     gif.push_back(0x3B);
     cases.push_back({"GIF of 10,000 frames", "GIF", MakeGifDecoder, gif});
-    Bytes huge = {'G', 'I', 'F', '8', '9', 'a', 255, 255, 255, 255, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-                  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    Bytes huge = {'G', 'I', 'F', '8', '9', 'a',  255,  255,  255,  255,  0x80, 0,
+                  0,   0,   0,   0,   255, 255,  255,  0x2C, 0,    0,    0,    0,
+                  1,   0,   1,   0,   0,   0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
     cases.push_back({"GIF screen 65535 x 65535", "GIF", MakeGifDecoder, huge});
   }
   // TIFF: one grey pixel whose directory points back at itself, or at a
@@ -302,9 +317,9 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
   {
     auto tiff = [](uint32_t w, uint32_t h, uint32_t next) {
       Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-      const uint16_t tags[][4] = {{256, 4, 1, 0}, {257, 4, 1, 0}, {258, 3, 1, 8}, {259, 3, 1, 1},
-                                  {262, 3, 1, 1}, {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 0},
-                                  {279, 4, 1, 1}};
+      const uint16_t tags[][4] = {{256, 4, 1, 0}, {257, 4, 1, 0}, {258, 3, 1, 8},
+                                  {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
+                                  {277, 3, 1, 1}, {278, 4, 1, 0}, {279, 4, 1, 1}};
       const uint32_t values[] = {w, h, 8, 1, 1, 8 + 2 + 9 * 12 + 4, 1, h, 1};
       fixtures::Put16(t, 9);
       for (int i = 0; i < 9; ++i) {
@@ -318,13 +333,16 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
       return t;
     };
     cases.push_back({"TIFF directory pointing at itself", "TIFF", MakeTiffDecoder, tiff(1, 1, 8)});
-    cases.push_back({"TIFF 100000 x 100000, one byte", "TIFF", MakeTiffDecoder, tiff(100000, 100000, 0)});
-    cases.push_back({"TIFF 16384 x 16384, one byte", "TIFF", MakeTiffDecoder, tiff(16384, 16384, 0)});
+    cases.push_back(
+        {"TIFF 100000 x 100000, one byte", "TIFF", MakeTiffDecoder, tiff(100000, 100000, 0)});
+    cases.push_back(
+        {"TIFF 16384 x 16384, one byte", "TIFF", MakeTiffDecoder, tiff(16384, 16384, 0)});
   }
   // HEIF whose size box claims 60000 x 60000, or the cap's side, for a
   // picture of 300 x 200.
   {
-    EXPECT_TRUE(photo::Sh("heif-enc -q 50 '" + (dir / "in.png") + "' -o '" + (dir / "a.heic") + "'"));
+    EXPECT_TRUE(
+        photo::Sh("heif-enc -q 50 '" + (dir / "in.png") + "' -o '" + (dir / "a.heic") + "'"));
     const Bytes good = photo::ReadAll(dir / "a.heic");
     for (uint32_t side : {60000u, 16384u}) {
       Bytes f = good;
@@ -332,27 +350,41 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
       const size_t at = s.find("ispe");
       ASSERT_NE(at, std::string::npos);
       for (size_t k = 0; k < 2; ++k)
-        for (int b = 0; b < 4; ++b) f[at + 8 + k * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(side >> (24 - 8 * b));
-      cases.push_back({side == 60000 ? "HEIF claiming 60000 x 60000" : "HEIF claiming 16384 x 16384", "HEIF",
-                       MakeHeifDecoder, f});
+        for (int b = 0; b < 4; ++b)
+          f[at + 8 + k * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(side >> (24 - 8 * b));
+      cases.push_back(
+          {side == 60000 ? "HEIF claiming 60000 x 60000" : "HEIF claiming 16384 x 16384", "HEIF",
+           MakeHeifDecoder, f});
     }
   }
   // HEIF grids: 2 x 2 tiles (a picture), 200 x 200 references to one tile
   // (12800 x 12800, under the cap), and a grid claiming 65535 x 65535.
   {
-    EXPECT_TRUE(photo::Sh("convert -size 64x64 gradient:red-blue '" + (dir / "t.png") + "' && heif-enc -q 50 '" +
-                          (dir / "t.png") + "' -o '" + (dir / "t.heic") + "'"));
+    EXPECT_TRUE(photo::Sh("convert -size 64x64 gradient:red-blue '" + (dir / "t.png") +
+                          "' && heif-enc -q 50 '" + (dir / "t.png") + "' -o '" + (dir / "t.heic") +
+                          "'"));
     const Bytes tile = photo::ReadAll(dir / "t.heic");
-    cases.push_back({"HEIF grid of 2 x 2 tiles", "HEIF", MakeHeifDecoder, HeifGrid(tile, 2, 2, 128, 128)});
-    cases.push_back({"HEIF grid of 200 x 200 tiles", "HEIF", MakeHeifDecoder, HeifGrid(tile, 200, 200, 12800, 12800)});
-    cases.push_back({"HEIF grid claiming 65535 x 65535", "HEIF", MakeHeifDecoder, HeifGrid(tile, 2, 2, 65535, 65535)});
+    cases.push_back(
+        {"HEIF grid of 2 x 2 tiles", "HEIF", MakeHeifDecoder, HeifGrid(tile, 2, 2, 128, 128)});
+    cases.push_back({"HEIF grid of 200 x 200 tiles", "HEIF", MakeHeifDecoder,
+                     HeifGrid(tile, 200, 200, 12800, 12800)});
+    cases.push_back({"HEIF grid claiming 65535 x 65535", "HEIF", MakeHeifDecoder,
+                     HeifGrid(tile, 2, 2, 65535, 65535)});
   }
   // WebP lossless whose header claims 16384 x 16384 with a few bytes of data.
   {
     const uint32_t w = 16383, h = 16383;
     const uint32_t bits = (w - 1) | ((h - 1) << 14);
-    Bytes vp8l = {0x2F, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                  static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24), 0, 0, 0, 0, 0};
+    Bytes vp8l = {0x2F,
+                  static_cast<uint8_t>(bits),
+                  static_cast<uint8_t>(bits >> 8),
+                  static_cast<uint8_t>(bits >> 16),
+                  static_cast<uint8_t>(bits >> 24),
+                  0,
+                  0,
+                  0,
+                  0,
+                  0};
     Bytes riff = {'R', 'I', 'F', 'F'};
     fixtures::Put32(riff, static_cast<uint32_t>(4 + 8 + vp8l.size()));
     riff.insert(riff.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
@@ -363,9 +395,9 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
 
   for (const Case& c : cases) {
     const Outcome o = Try(c.decoder, c.file);
-    std::printf("  %-40s %9zu bytes: %s in %.1f ms, peak memory +%ld MB%s%s\n", c.what, c.file.size(),
-                o.loaded ? "decoded" : "refused", o.ms, o.growthKb / 1024, o.loaded ? "" : ": ",
-                o.error.c_str());
+    std::printf("  %-40s %9zu bytes: %s in %.1f ms, peak memory +%ld MB%s%s\n", c.what,
+                c.file.size(), o.loaded ? "decoded" : "refused", o.ms, o.growthKb / 1024,
+                o.loaded ? "" : ": ", o.error.c_str());
     Expect(c.kind, o, c.what);
   }
 }

@@ -21,12 +21,15 @@ TEST(PictureLoader, TheSuffixChoosesTheDecoderWithoutRegardToCase) {
     const char* name;
     TPictureKind kind;
   } kTable[] = {
-      {"a.bmp", TPictureKind::Bitmap},  {"A.BMP", TPictureKind::Bitmap}, {"a.png", TPictureKind::Png},
-      {"a.PnG", TPictureKind::Png},     {"a.webp", TPictureKind::Webp},  {"a.gif", TPictureKind::Gif},
-      {"a.tif", TPictureKind::Tiff},    {"a.TIFF", TPictureKind::Tiff},  {"a.heic", TPictureKind::Heif},
-      {"a.HEIF", TPictureKind::Heif},   {"a.avif", TPictureKind::Heif},  {"a.jpg", TPictureKind::Jpeg},
-      {"a.jpeg", TPictureKind::Jpeg},   {"a", TPictureKind::Jpeg},       {"a.png.txt", TPictureKind::Jpeg},
-      {"a.bmp.jpg", TPictureKind::Jpeg}, {"png", TPictureKind::Jpeg},    {"dir.png/a", TPictureKind::Jpeg},
+      {"a.bmp", TPictureKind::Bitmap},   {"A.BMP", TPictureKind::Bitmap},
+      {"a.png", TPictureKind::Png},      {"a.PnG", TPictureKind::Png},
+      {"a.webp", TPictureKind::Webp},    {"a.gif", TPictureKind::Gif},
+      {"a.tif", TPictureKind::Tiff},     {"a.TIFF", TPictureKind::Tiff},
+      {"a.heic", TPictureKind::Heif},    {"a.HEIF", TPictureKind::Heif},
+      {"a.avif", TPictureKind::Heif},    {"a.jpg", TPictureKind::Jpeg},
+      {"a.jpeg", TPictureKind::Jpeg},    {"a", TPictureKind::Jpeg},
+      {"a.png.txt", TPictureKind::Jpeg}, {"a.bmp.jpg", TPictureKind::Jpeg},
+      {"png", TPictureKind::Jpeg},       {"dir.png/a", TPictureKind::Jpeg},
   };
   for (const auto& row : kTable) EXPECT_EQ(PictureKindOf(row.name), row.kind) << row.name;
 }
@@ -65,7 +68,8 @@ TEST(PictureLoader, FailuresNameTheFileAndKeepThePreviousPicture) {
 
 TEST(PictureLoader, AJpegFailingAfterItsHeaderLeavesWhiteAsItAlwaysHas) {
   photo::TempDir dir;
-  ASSERT_TRUE(photo::Sh("convert -size 64x48 gradient:red-blue -interlace JPEG '" + (dir / "a.jpg") + "'"));
+  ASSERT_TRUE(
+      photo::Sh("convert -size 64x48 gradient:red-blue -interlace JPEG '" + (dir / "a.jpg") + "'"));
   std::vector<uint8_t> bytes = photo::ReadAll(dir / "a.jpg");
   // The header reads well; the second scan names a component there is not.
   const std::string s(bytes.begin(), bytes.end());
@@ -99,16 +103,19 @@ TEST(PictureLoader, TransparentPixelsShowTheBackgroundColour) {
 TEST(PictureLoader, JpegOrientationAsExiftoolWritesItAndImageMagickTurnsIt) {
   photo::TempDir dir;
   photo::WriteSource(dir / "src.pam", 37, 23);
-  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -quality 95 '" + (dir / "src.jpg") + "'"));
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -quality 95 '" +
+                        (dir / "src.jpg") + "'"));
   TBitmap stored, spare;
   LoadShowPicture(dir / "src.jpg", TShowLoadOptions{}, stored, spare);
   for (int n = 1; n <= 8; ++n) {
     const std::string tagged = dir / ("o" + std::to_string(n) + ".jpg");
-    ASSERT_TRUE(photo::Sh("cp '" + (dir / "src.jpg") + "' '" + tagged + "' && exiftool -q -overwrite_original -Orientation#=" +
+    ASSERT_TRUE(photo::Sh("cp '" + (dir / "src.jpg") + "' '" + tagged +
+                          "' && exiftool -q -overwrite_original -Orientation#=" +
                           std::to_string(n) + " '" + tagged + "'"));
     TBitmap upright(2, 2), spare2;
     LoadShowPicture(tagged, TShowLoadOptions{}, upright, spare2);
-    EXPECT_EQ(photo::MaxDifference(upright, photo::ReferenceRgb(tagged, "#000000", "-auto-orient")), 0)
+    EXPECT_EQ(photo::MaxDifference(upright, photo::ReferenceRgb(tagged, "#000000", "-auto-orient")),
+              0)
         << "orientation " << n;
     // Told not to follow it, the show draws the rows as stored.
     TBitmap asStored, spare3;

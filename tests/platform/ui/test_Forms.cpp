@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWindow>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <string>
 #include <vector>
 

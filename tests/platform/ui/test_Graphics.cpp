@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -499,6 +499,5 @@ TEST(Image, ClearAndDrawGivesWhatClearSizeAndDrawGive) {
     }
   }
 }
-
 
 }  // namespace
