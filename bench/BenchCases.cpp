@@ -8,7 +8,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>

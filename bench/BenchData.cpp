@@ -3,7 +3,12 @@
 #include "BenchData.h"
 
 #include <fcntl.h>
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <unistd.h>
 
 #include <algorithm>

@@ -4,11 +4,15 @@
 // reviewable and the same on every machine.
 //
 //   korvani-fuzz-seeds OUTDIR    writes OUTDIR/bmp, OUTDIR/jpeg and OUTDIR/ini
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,12 @@
 // Fixtures made by code for the picture and memory tests: little-endian
 // fields for hand-built files, small JPEGs, and the process's memory figures.
 #pragma once
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstdio>
