@@ -8,14 +8,7 @@
 #include <unistd.h>
 
 #include "settings/Password.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANI_ASAN 1
-#endif
-#endif
+#include "support/Sanitizer.h"
 
 TEST(Password, AHashMatchesItsPasswordInAnyLetterCase) {
   const std::string stored = HashPassword("Geheim 42!");

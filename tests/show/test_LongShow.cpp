@@ -27,16 +27,9 @@
 #include "show/GoToDialog.h"
 #include "show/ShowWindow.h"
 #include "support/Fixtures.h"
+#include "support/Sanitizer.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANI_ASAN 1
-#endif
-#endif
 #ifdef KORVANI_ASAN
 // The sanitizer runtime's count of live heap bytes.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

@@ -20,13 +20,7 @@
 
 // The sanitizer's quarantine keeps freed blocks resident, so the memory bound
 // is asserted in the normal build only.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANI_ASAN 1
-#endif
-#endif
+#include "support/Sanitizer.h"
 
 namespace {
 
