@@ -91,8 +91,20 @@ void BareGif(const std::vector<uint8_t>& f) {
   }
   DGifGetImageDesc(g);
   const int w = g->Image.Width, h = g->Image.Height;
-  g_photos->Buffer.resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) DGifGetLine(g, g_photos->Buffer.data() + size_t(y) * size_t(w), w);
+  // giflib stops at colour indexes; every viewer then looks each one up in
+  // the colour table, a row at a time.
+  const ColorMapObject* map = g->Image.ColorMap ? g->Image.ColorMap : g->SColorMap;
+  uint32_t colours[256] = {};
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t(map->Colors[i].Red) << 16 |
+                 uint32_t(map->Colors[i].Green) << 8 | map->Colors[i].Blue;
+  std::vector<GifPixelType> line(static_cast<size_t>(w));
+  g_photos->Buffer.resize(size_t(w) * size_t(h) * 4);
+  auto* out = reinterpret_cast<uint32_t*>(g_photos->Buffer.data());
+  for (int y = 0; y < h; ++y) {
+    DGifGetLine(g, line.data(), w);
+    for (int x = 0; x < w; ++x) *out++ = colours[line[size_t(x)]];
+  }
   DGifCloseFile(g, &error);
 }
 void BareTiff(const std::string& path) {
@@ -146,7 +158,7 @@ void RegisterPhotos(TBenchTable& table, const TBenchData& d, const TBenchOptions
       {"WebP", ".webp", "cwebp -quiet -q 85 $IN -o $OUT",
        "libwebp BGRA decode into a reused buffer", CpuSeconds},
       {"GIF", ".gif", "convert $IN -colors 256 $OUT",
-       "giflib's rows of colour indexes into a reused buffer", CpuSeconds},
+       "giflib's rows through the colour table into a reused buffer", CpuSeconds},
       {"TIFF LZW", ".tif", "convert $IN -depth 8 -compress lzw $OUT",
        "libtiff RGBA read into a reused buffer", CpuSeconds},
       {"HEIC", ".heic", "convert $IN $IN.png && heif-enc -q 80 $IN.png -o $OUT",

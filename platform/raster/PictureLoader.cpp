@@ -15,6 +15,7 @@
 #include "PictureDecoder.h"
 #include "platform/os/AsciiText.h"
 #include "platform/os/FileRead.h"
+#include "platform/os/ScopeExit.h"
 
 namespace {
 
@@ -38,6 +39,20 @@ const TDecoderKind kDecoders[] = {
     {TPictureKind::Gif, "GIF", MakeGifDecoder},    {TPictureKind::Tiff, "TIFF", MakeTiffDecoder},
     {TPictureKind::Heif, "HEIF", MakeHeifDecoder},
 };
+
+// Each loading thread keeps the storage of the last file it read. A file of
+// more than 32 MB would otherwise come in fresh pages from the system every
+// time, and touching those pages costs more than reading the file. Storage
+// beyond kKeptReadBytes is handed back after the load.
+constexpr size_t kKeptReadBytes = size_t{128} << 20;
+
+std::shared_ptr<std::vector<uint8_t>> ReadStorage() {
+  thread_local std::shared_ptr<std::vector<uint8_t>> kept;
+  // A JPEG keeps its bytes while it decodes; it never outlives the load, but
+  // a second holder gets storage of its own.
+  if (!kept || kept.use_count() > 1) kept = std::make_shared<std::vector<uint8_t>>();
+  return kept;
+}
 
 void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoadOptions& options,
               TBitmap& picture, TBitmap& spare) {
@@ -66,11 +81,14 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
     spare = std::exchange(picture, std::move(loaded));
     return;
   }
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  auto bytes = ReadStorage();
+  TScopeExit handBack([&bytes] {
+    if (bytes && bytes->capacity() > kKeptReadBytes) std::vector<uint8_t>().swap(*bytes);
+  });
   const bool read = ReadRegularFile(fileName, *bytes);
   if (kind == TPictureKind::Jpeg) {
     if (!read) bytes->clear();  // the JPEG decoder's words for an empty file
-    LoadJpeg(std::move(bytes), options, picture, spare);
+    LoadJpeg(bytes, options, picture, spare);
     return;
   }
   const TDecoderKind* d = nullptr;
