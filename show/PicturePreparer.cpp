@@ -268,3 +268,8 @@ int TPicturePreparer::Taken() const {
   std::lock_guard lock(mutex_);
   return taken_;
 }
+
+bool TPicturePreparer::Wants() const {
+  std::lock_guard lock(mutex_);
+  return !wanted_[kNext].empty() || !wanted_[kPrevious].empty();
+}

@@ -60,9 +60,10 @@ class TPicturePreparer {
   void GiveStorage(TBitmap storage);
 
   // Test seams: waits until the worker has nothing to do; counts the spares
-  // handed out.
+  // handed out; whether any file is wanted.
   void WaitIdle();
   int Taken() const;
+  bool Wants() const;
 
   // Off: the show loads every picture itself (tests compare both ways).
   static bool Enabled;

@@ -374,7 +374,9 @@ void TForm1::FormActivate() {
           firstShowWaiting_ = true;
         else
           ShowCurrent(11);
-        PrepareAround();
+        // The next pictures are prepared once the first is on screen: a
+        // decode beside the opening transition held its first frame back.
+        if (!TransitionRunning) PrepareAround();
       },
       [&] {
         FirstActivation = false;
@@ -721,7 +723,8 @@ void TForm1::ChangePicture() {
       [&] {
         if (closeDone_) return;
         FotoBlijfTimer.SetEnabled(true);
-        PrepareAround();
+        // A running transition prepares the next pictures when it ends.
+        if (!TransitionRunning) PrepareAround();
       });
 }
 

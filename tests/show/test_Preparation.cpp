@@ -218,6 +218,23 @@ TEST_F(PreparationTest, RandomOrderPreparesThePictureTheNextTickDraws) {
   }
 }
 
+// The opening transition has the machine to itself: a decode beside it held
+// its first frame back. The pictures around the first are prepared once it
+// has ended, in time for the first Right.
+TEST_F(PreparationTest, ThePicturesAroundTheFirstArePreparedOnceItIsOnScreen) {
+  for (int i = 1; i <= 3; ++i) fixtures::Put(Pic(i, "bmp"), Textured(20, 10, i));
+  StartOn();
+  Form1->DoActivate();
+  ASSERT_TRUE(Form1->TransitionRunning);
+  EXPECT_FALSE(Preparer().Wants());
+  Settle();
+  EXPECT_TRUE(Preparer().Wants());
+  Idle();
+  Key(VK_RIGHT);
+  EXPECT_EQ(PictureId() / 20, 2);
+  EXPECT_EQ(Preparer().Taken(), 1);
+}
+
 // What happens to the prepared next file before its turn, and what the
 // change must then show (the id of the picture in HoofdImage).
 struct TFault {
