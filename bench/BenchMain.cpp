@@ -25,6 +25,7 @@
 #include "BenchLatency.h"
 #include "BenchMemory.h"
 #include "BenchReport.h"
+#include "platform/raster/JpegDecoder.h"
 #include "platform/ui/Forms.h"
 #include "show/PicturePreparer.h"
 
@@ -105,7 +106,10 @@ int main(int argc, char** argv) {
   {
     // The load rows time the decode itself: no spare may stand in for it
     // (the memory child and the latency rows run the show with its preparer).
+    // They time one thread's work on its own CPU clock, so a large JPEG is
+    // decoded whole there; the latency rows see it decoded in bands.
     TPicturePreparer::Enabled = false;
+    TJPEGImage::DecodeBands = 1;
     TApplication app;
     Application->MessageBoxHook = [](const std::string& text) {
       std::fprintf(stderr, "message: %s\n", text.c_str());

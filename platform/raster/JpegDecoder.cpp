@@ -7,9 +7,12 @@
 #include "platform/raster/JpegDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileRead.h"
@@ -92,10 +95,13 @@ void CmykRowToPixels(const JSAMPLE* src, TPixel* dst, JDIMENSION width, bool inv
   }
 }
 
-// Decodes the whole picture into rows of `stride` pixels starting at `bits`,
-// which must hold width x height pixels. Returns 0 or the message code.
+// Decodes rows [first, last) of the picture into rows of `stride` pixels
+// starting at `bits`, which must hold width x height pixels; other rows are
+// left alone. Rows before `first` are skipped: libjpeg still reads their
+// data, but neither transforms nor colours them, and the rows after come out
+// as in a decode of the whole. Returns 0 or the message code.
 int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-               JDIMENSION height) {
+               JDIMENSION height, JDIMENSION first, JDIMENSION last) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   jpeg_progress_mgr progress;
@@ -121,11 +127,20 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   // for the alpha forms; the bytes B, G, R, A are 0xAARRGGBB in memory.
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
+  if (first > 0) {
+    jpeg_skip_scanlines(&cinfo, first);
+    // Rows another band writes are never written here, even should libjpeg
+    // stop short of the count.
+    JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                    JPOOL_IMAGE, width * 4, 1);
+    while (cinfo.output_scanline < first)
+      if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1) break;
+  }
   if (cmyk) {
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 width * 4, 1);
     const bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < height) {
+    while (cinfo.output_scanline < last) {
       const JDIMENSION y = cinfo.output_scanline;
       if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
       CmykRowToPixels(row[0], bits + stride * y, width, inverted);
@@ -133,9 +148,9 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   } else {
     constexpr JDIMENSION kBatch = 16;
     JSAMPROW rows[kBatch];
-    while (cinfo.output_scanline < height) {
+    while (cinfo.output_scanline < last) {
       const JDIMENSION y = cinfo.output_scanline;
-      const JDIMENSION n = height - y < kBatch ? height - y : kBatch;
+      const JDIMENSION n = last - y < kBatch ? last - y : kBatch;
       for (JDIMENSION i = 0; i < n; ++i)
         rows[i] = reinterpret_cast<JSAMPROW>(bits + stride * (y + i));
       if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
@@ -143,7 +158,7 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   }
   // Rows libjpeg did not deliver (it never suspends on memory input, so this
   // is only a guard) must not show whatever the memory held before.
-  for (JDIMENSION y = cinfo.output_scanline; y < height; ++y) {
+  for (JDIMENSION y = std::max(cinfo.output_scanline, first); y < last; ++y) {
     std::fill_n(bits + stride * y, width, kWhite);
   }
   // No jpeg_finish_decompress: whatever follows the last row cannot change the
@@ -152,7 +167,80 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   return 0;
 }
 
+// Whether the picture is one scan, so that a band of it can be decoded
+// without the bands before it: a progressive file spreads every row over
+// all its scans.
+bool SingleScan(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = TJPEGImage::MaxDecoderMemory;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool single = !jpeg_has_multiple_scans(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return single;
+}
+
+// A large one-scan picture is decoded in bands on a few threads at once: the
+// band nearest the top finishes first, the lowest band reads all the data
+// before it but transforms only its own rows. Each row comes out as from one
+// decode of the whole; of the bands that fail, the topmost one's code is the
+// one a whole decode meets first.
+constexpr JDIMENSION kMaxBands = 4;
+constexpr uint64_t kBandedFromPixels = uint64_t{4} << 20;
+constexpr JDIMENSION kMinBandRows = 256;
+
+int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
+              JDIMENSION height) {
+  const JDIMENSION cores = std::max(1u, std::thread::hardware_concurrency());
+  const JDIMENSION wanted =
+      TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : cores;
+  const JDIMENSION bands = std::min({kMaxBands, wanted, height / kMinBandRows});
+  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels || !SingleScan(data, size))
+    return DecodeRows(data, size, bits, stride, width, height, 0, height);
+  // A band reads all the data above it, at some kEntropyShare of a whole
+  // decode's cost, and transforms only its own rows: the upper bands are
+  // taller, so that every band takes about as long.
+  constexpr double kEntropyShare = 0.55;
+  const double whole = 1.0 - std::pow(1.0 - kEntropyShare, bands);
+  JDIMENSION edges[kMaxBands + 1];
+  edges[0] = 0;
+  edges[bands] = height;
+  for (JDIMENSION b = 1; b < bands; ++b) {
+    const double share = (1.0 - std::pow(1.0 - kEntropyShare, b)) / whole;
+    edges[b] = std::max(edges[b - 1] + 16, static_cast<JDIMENSION>(share * height) / 16 * 16);
+  }
+  int codes[kMaxBands] = {};
+  std::vector<std::thread> helpers;
+  JDIMENSION done = 1;  // band 0 is this thread's own
+  try {
+    helpers.reserve(bands - 1);
+    for (; done < bands; ++done) {
+      helpers.emplace_back([&, b = done] {
+        codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1]);
+      });
+    }
+  } catch (const std::exception&) {
+    // No thread to be had: the rest in one band here.
+    codes[done] = DecodeRows(data, size, bits, stride, width, height, edges[done], height);
+  }
+  codes[0] = DecodeRows(data, size, bits, stride, width, height, 0, edges[1]);
+  for (std::thread& t : helpers) t.join();
+  for (JDIMENSION b = 0; b < bands; ++b)
+    if (codes[b] != 0) return codes[b];
+  return 0;
+}
+
 }  // namespace
+
+int TJPEGImage::DecodeBands = 0;
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
@@ -184,8 +272,8 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
     return;
   }
   dst.SetSizeUninitialized(width_, height_);
-  const int code = DecodeRows(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
-                              static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_));
+  const int code = DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
+                             static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_));
   if (code != 0) {
     dst.Fill(kWhite);
     Fail(code);
@@ -207,9 +295,9 @@ void TJPEGImage::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
   };
   if (cl == left && ct == top && cr == right && cb == bottom) {
     // The whole picture lies inside dst: decode straight into its rows.
-    const int code = DecodeRows(data_->data(), data_->size(), dst.Scanline(y) + x,
-                                static_cast<size_t>(dst.Width()), static_cast<JDIMENSION>(width_),
-                                static_cast<JDIMENSION>(height_));
+    const int code = DecodeAll(data_->data(), data_->size(), dst.Scanline(y) + x,
+                               static_cast<size_t>(dst.Width()), static_cast<JDIMENSION>(width_),
+                               static_cast<JDIMENSION>(height_));
     if (code != 0) {
       whiten();
       Fail(code);

@@ -34,6 +34,9 @@ class TJPEGImage : public TGraphic {
   static constexpr int TooManyScansError = 1001;
   static constexpr int MaxScans = 100;
   static constexpr long MaxDecoderMemory = 1L << 30;
+  // Bands a large one-scan picture is decoded in at once: 0 chooses from the
+  // processors (at most 4); 1 decodes it whole on the calling thread.
+  static int DecodeBands;
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> data_;

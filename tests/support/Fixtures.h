@@ -81,6 +81,8 @@ struct JpegOptions {
   bool arithmetic = false;
   bool adobeMarker = true;             // written for CMYK input only
   std::vector<jpeg_scan_info> script;  // a scan script of its own, when not empty
+  int lumaH = 0, lumaV = 0;            // the first component's sampling; 0: the default
+  int restartRows = 0;                 // a restart marker every so many block rows
 };
 
 inline int JpegComponents(J_COLOR_SPACE s) {
@@ -106,6 +108,9 @@ std::vector<uint8_t> EncodeJpeg(int w, int h, const JpegOptions& o, Sample sampl
   if (o.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, o.stored);
   c.write_Adobe_marker = o.adobeMarker && o.input == JCS_CMYK ? TRUE : FALSE;
   jpeg_set_quality(&c, o.quality, TRUE);
+  if (o.lumaH > 0) c.comp_info[0].h_samp_factor = o.lumaH;
+  if (o.lumaV > 0) c.comp_info[0].v_samp_factor = o.lumaV;
+  c.restart_in_rows = o.restartRows;
   if (o.progressive) jpeg_simple_progression(&c);
   if (!o.script.empty()) {
     c.scan_info = o.script.data();

@@ -350,3 +350,71 @@ TEST_F(JpegFiles, FilesOfMoreThanAHundredScansAreRefused) {
 }
 
 }  // namespace
+
+// A large one-scan picture is decoded in bands on several threads at once:
+// every pixel and every error must be the one a single decode of the whole
+// gives, whatever the sampling, with restart markers and arithmetic coding,
+// and for a file cut or damaged inside its data. Progressive files are never
+// banded; one is here to show it decodes the same either way.
+TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
+  struct BandCase {
+    const char* name;
+    Encoding enc;
+    int cutPercent;  // 0: whole
+    bool damaged;
+  };
+  auto sampled = [](int h, int v) {
+    Encoding e;
+    e.quality = 90;
+    e.lumaH = h;
+    e.lumaV = v;
+    return e;
+  };
+  Encoding restarts = sampled(2, 2);
+  restarts.restartRows = 3;
+  Encoding arithmetic = sampled(2, 1);
+  arithmetic.arithmetic = true;
+  Encoding grey;
+  grey.input = JCS_GRAYSCALE;
+  Encoding progressive = sampled(2, 2);
+  progressive.progressive = true;
+  const BandCase cases[] = {
+      {"4:2:0", sampled(2, 2), 0, false},
+      {"4:2:2", sampled(2, 1), 0, false},
+      {"4:4:0", sampled(1, 2), 0, false},
+      {"4:4:4", sampled(1, 1), 0, false},
+      {"grey", grey, 0, false},
+      {"restart markers", restarts, 0, false},
+      {"arithmetic", arithmetic, 0, false},
+      {"cut at 60 %", sampled(2, 2), 60, false},
+      {"damaged", sampled(2, 2), 0, true},
+      {"progressive", progressive, 0, false},
+  };
+  const int w = 2048, h = 2104;  // over the banding size, with a last band not of whole blocks
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes f = fixtures::EncodeJpeg(w, h, c.enc, [](int x, int y, int k) {
+      return (x * (k + 3) + y * (5 - k) + ((x * y) >> 7)) & 0xFF;
+    });
+    const size_t data = FindMarker(f, 0xDA);
+    if (c.cutPercent > 0) f.resize(data + (f.size() - data) * size_t(c.cutPercent) / 100);
+    if (c.damaged)
+      for (size_t at = data + 5000; at < f.size() - 2; at += (f.size() - data) / 7) f[at] ^= 0x5A;
+    TJPEGImage j;
+    j.LoadFromFile(Write(f));
+    TBitmap whole, banded;
+    TJPEGImage::DecodeBands = 1;
+    const std::string wholeError = DecodeError(j, whole);
+    TJPEGImage::DecodeBands = 4;
+    const std::string bandedError = DecodeError(j, banded);
+    TJPEGImage::DecodeBands = 0;
+    EXPECT_EQ(bandedError, wholeError);
+    ASSERT_EQ(banded.Width(), w);
+    ASSERT_EQ(banded.Height(), h);
+    int firstDiff = -1;
+    for (int y = 0; y < h && firstDiff < 0; ++y)
+      if (std::memcmp(banded.Scanline(y), whole.Scanline(y), size_t(w) * sizeof(TPixel)) != 0)
+        firstDiff = y;
+    EXPECT_EQ(firstDiff, -1) << "first row that differs";
+  }
+}
