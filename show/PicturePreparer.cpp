@@ -56,6 +56,13 @@ uint64_t JpegFramePixels(int fd) {
 
 }  // namespace
 
+namespace {
+bool LoaderMeasures(const std::string& path) {
+  const TPictureKind kind = PictureKindOf(path);
+  return kind == TPictureKind::Webp || kind == TPictureKind::Tiff || kind == TPictureKind::Heif;
+}
+}  // namespace
+
 uint64_t HeaderPixels(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -82,7 +89,7 @@ uint64_t HeaderPixels(const std::string& path) {
         pixels = uint64_t{Le16(h + 6)} * Le16(h + 8);
         break;
       default:
-        break;  // WebP, TIFF, HEIF: headers of many forms; loaded as always
+        break;  // WebP, TIFF, HEIF: headers of many forms, measured by the load
     }
   }
   ::close(fd);
@@ -190,10 +197,14 @@ void TPicturePreparer::Work() {
     const std::optional<TFileIdentity> before = FileIdentity(path);
     bool ok = false;
     if (before) {
+      const uint64_t limit = SpareLimit(maxPixels_);
       const uint64_t pixels = HeaderPixels(path);
-      if (pixels != 0 && pixels <= SpareLimit(maxPixels_)) {
+      // A kind whose size the header reader cannot tell is held to the limit
+      // by the load itself, before anything is decoded.
+      const bool byLoad = pixels == 0 && LoaderMeasures(path);
+      if (byLoad || (pixels != 0 && pixels <= limit)) {
         try {
-          LoadShowPicture(path, options, picture, spare);
+          LoadShowPicture(path, options, picture, spare, byLoad ? limit : 0);
           ok = true;
         } catch (const std::exception&) {
           // Reported by the load step itself, when its turn comes.

@@ -34,8 +34,8 @@ struct TFileIdentity {
 std::optional<TFileIdentity> FileIdentity(const std::string& path);
 
 // The pixels a picture file's header promises, read without decoding; 0
-// when the kind's header is not one the preparer reads (such a file gets no
-// spare) or cannot be read.
+// when it cannot be read, or for a WebP, TIFF or HEIF file, whose headers
+// take many forms: the preparer's load then measures those itself.
 uint64_t HeaderPixels(const std::string& path);
 
 class TPicturePreparer {

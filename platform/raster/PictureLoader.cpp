@@ -73,7 +73,7 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
 }
 
 void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
-          TBitmap& spare) {
+          TBitmap& spare, uint64_t maxPixels) {
   const TPictureKind kind = PictureKindOf(fileName);
   if (kind == TPictureKind::Bitmap) {
     TBitmap loaded;
@@ -99,6 +99,8 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   const TPictureHeader header =
       dec->ReadHeader(bytes->data(), bytes->size(),
                       TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation});
+  if (maxPixels != 0 && uint64_t(header.Width) * uint64_t(header.Height) > maxPixels)
+    decoder::Fail(d->name, "larger than this load may take");
   spare.SetSizeUninitialized(header.Width, header.Height);
   dec->Decode(spare);
   std::swap(picture, spare);
@@ -123,9 +125,9 @@ TPictureKind PictureKindOf(const std::string& fileName) {
 }
 
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
-                     TBitmap& spare) {
+                     TBitmap& spare, uint64_t maxPixels) {
   try {
-    Load(fileName, options, picture, spare);
+    Load(fileName, options, picture, spare, maxPixels);
   } catch (const EPictureGivenUp& e) {
     throw EPictureGivenUp(MessageAboutFile(e.what(), fileName));
   } catch (const EKorvani& e) {

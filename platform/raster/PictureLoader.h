@@ -11,6 +11,7 @@
 // Nothing here touches state beyond its arguments: loads may run on any
 // thread, each with bitmaps of its own.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "Bitmap.h"
@@ -38,5 +39,7 @@ class EPictureGivenUp : public EUnreadablePicture {
 // storage, or the unturned decode's), so a show alternates two blocks of
 // memory. On failure it throws EKorvani in the decoder's words with the
 // file's name, and `picture` is as it was (but see EPictureGivenUp).
+// A maxPixels other than 0 refuses, before decoding, a picture whose header
+// promises more (the preparer's limit for kinds it cannot measure itself).
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
-                     TBitmap& spare);
+                     TBitmap& spare, uint64_t maxPixels = 0);

@@ -26,6 +26,7 @@
 #include "show/PicturePreparer.h"
 #include "show/ShowWindow.h"
 #include "support/Fixtures.h"
+#include "support/PhotoTools.h"
 #include "support_show.h"
 #include "transition/TransitionWindow.h"
 
@@ -90,14 +91,35 @@ class PreparationTest : public ShowTest {
       else
         fixtures::Put(Pic(i, "jpg"), TexturedJpeg(w, h, i, i % 3 == 2));
     }
+    MakePhotos(16);
     fixtures::Put(Pic(13, "jpg"), "no picture at all");
     std::string cut = TexturedJpeg(90, 70, 13, false);
     fixtures::Put(Pic(14, "bmp"), Textured(50, 40, 14).substr(0, 60));
     fixtures::Put(Pic(15, "jpg"), cut.substr(0, cut.size() / 2));  // a warning, not an error
   }
 
+  // Photos of every other kind, written by their own tools, from number
+  // `first` on: PNG, WebP, GIF, a TIFF stored on its side, HEIC.
+  void MakePhotos(int first) {
+    const char* makers[] = {
+        "convert -size 90x60 gradient:red-blue -swirl 60 '%s.png'",
+        "convert -size 70x50 plasma:fractal -seed 3 '%s.ppm' && cwebp -quiet '%s.ppm' -o '%s.webp'",
+        "convert -size 80x40 gradient:green-yellow -colors 64 '%s.gif'",
+        "convert -size 50x90 gradient:blue-white -orient RightTop '%s.tif'",
+        "convert -size 64x48 gradient:orange-purple '%s.png' && heif-enc -q 90 '%s.png' -o "
+        "'%s.heic' && rm '%s.png'",
+    };
+    for (const char* m : makers) {
+      const std::string base = folder_ + "/p" + std::to_string(first++);
+      std::string command = m;
+      for (size_t at; (at = command.find("%s")) != std::string::npos;) command.replace(at, 2, base);
+      ASSERT_TRUE(photo::Sh(command)) << command;
+    }
+  }
+
   void StartOn(const std::string& extra = "") {
-    WriteIni("[Fotos]\nf0=" + folder_ + "\n[SoortOverloop]\nFileFilter=*.bmp;*.jpg\n" + extra);
+    WriteIni("[Fotos]\nf0=" + folder_ +
+             "\n[SoortOverloop]\nFileFilter=*.bmp;*.jpg;*.png;*.webp;*.gif;*.tif;*.heic\n" + extra);
     StartShow();
   }
 
@@ -235,6 +257,30 @@ TEST_F(PreparationTest, ThePicturesAroundTheFirstArePreparedOnceItIsOnScreen) {
   EXPECT_EQ(Preparer().Taken(), 1);
 }
 
+// Every kind is prepared, WebP, TIFF and HEIF too, whose size the load
+// measures before decoding; what is taken is what a load would show.
+TEST_F(PreparationTest, EveryPhotoKindIsPrepared) {
+  fixtures::Put(Pic(1, "bmp"), Textured(20, 10, 1));
+  MakePhotos(2);
+  std::vector<uint64_t> shown[2];
+  for (bool prepared : {false, true}) {
+    TPicturePreparer::Enabled = prepared;
+    StartOn();
+    Activate();
+    for (int step = 1; step <= 5; ++step) {
+      Idle();
+      Key(VK_RIGHT);
+      shown[prepared].push_back(Hash(*Form1->HoofdImage.Picture.Bitmap()));
+      if (prepared) {
+        EXPECT_EQ(Preparer().Taken(), step) << "picture " << step + 1;
+      }
+    }
+    EXPECT_TRUE(g_messages.empty());
+    FreeWindows();
+  }
+  EXPECT_EQ(shown[true], shown[false]);
+}
+
 // What happens to the prepared next file before its turn, and what the
 // change must then show (the id of the picture in HoofdImage).
 struct TFault {
@@ -317,6 +363,19 @@ TEST_F(PreparationTest, APictureAtThePixelCapGetsNoSpare) {
   }
   // Nothing of its gigabyte was allocated.
   EXPECT_LT(fixtures::StatusKb("VmHWM:") - before, 64 * 1024);
+
+  // A kind whose header the preparer does not read is held to the limit by
+  // the load: a WebP of 70 x 50 is no spare for a limit of 1000 pixels.
+  MakePhotos(2);
+  const std::string webp = folder_ + "/p3.webp";
+  TPicturePreparer limited(1000);
+  limited.Want(webp, "");
+  limited.WaitIdle();
+  EXPECT_FALSE(limited.Take(webp).has_value());
+  TPicturePreparer roomy(4000);
+  roomy.Want(webp, "");
+  roomy.WaitIdle();
+  EXPECT_TRUE(roomy.Take(webp).has_value());
 }
 
 TEST_F(PreparationTest, APreparationRacingWithTheEndOfTheShowLeavesNothingBehind) {
