@@ -50,6 +50,10 @@ std::unique_ptr<TPictureDecoder> MakeWebpDecoder();
 std::unique_ptr<TPictureDecoder> MakeGifDecoder();
 std::unique_ptr<TPictureDecoder> MakeTiffDecoder();
 std::unique_ptr<TPictureDecoder> MakeHeifDecoder();
+// The HEIF decoder with libheif opened under another name, for itself alone:
+// tests of a machine without the library (MakeHeifDecoder's is opened once,
+// when the first HEIF or AVIF picture is read).
+std::unique_ptr<TPictureDecoder> MakeHeifDecoderFrom(const char* library);
 
 namespace decoder {
 

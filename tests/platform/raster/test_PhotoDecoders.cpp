@@ -2,6 +2,7 @@
 // pixel for pixel with those tools' own decodes: every colour model a camera,
 // a phone or an image editor writes (alpha, 16-bit, palette, grey, interlaced,
 // CMYK, tiles, 10-bit), laid over a coloured background where transparent.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -148,5 +149,38 @@ TEST_P(PhotoFormats, DecodeAsTheFormatsOwnToolsDo) {
 
 INSTANTIATE_TEST_SUITE_P(All, PhotoFormats, ::testing::ValuesIn(kFormats),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// libheif is opened when the first HEIF picture is read. Where it is missing,
+// or lacks a function the decoder calls, a HEIF picture fails in the
+// decoders' words before anything is decoded, and never calls through a
+// function that is not there.
+TEST(HeifLibrary, MissingOrIncompleteFailsInWords) {
+  photo::TempDir dir;
+  photo::WriteSource(dir / "src.pam", 16, 16);
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' '" + (dir / "src.png") +
+                        "' && heif-enc -q 50 '" + (dir / "src.png") + "' -o '" + (dir / "a.heic") +
+                        "'"));
+  const std::vector<uint8_t> bytes = photo::ReadAll(dir / "a.heic");
+  const struct {
+    const char* library;
+    const char* words;
+  } kCases[] = {
+      {"libheif-not-here.so.1",
+       "HEIF error: libheif is not installed: libheif-not-here.so.1: cannot open shared object"},
+      // A library every machine with libheif has, without its functions.
+      {"libz.so.1", "HEIF error: libheif is too old: "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.library);
+    auto d = MakeHeifDecoderFrom(c.library);
+    try {
+      d->ReadHeader(bytes.data(), bytes.size(), TDecodeOptions{});
+      ADD_FAILURE() << "no error";
+    } catch (const EKorvani& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith(c.words));
+    }
+  }
+  EXPECT_EQ(Decode(MakeHeifDecoder, dir / "a.heic", kBackground).Width(), 16);
+}
 
 }  // namespace
