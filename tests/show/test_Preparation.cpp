@@ -106,8 +106,8 @@ class PreparationTest : public ShowTest {
         "convert -size 70x50 plasma:fractal -seed 3 '%s.ppm' && cwebp -quiet '%s.ppm' -o '%s.webp'",
         "convert -size 80x40 gradient:green-yellow -colors 64 '%s.gif'",
         "convert -size 50x90 gradient:blue-white -orient RightTop '%s.tif'",
-        "convert -size 64x48 gradient:orange-purple '%s.png' && heif-enc -q 90 '%s.png' -o "
-        "'%s.heic' && rm '%s.png'",
+        ("convert -size 64x48 gradient:orange-purple '%s.png' && "
+         "heif-enc -q 90 '%s.png' -o '%s.heic' && rm '%s.png'"),
     };
     for (const char* m : makers) {
       const std::string base = folder_ + "/p" + std::to_string(first++);
