@@ -1,8 +1,9 @@
 // The show's way of loading a picture: the decoder each suffix names (every
 // other name still the JPEG decoder's), the file named in every error, the
 // previous picture kept when a new kind fails and given up as always when a
-// JPEG fails after its header, and JPEG orientation as exiftool writes it and
-// ImageMagick turns it, or not at all when the show is told not to.
+// JPEG fails after its header, JPEG orientation as exiftool writes it and
+// ImageMagick turns it, and HEIF transforms as libheif applies them, or
+// neither at all when the show is told not to.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/raster/PictureLoader.h"
+#include "support/HeifBoxes.h"
 #include "support/PhotoTools.h"
 
 namespace {
@@ -122,6 +124,76 @@ TEST(PictureLoader, JpegOrientationAsExiftoolWritesItAndImageMagickTurnsIt) {
     LoadShowPicture(tagged, TShowLoadOptions{clBlack, false}, asStored, spare3);
     ASSERT_EQ(asStored.Width(), stored.Width()) << n;
     EXPECT_TRUE(std::equal(asStored.Bits(), asStored.Bits() + 37 * 23, stored.Bits())) << n;
+  }
+}
+
+// A HEIC made by heif-enc (which writes no transforms) given them by editing
+// its boxes, and an AVIF that avifenc writes with them; each shown turned as
+// libheif turns it and as the tool's own decode of the stored rows turned by
+// ImageMagick, or as stored when the show is told not to follow them.
+TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
+  photo::TempDir dir;
+  photo::WriteSource(dir / "src.pam", 37, 23);
+  const std::string src = dir / "src.png";
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" + src +
+                        "' && heif-enc -q 90 '" + src + "' -o '" + (dir / "plain.heic") + "'"));
+  const std::vector<uint8_t> plainHeic = photo::ReadAll(dir / "plain.heic");
+  const struct {
+    const char* name;
+    std::vector<heifbox::Bytes> boxes;  // for the HEIC, in the order applied
+    const char* avifenc;                // the same for the AVIF
+    const char* turn;                   // ImageMagick's, clockwise
+    bool swapsSides;
+  } kCases[] = {
+      {"irot 90", {heifbox::Rotation(1)}, "--irot 1", "-rotate 270", true},
+      {"irot 180", {heifbox::Rotation(2)}, "--irot 2", "-rotate 180", false},
+      {"irot 270", {heifbox::Rotation(3)}, "--irot 3", "-rotate 90", true},
+      {"imir top and bottom", {heifbox::Mirror(0)}, "--imir 0", "-flip", false},
+      {"imir left and right", {heifbox::Mirror(1)}, "--imir 1", "-flop", false},
+      {"irot 90 then imir",
+       {heifbox::Rotation(1), heifbox::Mirror(0)},
+       "--irot 1 --imir 0",
+       "-rotate 270 -flip",
+       true},
+  };
+  for (const auto& c : kCases) {
+    const std::string heic = dir / "t.heic", avif = dir / "t.avif";
+    {
+      const heifbox::Bytes edited = heifbox::WithPrimaryProperties(plainHeic, c.boxes);
+      std::FILE* f = std::fopen(heic.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(edited.data(), 1, edited.size(), f);
+      std::fclose(f);
+    }
+    ASSERT_TRUE(photo::Sh("heif-convert '" + (dir / "plain.heic") + "' '" + (dir / "heic.png") +
+                          "' && avifenc -s 10 " + c.avifenc + " '" + src + "' '" + avif +
+                          "' && avifdec -d 8 '" + avif + "' '" + (dir / "avif.png") + "'"));
+    const struct {
+      std::string file, storedByTool;
+      int tolerance;  // as in the format tests: two YUV converters for AVIF
+    } kFiles[] = {{heic, dir / "heic.png", 0}, {avif, dir / "avif.png", 4}};
+    for (const auto& f : kFiles) {
+      const std::string what = std::string(c.name) + " " + f.file;
+      TBitmap turned(2, 2), asStored(2, 2), spare;
+      try {
+        LoadShowPicture(f.file, TShowLoadOptions{}, turned, spare);
+        LoadShowPicture(f.file, TShowLoadOptions{clBlack, false}, asStored, spare);
+      } catch (const EKorvani& e) {
+        ADD_FAILURE() << what << ": " << e.what();
+        continue;
+      }
+      EXPECT_EQ(turned.Width(), c.swapsSides ? 23 : 37) << what;
+      EXPECT_EQ(turned.Height(), c.swapsSides ? 37 : 23) << what;
+      EXPECT_LE(
+          photo::MaxDifference(turned, photo::ReferenceRgb(f.storedByTool, "#000000", c.turn)),
+          f.tolerance)
+          << what;
+      EXPECT_EQ(asStored.Width(), 37) << what;
+      EXPECT_EQ(asStored.Height(), 23) << what;
+      EXPECT_LE(photo::MaxDifference(asStored, photo::ReferenceRgb(f.storedByTool, "#000000")),
+                f.tolerance)
+          << what;
+    }
   }
 }
 
