@@ -1,8 +1,10 @@
 // HEIF and AVIF through libheif, the primary picture. libheif applies the
-// file's own transforms (rotation, mirror, crop) while it decodes, unless the
-// show is told not to follow them, and brings deeper samples (10-bit) down to
-// 8 bits. It decodes into memory of its own, so the rows are turned into
-// pixels as they are copied into the picture: one pass, as for every kind.
+// file's own transforms (crop, rotation, mirror) while it decodes and brings
+// deeper samples (10-bit) down to 8 bits. A show told not to follow the
+// orientation still wants the crop, which libheif would drop with the rest,
+// so the rotation and mirror are turned back as the rows are copied. It
+// decodes into memory of its own, so the rows are turned into pixels as they
+// are copied into the picture: one pass, as for every kind.
 //
 // libheif and the codecs it brings (x265, de265, dav1d, aom) cost several
 // milliseconds of every start to map and set up, and a show of JPEGs never
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PictureDecoder.h"
 
@@ -104,32 +107,106 @@ uint32_t Be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
+// Child boxes of [p, end): calls f(type, payload, payload end).
+template <class F>
+void WalkBoxes(const uint8_t* p, const uint8_t* end, F&& f) {
+  while (end - p >= 8) {
+    uint64_t n = Be32(p);
+    if (n < 8 || n > static_cast<uint64_t>(end - p))
+      return;  // 0, 1 (64-bit sizes): not in a meta box
+    f(p + 4, p + 8, p + n);
+    p += n;
+  }
+}
+
 // The largest number of pictures one item derives from ("dimg" references of
 // the item reference box in the top-level meta box), by walking the boxes.
 uint32_t MostDerivedTiles(const uint8_t* data, size_t size) {
-  // Child boxes of [at, end): calls f(type, payload, payload end).
-  auto walk = [](const uint8_t* p, const uint8_t* end, auto&& f) {
-    while (end - p >= 8) {
-      uint64_t n = Be32(p);
-      if (n < 8 || n > static_cast<uint64_t>(end - p))
-        return;  // 0, 1 (64-bit sizes): not in a meta box
-      f(p + 4, p + 8, p + n);
-      p += n;
-    }
-  };
   uint32_t most = 0;
-  walk(data, data + size, [&](const uint8_t* type, const uint8_t* body, const uint8_t* end) {
+  WalkBoxes(data, data + size, [&](const uint8_t* type, const uint8_t* body, const uint8_t* end) {
     if (std::memcmp(type, "meta", 4) != 0 || end - body < 4) return;
-    walk(body + 4, end, [&](const uint8_t* t, const uint8_t* b, const uint8_t* e) {
+    WalkBoxes(body + 4, end, [&](const uint8_t* t, const uint8_t* b, const uint8_t* e) {
       if (std::memcmp(t, "iref", 4) != 0 || e - b < 4) return;
       const size_t id = b[0] == 0 ? 2 : 4;  // version 0: 16-bit item numbers
-      walk(b + 4, e, [&](const uint8_t* rt, const uint8_t* rb, const uint8_t* re) {
+      WalkBoxes(b + 4, e, [&](const uint8_t* rt, const uint8_t* rb, const uint8_t* re) {
         if (std::memcmp(rt, "dimg", 4) != 0 || static_cast<size_t>(re - rb) < id + 2) return;
         most = std::max<uint32_t>(most, uint32_t{rb[id]} << 8 | rb[id + 1]);
       });
     });
   });
   return most;
+}
+
+// A rotation and mirror as one: mirrored left and right if `flip`, then
+// turned `quarters` clockwise.
+struct TTurn {
+  int quarters = 0;
+  bool flip = false;
+};
+
+// `a`, then `b`: a mirror reverses the sense of the turn before it.
+TTurn Then(TTurn a, TTurn b) {
+  return {(b.flip ? b.quarters - a.quarters + 4 : b.quarters + a.quarters) % 4, a.flip != b.flip};
+}
+
+// The orientation that turns the primary item back from what libheif makes
+// of it: its "irot" (anticlockwise quarters) and "imir" (0 top and bottom, 1
+// left and right) properties, applied in the order its "ipma" entry lists
+// them, undone. Normal where the boxes say nothing or cannot be read.
+TOrientation UndoneTransforms(const uint8_t* data, size_t size) {
+  uint32_t primary = 0;
+  bool hasPrimary = false;
+  const uint8_t *ipco = nullptr, *ipcoEnd = nullptr, *ipma = nullptr, *ipmaEnd = nullptr;
+  WalkBoxes(data, data + size, [&](const uint8_t* type, const uint8_t* body, const uint8_t* end) {
+    if (std::memcmp(type, "meta", 4) != 0 || end - body < 4 || ipco) return;
+    WalkBoxes(body + 4, end, [&](const uint8_t* t, const uint8_t* b, const uint8_t* e) {
+      if (std::memcmp(t, "pitm", 4) == 0 && e - b >= 6) {
+        hasPrimary = b[0] == 0 || e - b >= 8;
+        primary = b[0] == 0 ? uint32_t{b[4]} << 8 | b[5] : (e - b >= 8 ? Be32(b + 4) : 0);
+      } else if (std::memcmp(t, "iprp", 4) == 0) {
+        WalkBoxes(b, e, [&](const uint8_t* pt, const uint8_t* pb, const uint8_t* pe) {
+          if (std::memcmp(pt, "ipco", 4) == 0 && !ipco) ipco = pb, ipcoEnd = pe;
+          if (std::memcmp(pt, "ipma", 4) == 0 && !ipma) ipma = pb, ipmaEnd = pe;
+        });
+      }
+    });
+  });
+  if (!hasPrimary || !ipco || !ipma || ipmaEnd - ipma < 8) return TOrientation::Normal;
+  // Version 0: 16-bit item numbers; flag 1: 2-byte associations (essential
+  // bit, 15-bit property number), else 1 byte with a 7-bit number.
+  const size_t idSize = ipma[0] == 0 ? 2 : 4, assocSize = (ipma[3] & 1) ? 2 : 1;
+  const uint8_t* p = ipma + 8;
+  for (uint32_t n = Be32(ipma + 4); n > 0; --n) {
+    if (static_cast<size_t>(ipmaEnd - p) < idSize + 1) return TOrientation::Normal;
+    const uint32_t item = idSize == 2 ? uint32_t{p[0]} << 8 | p[1] : Be32(p);
+    const size_t count = p[idSize];
+    p += idSize + 1;
+    if (static_cast<size_t>(ipmaEnd - p) < count * assocSize) return TOrientation::Normal;
+    if (item != primary) {
+      p += count * assocSize;
+      continue;
+    }
+    TTurn done;
+    for (size_t i = 0; i < count; ++i, p += assocSize) {
+      const uint32_t number = assocSize == 2 ? (uint32_t{p[0]} << 8 | p[1]) & 0x7FFF : p[0] & 0x7Fu;
+      // The property boxes are numbered from 1 in ipco's order.
+      uint32_t at = 0;
+      WalkBoxes(ipco, ipcoEnd, [&](const uint8_t* t, const uint8_t* b, const uint8_t* e) {
+        if (++at != number || e - b < 1) return;
+        if (std::memcmp(t, "irot", 4) == 0) done = Then(done, {(4 - (b[0] & 3)) % 4, false});
+        if (std::memcmp(t, "imir", 4) == 0) done = Then(done, {(b[0] & 1) ? 0 : 2, true});
+      });
+    }
+    // A mirror undoes itself; a plain turn is undone by the opposite one.
+    const TTurn undo = done.flip ? done : TTurn{(4 - done.quarters) % 4, false};
+    static constexpr TOrientation kAs[2][4] = {
+        {TOrientation::Normal, TOrientation::Rotate90, TOrientation::Rotate180,
+         TOrientation::Rotate270},
+        {TOrientation::MirrorHorizontal, TOrientation::Transverse, TOrientation::MirrorVertical,
+         TOrientation::Transpose}};
+    return kAs[undo.flip][undo.quarters];
+  }
+  return TOrientation::Normal;
 }
 
 void Check(const heif_error& e) {
@@ -159,42 +236,52 @@ class THeifDecoder final : public TPictureDecoder {
     heif_image_handle* handle = nullptr;
     Check(heif_.context_get_primary_image_handle(ctx_.get(), &handle));
     handle_.reset(handle);
-    // The handle's size is the upright one; without the transforms a quarter
-    // turn swaps the sides back, and the pixel count is the same either way.
+    // The handle's size is the upright one (cropped and turned); turned back,
+    // a quarter turn swaps the sides.
     int w = heif_.image_handle_get_width(handle);
     int h = heif_.image_handle_get_height(handle);
     if (w < 0 || h < 0) decoder::Fail(kKind, "the picture has no size");
     decoder::CheckSize(kKind, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    undo_ = follow_ ? TOrientation::Normal : UndoneTransforms(data, size);
+    if (SwapsSides(undo_)) std::swap(w, h);
     TPictureHeader header;
     header.Upright = true;
     header.Width = w;
     header.Height = h;
-    if (!follow_) {
-      // Sizes are only sure once decoded without the transforms.
-      Decoded();
-      header.Width = heif_.image_get_width(image_.get(), heif_channel_interleaved);
-      header.Height = heif_.image_get_height(image_.get(), heif_channel_interleaved);
-      decoder::CheckSize(kKind, static_cast<uint64_t>(header.Width),
-                         static_cast<uint64_t>(header.Height));
-    }
     return header;
   }
 
   void Decode(TBitmap& dst) override {
     Decoded();
     const heif_image* img = image_.get();
-    const int w = heif_.image_get_width(img, heif_channel_interleaved);
-    const int h = heif_.image_get_height(img, heif_channel_interleaved);
+    const int uw = heif_.image_get_width(img, heif_channel_interleaved);
+    const int uh = heif_.image_get_height(img, heif_channel_interleaved);
+    const bool swapped = SwapsSides(undo_);
+    const int w = swapped ? uh : uw, h = swapped ? uw : uh;
     if (w != dst.Width() || h != dst.Height())
       decoder::Fail(kKind, "the picture is not the size its header gives");
     int stride = 0;
     const uint8_t* plane = heif_.image_get_plane_readonly(img, heif_channel_interleaved, &stride);
-    if (!plane || stride < w * 4) decoder::Fail(kKind, "no picture data");
+    if (!plane || stride < uw * 4) decoder::Fail(kKind, "no picture data");
     const bool alpha = heif_.image_handle_has_alpha_channel(handle_.get());
     const bool premultiplied = heif_.image_handle_is_premultiplied_alpha(handle_.get());
+    // Turned back, each row is gathered from libheif's picture first.
+    std::vector<uint8_t> gathered(undo_ == TOrientation::Normal ? 0 : static_cast<size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
       TPixel* row = dst.Scanline(y);
-      const uint8_t* from = plane + static_cast<size_t>(y) * static_cast<size_t>(stride);
+      const uint8_t* from = gathered.data();
+      if (gathered.empty()) {
+        from = plane + static_cast<size_t>(y) * static_cast<size_t>(stride);
+      } else {
+        for (int x = 0; x < w; ++x) {
+          int32_t sx = 0, sy = 0;
+          OrientedSource(undo_, uw, uh, x, y, &sx, &sy);
+          std::memcpy(&gathered[static_cast<size_t>(x) * 4],
+                      plane + static_cast<size_t>(sy) * static_cast<size_t>(stride) +
+                          static_cast<size_t>(sx) * 4,
+                      4);
+        }
+      }
       if (!alpha) {
         // The row is read once and written once: libheif's rows need not be
         // aligned for 32-bit reads, so they go through a small aligned copy.
@@ -220,7 +307,6 @@ class THeifDecoder final : public TPictureDecoder {
     if (image_) return;
     TOptions opts(heif_.decoding_options_alloc(), {&heif_});
     if (!opts) decoder::Fail(kKind, "out of memory");
-    opts->ignore_transformations = follow_ ? 0 : 1;
     opts->convert_hdr_to_8bit = 1;
     heif_image* img = nullptr;
     Check(heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
@@ -235,6 +321,7 @@ class THeifDecoder final : public TPictureDecoder {
   TImage image_;
   TPixel background_ = 0;
   bool follow_ = true;
+  TOrientation undo_ = TOrientation::Normal;  // what turns libheif's rows back
 };
 
 }  // namespace

@@ -18,12 +18,12 @@ namespace fuzz {
 constexpr int64_t kMaxPhotoPixels = int64_t{1} << 22;
 
 inline int DecodePhoto(std::unique_ptr<TPictureDecoder> (*make)(), const char* kind,
-                       const uint8_t* data, size_t size) {
+                       const uint8_t* data, size_t size, bool follow = true) {
   const std::string prefix = std::string(kind) + " error: ";
   auto d = make();
   TPictureHeader h;
   try {
-    h = d->ReadHeader(data, size, TDecodeOptions{0xFF336699u, true});
+    h = d->ReadHeader(data, size, TDecodeOptions{0xFF336699u, follow});
   } catch (const EKorvani& e) {
     FUZZ_CHECK(std::string(e.what()).rfind(prefix, 0) == 0);
     return 0;

@@ -128,9 +128,10 @@ TEST(PictureLoader, JpegOrientationAsExiftoolWritesItAndImageMagickTurnsIt) {
 }
 
 // A HEIC made by heif-enc (which writes no transforms) given them by editing
-// its boxes, and an AVIF that avifenc writes with them; each shown turned as
-// libheif turns it and as the tool's own decode of the stored rows turned by
-// ImageMagick, or as stored when the show is told not to follow them.
+// its boxes, and AVIFs that avifenc writes with them, one also cropped (a
+// clean aperture); each shown turned as libheif turns it and as the tool's
+// own decode of the stored rows cropped and turned by ImageMagick, or as
+// stored when the show is told not to follow them, but cropped all the same.
 TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
   photo::TempDir dir;
   photo::WriteSource(dir / "src.pam", 37, 23);
@@ -165,13 +166,21 @@ TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
       std::fwrite(edited.data(), 1, edited.size(), f);
       std::fclose(f);
     }
+    const std::string cropped = dir / "c.avif";
     ASSERT_TRUE(photo::Sh("heif-convert '" + (dir / "plain.heic") + "' '" + (dir / "heic.png") +
                           "' && avifenc -s 10 " + c.avifenc + " '" + src + "' '" + avif +
-                          "' && avifdec -d 8 '" + avif + "' '" + (dir / "avif.png") + "'"));
+                          "' && avifdec -d 8 '" + avif + "' '" + (dir / "avif.png") +
+                          "' && avifenc -s 10 --crop 4,2,30,18 " + c.avifenc + " '" + src + "' '" +
+                          cropped + "' && avifdec -d 8 '" + cropped + "' '" + (dir / "c.png") +
+                          "'"));
     const struct {
       std::string file, storedByTool;
+      const char* crop;  // ImageMagick's, as the file's clean aperture
+      int width, height;
       int tolerance;  // as in the format tests: two YUV converters for AVIF
-    } kFiles[] = {{heic, dir / "heic.png", 0}, {avif, dir / "avif.png", 4}};
+    } kFiles[] = {{heic, dir / "heic.png", "", 37, 23, 0},
+                  {avif, dir / "avif.png", "", 37, 23, 4},
+                  {cropped, dir / "c.png", "-crop 30x18+4+2 +repage", 30, 18, 4}};
     for (const auto& f : kFiles) {
       const std::string what = std::string(c.name) + " " + f.file;
       TBitmap turned(2, 2), asStored(2, 2), spare;
@@ -182,16 +191,18 @@ TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
         ADD_FAILURE() << what << ": " << e.what();
         continue;
       }
-      EXPECT_EQ(turned.Width(), c.swapsSides ? 23 : 37) << what;
-      EXPECT_EQ(turned.Height(), c.swapsSides ? 37 : 23) << what;
+      EXPECT_EQ(turned.Width(), c.swapsSides ? f.height : f.width) << what;
+      EXPECT_EQ(turned.Height(), c.swapsSides ? f.width : f.height) << what;
       EXPECT_LE(
-          photo::MaxDifference(turned, photo::ReferenceRgb(f.storedByTool, "#000000", c.turn)),
+          photo::MaxDifference(turned, photo::ReferenceRgb(f.storedByTool, "#000000",
+                                                           f.crop + std::string(" ") + c.turn)),
           f.tolerance)
           << what;
-      EXPECT_EQ(asStored.Width(), 37) << what;
-      EXPECT_EQ(asStored.Height(), 23) << what;
-      EXPECT_LE(photo::MaxDifference(asStored, photo::ReferenceRgb(f.storedByTool, "#000000")),
-                f.tolerance)
+      EXPECT_EQ(asStored.Width(), f.width) << what;
+      EXPECT_EQ(asStored.Height(), f.height) << what;
+      EXPECT_LE(
+          photo::MaxDifference(asStored, photo::ReferenceRgb(f.storedByTool, "#000000", f.crop)),
+          f.tolerance)
           << what;
     }
   }
