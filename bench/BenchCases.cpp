@@ -200,17 +200,23 @@ struct TBenchWorld {
 TBenchWorld* g_world = nullptr;
 
 // Runs each side once (warm-up and check that it works), then registers the
-// pair with an iteration count that makes one repetition last about `target`.
+// pair: samples of about the options' sample time, as many pairs as fit the
+// row's budget, spread over a few blocks.
 void RegisterCalibrated(TBenchTable& table, const TBenchOptions& o, const std::string& name,
                         const std::string& reference, double goal, TTimedBody ours, TTimedBody ref,
                         double warmOurs = -1, double warmRef = -1) {
   if (warmOurs < 0) warmOurs = ours();
   if (warmRef < 0) warmRef = ref();
   const double t = std::max({warmOurs, warmRef, 1e-6});
-  const int iterations =
-      std::clamp(static_cast<int>(std::lround(o.SecondsPerRepetition / t)), 1, 5000);
-  RegisterPair(table, name, reference, goal, std::move(ours), std::move(ref), iterations,
-               o.Repetitions);
+  TPairPlan plan;
+  plan.Iterations = std::clamp(static_cast<int>(std::lround(o.SecondsPerSample / t)), 1, 5000);
+  const double pair = std::max(warmOurs + warmRef, 1e-6) * plan.Iterations;
+  plan.Pairs =
+      std::clamp(static_cast<int>(std::lround(o.SecondsPerRow / pair)), o.MinPairs, o.MaxPairs);
+  plan.Blocks = std::clamp(plan.Pairs / 3, 1, o.MaxBlocks);
+  // A call that lasts this long loses little to the caches another row left.
+  plan.WarmUp = t < 0.05;
+  RegisterPair(table, name, reference, goal, std::move(ours), std::move(ref), plan);
 }
 
 void RegisterLoads(TBenchTable& table, const TBenchData& d, const TBenchOptions& o) {

@@ -7,15 +7,20 @@
 #include "BenchData.h"
 #include "BenchReport.h"
 
+// Each row gets about SecondsPerRow of measuring (both sides), in samples of
+// about SecondsPerSample, and never fewer than MinPairs pairs of them.
 struct TBenchOptions {
-  int Repetitions = 15;
-  double SecondsPerRepetition = 0.05;  // the iteration count is set from this
+  double SecondsPerRow = 5.0;
+  double SecondsPerSample = 0.02;
+  int MinPairs = 15;
+  int MaxPairs = 400;
+  int MaxBlocks = 8;
 };
 
 // Builds the show's windows and the measured objects (they live until the
 // process ends) and registers every case. Needs the application object.
-// Runs each side once, then registers the pair with an iteration count that
-// makes one repetition last about the options' time.
+// Runs each side once, then registers the pair with a plan sized by the
+// options' time budget.
 void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const std::string& name,
                             const std::string& reference, double goal, TTimedBody ours,
                             TTimedBody ref);

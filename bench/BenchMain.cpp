@@ -1,6 +1,7 @@
 // korvani-bench: generates the data, measures the show's peak memory in
-// child processes, runs every case pair with Google Benchmark (repetitions
-// randomly interleaved, so ours and its reference see the same machine), and
+// child processes, runs every case pair with Google Benchmark (samples of ours
+// and its reference taken in turn, in blocks randomly interleaved with the
+// other rows', so both sides see the same machine), and
 // prints one markdown table, also written as results.tsv.
 //
 // Own options (the rest go to Google Benchmark):
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") {
-      options.Repetitions = 3;
-      options.SecondsPerRepetition = 0.01;
+      options.SecondsPerRow = 0.2;
+      options.SecondsPerSample = 0.01;
+      options.MinPairs = 3;
       latencyOptions.Rounds = 3;
       latencyOptions.Presses = 2;
       latencyOptions.Changes = 4;
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "message: %s\n", text.c_str());
     };
     if (!latencyOnly) RegisterAllCases(table, data, options);
-    TTableReporter reporter(table);
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -1,9 +1,11 @@
-// The results table and the glue to Google Benchmark: pair registration with
-// manual (thread CPU) timing, and a reporter that keeps each side's median.
+// The results table and the glue to Google Benchmark: each row is one
+// benchmark whose repetitions take interleaved pairs of samples of ours and
+// the reference, and keep them in the row.
 #include "BenchReport.h"
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,7 @@ std::string Num(double v, int decimals) {
   return buf;
 }
 int Decimals(double v) { return v >= 100 ? 1 : v >= 1 ? 2 : v >= 0.01 ? 3 : 4; }
-double Ratio(const TBenchCase& c) { return c.Ours / c.Ref; }
+double Ratio(const TBenchCase& c) { return std::isnan(c.PairRatio) ? c.Ours / c.Ref : c.PairRatio; }
 bool Met(const TBenchCase& c) { return !std::isnan(Ratio(c)) && Ratio(c) <= c.Goal; }
 std::string Value(const TBenchCase& c, double v) {
   return Num(v, Decimals(v)) + (c.Unit == "ms" ? "" : " " + c.Unit);
@@ -69,38 +71,65 @@ void TBenchTable::WriteTsv(const std::string& path) const {
   }
 }
 
-void RegisterPair(TBenchTable& table, const std::string& name, const std::string& reference,
-                  double goal, TTimedBody ours, TTimedBody ref, int iterations, int repetitions) {
-  table.Add(name, reference, goal);
-  auto add = [&](const std::string& side, TTimedBody body) {
-    benchmark::RegisterBenchmark((name + "/" + side).c_str(),
-                                 [body](benchmark::State& state) {
-                                   for (auto _ : state) state.SetIterationTime(body());
-                                 })
-        ->UseManualTime()
-        ->Iterations(iterations)
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
-  };
-  add("ours", std::move(ours));
-  add("reference", std::move(ref));
+namespace {
+double Median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  const size_t mid = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + mid, v.end());
+  if (v.size() % 2) return v[mid];
+  return (v[mid] + *std::max_element(v.begin(), v.begin() + mid)) / 2;
 }
+}  // namespace
 
-void TTableReporter::ReportRuns(const std::vector<Run>& reports) {
-  ConsoleReporter::ReportRuns(reports);
-  for (const Run& run : reports) {
-    if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-    const std::string& fn = run.run_name.function_name;
-    const size_t slash = fn.rfind('/');
-    if (slash == std::string::npos) continue;
-    TBenchCase* c = table_.Find(fn.substr(0, slash));
-    if (!c) continue;
-    // Per-iteration time in the run's unit, which RegisterPair sets to ms.
-    const double ms = run.GetAdjustedRealTime();
-    if (fn.compare(slash + 1, std::string::npos, "ours") == 0)
-      c->Ours = ms;
-    else
-      c->Ref = ms;
-  }
+void RegisterPair(TBenchTable& table, const std::string& name, const std::string& reference,
+                  double goal, TTimedBody ours, TTimedBody ref, const TPairPlan& plan) {
+  const size_t row = table.Cases().size();
+  table.Add(name, reference, goal);
+  const int blocks = std::max(1, plan.Blocks);
+  const int perBlock = std::max(1, (plan.Pairs + blocks - 1) / blocks);
+  auto body = [&table, row, ours = std::move(ours), ref = std::move(ref), plan,
+               perBlock](benchmark::State& state) {
+    TBenchCase& c = table.At(row);
+    auto sample = [&plan](const TTimedBody& side) {
+      double s = 0;
+      for (int i = 0; i < plan.Iterations; ++i) s += side();
+      return s;
+    };
+    for (auto _ : state) {
+      // The row before this block was another one: its data and code are in
+      // the caches, not ours.
+      if (plan.WarmUp) {
+        ours();
+        ref();
+      }
+      double total = 0;
+      for (int p = 0; p < perBlock; ++p) {
+        const bool oursFirst = c.Ratios.size() % 2 == 0;
+        double o = 0, r = 0;
+        if (oursFirst) {
+          o = sample(ours);
+          r = sample(ref);
+        } else {
+          r = sample(ref);
+          o = sample(ours);
+        }
+        total += o + r;
+        c.OursSamples.push_back(o * 1e3 / plan.Iterations);
+        c.RefSamples.push_back(r * 1e3 / plan.Iterations);
+        c.Ratios.push_back(o / std::max(r, 1e-12));
+      }
+      state.SetIterationTime(total);
+    }
+    c.Ours = Median(c.OursSamples);
+    c.Ref = Median(c.RefSamples);
+    c.PairRatio = Median(c.Ratios);
+    state.counters["ratio"] = c.PairRatio;
+    state.counters["pairs"] = static_cast<double>(c.Ratios.size());
+  };
+  benchmark::RegisterBenchmark(name.c_str(), body)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(blocks)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
 }
