@@ -1,10 +1,11 @@
 // HEIF and AVIF through libheif, the primary picture. libheif applies the
-// file's own transforms (crop, rotation, mirror) while it decodes and brings
-// deeper samples (10-bit) down to 8 bits. A show told not to follow the
-// orientation still wants the crop, which libheif would drop with the rest,
-// so the rotation and mirror are turned back as the rows are copied. It
-// decodes into memory of its own, so the rows are turned into pixels as they
-// are copied into the picture: one pass, as for every kind.
+// file's own transforms (crop, rotation, mirror) while it decodes, unless the
+// show is told not to follow them, and brings deeper samples (10-bit) down to
+// 8 bits. A crop is kept all the same: libheif would drop it with the rest,
+// so for a cropped picture the rotation and mirror are turned back instead,
+// as the rows are copied. It decodes into memory of its own, so the rows are
+// turned into pixels as they are copied into the picture: one pass, as for
+// every kind.
 //
 // libheif and the codecs it brings (x265, de265, dav1d, aom) cost several
 // milliseconds of every start to map and set up, and a show of JPEGs never
@@ -153,7 +154,8 @@ TTurn Then(TTurn a, TTurn b) {
 // of it: its "irot" (anticlockwise quarters) and "imir" (0 top and bottom, 1
 // left and right) properties, applied in the order its "ipma" entry lists
 // them, undone. Normal where the boxes say nothing or cannot be read.
-TOrientation UndoneTransforms(const uint8_t* data, size_t size) {
+// `cropped`: it has a clean aperture ("clap") too.
+TOrientation UndoneTransforms(const uint8_t* data, size_t size, bool* cropped) {
   uint32_t primary = 0;
   bool hasPrimary = false;
   const uint8_t *ipco = nullptr, *ipcoEnd = nullptr, *ipma = nullptr, *ipmaEnd = nullptr;
@@ -195,6 +197,7 @@ TOrientation UndoneTransforms(const uint8_t* data, size_t size) {
         if (++at != number || e - b < 1) return;
         if (std::memcmp(t, "irot", 4) == 0) done = Then(done, {(4 - (b[0] & 3)) % 4, false});
         if (std::memcmp(t, "imir", 4) == 0) done = Then(done, {(b[0] & 1) ? 0 : 2, true});
+        if (std::memcmp(t, "clap", 4) == 0) *cropped = true;
       });
     }
     // A mirror undoes itself; a plain turn is undone by the opposite one.
@@ -242,12 +245,25 @@ class THeifDecoder final : public TPictureDecoder {
     int h = heif_.image_handle_get_height(handle);
     if (w < 0 || h < 0) decoder::Fail(kKind, "the picture has no size");
     decoder::CheckSize(kKind, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
-    undo_ = follow_ ? TOrientation::Normal : UndoneTransforms(data, size);
+    bool cropped = false;
+    undo_ = follow_ ? TOrientation::Normal : UndoneTransforms(data, size, &cropped);
     if (SwapsSides(undo_)) std::swap(w, h);
     TPictureHeader header;
     header.Upright = true;
     header.Width = w;
     header.Height = h;
+    // Uncropped, the rows as stored are libheif's without the transforms:
+    // half the work of turning them there and back.
+    ignore_ = !follow_ && !cropped;
+    if (ignore_) {
+      undo_ = TOrientation::Normal;
+      // Sizes are only sure once decoded without the transforms.
+      Decoded();
+      header.Width = heif_.image_get_width(image_.get(), heif_channel_interleaved);
+      header.Height = heif_.image_get_height(image_.get(), heif_channel_interleaved);
+      decoder::CheckSize(kKind, static_cast<uint64_t>(header.Width),
+                         static_cast<uint64_t>(header.Height));
+    }
     return header;
   }
 
@@ -307,6 +323,7 @@ class THeifDecoder final : public TPictureDecoder {
     if (image_) return;
     TOptions opts(heif_.decoding_options_alloc(), {&heif_});
     if (!opts) decoder::Fail(kKind, "out of memory");
+    opts->ignore_transformations = ignore_ ? 1 : 0;
     opts->convert_hdr_to_8bit = 1;
     heif_image* img = nullptr;
     Check(heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
@@ -321,6 +338,7 @@ class THeifDecoder final : public TPictureDecoder {
   TImage image_;
   TPixel background_ = 0;
   bool follow_ = true;
+  bool ignore_ = false;                       // libheif leaves the transforms out
   TOrientation undo_ = TOrientation::Normal;  // what turns libheif's rows back
 };
 
