@@ -22,8 +22,9 @@ struct TPictureHeader {
   int32_t Height = 0;
   // As stored in the file; TOrientation::Normal where it says nothing.
   TOrientation Orientation = TOrientation::Normal;
-  // The decoder turns the picture upright itself (HEIF transforms): the size
-  // above is the upright one and Orientation is Normal.
+  // The decoder handles the orientation itself (HEIF transforms): the size
+  // above is the one it decodes to (upright, or as stored when the options
+  // say not to follow the orientation) and Orientation is Normal.
   bool Upright = false;
 };
 
