@@ -44,7 +44,7 @@ const TDecoderKind kDecoders[] = {
 // more than 32 MB would otherwise come in fresh pages from the system every
 // time, and touching those pages costs more than reading the file. Storage
 // beyond kKeptReadBytes is handed back after the load.
-constexpr size_t kKeptReadBytes = size_t{128} << 20;
+constexpr size_t kKeptReadBytes = size_t{64} << 20;
 
 std::shared_ptr<std::vector<uint8_t>> ReadStorage() {
   thread_local std::shared_ptr<std::vector<uint8_t>> kept;
