@@ -58,8 +58,15 @@ constexpr TPixel kWhite = ColorToPixel(clWhite);
 
 [[noreturn]] void Fail(int code) { throw EKorvani("JPEG error #" + std::to_string(code)); }
 
+struct TJpegHeader {
+  JDIMENSION Width = 0, Height = 0;
+  // One scan, so that a band of it can be decoded without the bands before
+  // it: a progressive file spreads every row over all its scans.
+  bool SingleScan = false;
+};
+
 // Reads the header. Returns 0 or libjpeg's message code.
-int ReadHeader(const uint8_t* data, size_t size, JDIMENSION* width, JDIMENSION* height) {
+int ReadHeader(const uint8_t* data, size_t size, TJpegHeader* header) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InitErrors(err);
@@ -72,8 +79,9 @@ int ReadHeader(const uint8_t* data, size_t size, JDIMENSION* width, JDIMENSION* 
   cinfo.mem->max_memory_to_use = TJPEGImage::MaxDecoderMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  *width = cinfo.image_width;
-  *height = cinfo.image_height;
+  header->Width = cinfo.image_width;
+  header->Height = cinfo.image_height;
+  header->SingleScan = !jpeg_has_multiple_scans(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return 0;
 }
@@ -167,27 +175,6 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   return 0;
 }
 
-// Whether the picture is one scan, so that a band of it can be decoded
-// without the bands before it: a progressive file spreads every row over
-// all its scans.
-bool SingleScan(const uint8_t* data, size_t size) {
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  InitErrors(err);
-  cinfo.err = &err.pub;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = TJPEGImage::MaxDecoderMemory;
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  const bool single = !jpeg_has_multiple_scans(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return single;
-}
-
 // A large one-scan picture is decoded in bands on a few threads at once: the
 // band nearest the top finishes first, the lowest band reads all the data
 // before it but transforms only its own rows. Each row comes out as from one
@@ -203,7 +190,9 @@ int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDI
   const JDIMENSION wanted =
       TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : cores;
   const JDIMENSION bands = std::min({kMaxBands, wanted, height / kMinBandRows});
-  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels || !SingleScan(data, size))
+  TJpegHeader header;
+  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels ||
+      ReadHeader(data, size, &header) != 0 || !header.SingleScan)
     return DecodeRows(data, size, bits, stride, width, height, 0, height);
   // A band reads all the data above it, at some kEntropyShare of a whole
   // decode's cost, and transforms only its own rows: the upper bands are
@@ -253,8 +242,9 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
 }
 
 void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
-  JDIMENSION w = 0, h = 0;
-  if (const int code = ReadHeader(bytes->data(), bytes->size(), &w, &h); code != 0) Fail(code);
+  TJpegHeader header;
+  if (const int code = ReadHeader(bytes->data(), bytes->size(), &header); code != 0) Fail(code);
+  const JDIMENSION w = header.Width, h = header.Height;
   if (uint64_t{w} * uint64_t{h} > static_cast<uint64_t>(TBitmap::MaxPixels)) {
     // libjpeg's own code, with the size and the limit a person can act on.
     throw EKorvani("JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG) + ": " + std::to_string(w) +
