@@ -56,20 +56,17 @@ uint64_t JpegFramePixels(int fd) {
 
 }  // namespace
 
-namespace {
-bool LoaderMeasures(const std::string& path) {
+std::optional<uint64_t> HeaderPixels(const std::string& path) {
   const TPictureKind kind = PictureKindOf(path);
-  return kind == TPictureKind::Webp || kind == TPictureKind::Tiff || kind == TPictureKind::Heif;
-}
-}  // namespace
-
-uint64_t HeaderPixels(const std::string& path) {
+  if (kind != TPictureKind::Bitmap && kind != TPictureKind::Jpeg && kind != TPictureKind::Png &&
+      kind != TPictureKind::Gif)
+    return std::nullopt;  // WebP, TIFF, HEIF: headers of many forms
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   uint8_t h[26] = {};
   uint64_t pixels = 0;
   if (::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
-    switch (PictureKindOf(path)) {
+    switch (kind) {
       case TPictureKind::Bitmap:
         if (Le16(h + 14) == 12) {
           pixels = uint64_t{Le16(h + 18)} * Le16(h + 20);
@@ -89,7 +86,7 @@ uint64_t HeaderPixels(const std::string& path) {
         pixels = uint64_t{Le16(h + 6)} * Le16(h + 8);
         break;
       default:
-        break;  // WebP, TIFF, HEIF: headers of many forms, measured by the load
+        break;
     }
   }
   ::close(fd);
@@ -198,11 +195,11 @@ void TPicturePreparer::Work() {
     bool ok = false;
     if (before) {
       const uint64_t limit = SpareLimit(maxPixels_);
-      const uint64_t pixels = HeaderPixels(path);
+      const std::optional<uint64_t> pixels = HeaderPixels(path);
       // A kind whose size the header reader cannot tell is held to the limit
       // by the load itself, before anything is decoded.
-      const bool byLoad = pixels == 0 && LoaderMeasures(path);
-      if (byLoad || (pixels != 0 && pixels <= limit)) {
+      const bool byLoad = !pixels;
+      if (byLoad || (*pixels != 0 && *pixels <= limit)) {
         try {
           LoadShowPicture(path, options, picture, spare, byLoad ? limit : 0);
           ok = true;

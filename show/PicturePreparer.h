@@ -34,9 +34,9 @@ struct TFileIdentity {
 std::optional<TFileIdentity> FileIdentity(const std::string& path);
 
 // The pixels a picture file's header promises, read without decoding; 0
-// when it cannot be read, or for a WebP, TIFF or HEIF file, whose headers
-// take many forms: the preparer's load then measures those itself.
-uint64_t HeaderPixels(const std::string& path);
+// when it cannot be read. Nothing for a WebP, TIFF or HEIF file, whose
+// headers take many forms: the preparer's load measures those itself.
+std::optional<uint64_t> HeaderPixels(const std::string& path);
 
 class TPicturePreparer {
  public:

@@ -374,9 +374,7 @@ void TForm1::FormActivate() {
           firstShowWaiting_ = true;
         else
           ShowCurrent(11);
-        // The next pictures are prepared once the first is on screen: a
-        // decode beside the opening transition held its first frame back.
-        if (!TransitionRunning) PrepareAround();
+        PrepareAround();
       },
       [&] {
         FirstActivation = false;
@@ -723,13 +721,15 @@ void TForm1::ChangePicture() {
       [&] {
         if (closeDone_) return;
         FotoBlijfTimer.SetEnabled(true);
-        // A running transition prepares the next pictures when it ends.
-        if (!TransitionRunning) PrepareAround();
+        PrepareAround();
       });
 }
 
 void TForm1::PrepareAround() {
-  if (!preparer_ || closeDone_) return;
+  // Once the picture is on screen: a decode beside a transition held its
+  // frames back (the opening one's first by some 100 ms at 24 MP). A running
+  // transition calls this again when it ends.
+  if (!preparer_ || closeDone_ || TransitionRunning) return;
   const int count = std::min(PictureCount(), kMaxPictureNumber);
   if (count == 0) return preparer_->Want("", "");
   // The automatic random step draws the next number before anything else

@@ -185,14 +185,12 @@ constexpr uint64_t kBandedFromPixels = uint64_t{4} << 20;
 constexpr JDIMENSION kMinBandRows = 256;
 
 int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-              JDIMENSION height) {
+              JDIMENSION height, bool singleScan) {
   const JDIMENSION cores = std::max(1u, std::thread::hardware_concurrency());
   const JDIMENSION wanted =
       TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : cores;
   const JDIMENSION bands = std::min({kMaxBands, wanted, height / kMinBandRows});
-  TJpegHeader header;
-  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels ||
-      ReadHeader(data, size, &header) != 0 || !header.SingleScan)
+  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels || !singleScan)
     return DecodeRows(data, size, bits, stride, width, height, 0, height);
   // A band reads all the data above it, at some kEntropyShare of a whole
   // decode's cost, and transforms only its own rows: the upper bands are
@@ -254,6 +252,7 @@ void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes
   data_ = std::move(bytes);
   width_ = static_cast<int32_t>(w);
   height_ = static_cast<int32_t>(h);
+  singleScan_ = header.SingleScan;
 }
 
 void TJPEGImage::DecodeInto(TBitmap& dst) {
@@ -262,8 +261,9 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
     return;
   }
   dst.SetSizeUninitialized(width_, height_);
-  const int code = DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
-                             static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_));
+  const int code =
+      DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
+                static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_), singleScan_);
   if (code != 0) {
     dst.Fill(kWhite);
     Fail(code);
@@ -287,7 +287,7 @@ void TJPEGImage::DrawOn(TBitmap& dst, int32_t x, int32_t y) {
     // The whole picture lies inside dst: decode straight into its rows.
     const int code = DecodeAll(data_->data(), data_->size(), dst.Scanline(y) + x,
                                static_cast<size_t>(dst.Width()), static_cast<JDIMENSION>(width_),
-                               static_cast<JDIMENSION>(height_));
+                               static_cast<JDIMENSION>(height_), singleScan_);
     if (code != 0) {
       whiten();
       Fail(code);
@@ -313,5 +313,6 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   copy->data_ = data_;  // the bytes never change once loaded, so copies share them
   copy->width_ = width_;
   copy->height_ = height_;
+  copy->singleScan_ = singleScan_;
   return copy;
 }

@@ -42,4 +42,5 @@ class TJPEGImage : public TGraphic {
   std::shared_ptr<const std::vector<uint8_t>> data_;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  bool singleScan_ = false;  // one scan: large pictures decode in bands
 };
