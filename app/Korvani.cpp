@@ -58,8 +58,8 @@ int RunHosted(const THostWindowChoice& host) {
 void CreateShowWindows() {
   Application->CreateForm(Form1);
   Application->CreateForm(FotoOverloopForm);
-  Application->CreateForm(frmGaNaarFotoNummer);
-  Application->CreateForm(frmPassword);
+  GoToDialog.SetOffered(true);
+  PasswordPrompt.SetOffered(true);
 }
 
 // The usage text: what is started how, which settings file a start without

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 TfrmGaNaarFotoNummer* frmGaNaarFotoNummer = nullptr;
+TDialogOnDemand<TfrmGaNaarFotoNummer> GoToDialog(frmGaNaarFotoNummer);
 
 // The frame of a window is known only once the window system has put one
 // round it (a window manager may do so well after the window is mapped, or

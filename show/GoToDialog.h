@@ -45,3 +45,4 @@ class TfrmGaNaarFotoNummer : public TForm {
 };
 
 extern TfrmGaNaarFotoNummer* frmGaNaarFotoNummer;
+extern TDialogOnDemand<TfrmGaNaarFotoNummer> GoToDialog;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 TfrmPassword* frmPassword = nullptr;
+TDialogOnDemand<TfrmPassword> PasswordPrompt(frmPassword);
 
 namespace {
 

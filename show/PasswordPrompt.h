@@ -36,3 +36,4 @@ class TfrmPassword : public TForm {
 };
 
 extern TfrmPassword* frmPassword;
+extern TDialogOnDemand<TfrmPassword> PasswordPrompt;

@@ -476,12 +476,13 @@ void TForm1::AskPassword() {
   for (;;) {
     RemoveMessageFilter();
     ShowMouseCursor();
-    if (!frmPassword) break;
-    frmPassword->ClearPassword();
-    const int result = frmPassword->ShowModal();
+    TfrmPassword* prompt = PasswordPrompt.Get();
+    if (!prompt) break;
+    prompt->ClearPassword();
+    const int result = prompt->ShowModal();
     if (result != mrOk) break;
-    const std::string typed = LowerCase(frmPassword->PasswordText());
-    frmPassword->ClearPassword();
+    const std::string typed = LowerCase(prompt->PasswordText());
+    prompt->ClearPassword();
     const TPasswordCheck check = VerifyPassword(typed, WayOut);
     if (check == TPasswordCheck::Unchecked) {
       // No memory for the check: a prompt that can never succeed is worse
@@ -970,10 +971,11 @@ void TForm1::pumVorigefotoClick(TMenuItem* /*Sender*/) {
 }
 
 void TForm1::pumGaNaarFotoNummerClick(TMenuItem* /*Sender*/) {
-  if (!frmGaNaarFotoNummer) return;
-  frmGaNaarFotoNummer->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
-  frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
-  frmGaNaarFotoNummer->Show();
+  TfrmGaNaarFotoNummer* dialog = GoToDialog.Get();
+  if (!dialog) return;
+  dialog->OnGoToPictureNumber = [this] { GoToPictureNumber(); };
+  dialog->SetFotoNummerText(IntToStr(PictureNumber));
+  dialog->Show();
 }
 
 void TForm1::pumFotonaamClick(TMenuItem* /*Sender*/) {

@@ -4,6 +4,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/os/AsciiText.h"
 #include "platform/ui/Forms.h"
@@ -38,7 +40,26 @@ QWidget* ParentWidget(TForm& owner, TPanel* parent) {
 }
 }  // namespace
 
-TPanel::TPanel(TForm& owner) : TControl(owner, new QLabel(owner.Widget())) {
+namespace {
+// A widget that runs a step of its own making the first time it is shown
+// (see TPanel and TEdit).
+template <class TBase>
+class TFinishedWhenShown : public TBase {
+ public:
+  using TBase::TBase;
+  std::function<void()> OnFirstShow;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    if (OnFirstShow) std::exchange(OnFirstShow, nullptr)();
+    TBase::showEvent(e);
+  }
+};
+using TPanelLabel = TFinishedWhenShown<QLabel>;
+using TEditHost = TFinishedWhenShown<QWidget>;
+}  // namespace
+
+TPanel::TPanel(TForm& owner) : TControl(owner, new TPanelLabel(owner.Widget())) {
   auto* l = static_cast<QLabel*>(widget_);
   l->setAlignment(Qt::AlignCenter);
   l->setAutoFillBackground(true);
@@ -57,16 +78,36 @@ void TPanel::SetColor(TColor c) {
 }
 
 void TPanel::SetFont(const TFont& f) {
-  widget_->setFont(ToQFont(f));
+  font_ = f;
+  if (widget_->isVisible())
+    ApplyFont();
+  else
+    static_cast<TPanelLabel*>(widget_)->OnFirstShow = [this] { ApplyFont(); };
+}
+
+void TPanel::ApplyFont() {
+  widget_->setFont(ToQFont(font_));
   QPalette p = widget_->palette();
-  p.setColor(QPalette::WindowText, ToQColor(f.Color));
+  p.setColor(QPalette::WindowText, ToQColor(font_.Color));
   widget_->setPalette(p);
 }
 
 TEdit::TEdit(TForm& owner, TPanel* parent)
-    : TControl(owner, new QLineEdit(ParentWidget(owner, parent))) {
-  auto* e = static_cast<QLineEdit*>(widget_);
-  QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) {
+    : TControl(owner, new TEditHost(ParentWidget(owner, parent))) {
+  auto* host = static_cast<TEditHost*>(widget_);
+  auto* lay = new QVBoxLayout(host);
+  lay->setContentsMargins(0, 0, 0, 0);
+  host->OnFirstShow = [this] { MakeBox(); };
+}
+
+void TEdit::MakeBox() {
+  box_ = new QLineEdit(widget_);
+  box_->setReadOnly(readOnly_);
+  box_->setMaxLength(maxLength_);
+  box_->setText(QString::fromStdString(text_));
+  widget_->layout()->addWidget(box_);
+  widget_->setFocusProxy(box_);
+  QObject::connect(box_, &QLineEdit::textEdited, box_, [this](const QString& t) {
     text_ = t.toStdString();
     Dispatch(OnChange);
   });
@@ -75,13 +116,19 @@ TEdit::TEdit(TForm& owner, TPanel* parent)
 void TEdit::SetText(const std::string& t) {
   if (t == text_) return;
   text_ = t;
-  static_cast<QLineEdit*>(widget_)->setText(QString::fromStdString(t));
+  if (box_) box_->setText(QString::fromStdString(t));
   Dispatch(OnChange);
 }
 
-void TEdit::SetReadOnly(bool r) { static_cast<QLineEdit*>(widget_)->setReadOnly(r); }
+void TEdit::SetReadOnly(bool r) {
+  readOnly_ = r;
+  if (box_) box_->setReadOnly(r);
+}
 
-void TEdit::SetMaxLength(int n) { static_cast<QLineEdit*>(widget_)->setMaxLength(n); }
+void TEdit::SetMaxLength(int n) {
+  maxLength_ = n;
+  if (box_) box_->setMaxLength(n);
+}
 
 TUpDown::TUpDown(TForm& owner, TPanel* parent)
     : TControl(owner, new QWidget(ParentWidget(owner, parent))) {

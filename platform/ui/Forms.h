@@ -13,6 +13,7 @@
 
 #include "Graphics.h"
 
+class QLineEdit;
 class QWidget;
 class TForm;
 class TPopupMenu;
@@ -125,6 +126,25 @@ class TApplication {
 
 extern TApplication* Application;
 
+// A dialog made at its first use rather than with the show: its controls
+// read the whole font database, which a show that never opens it does
+// without. Get() gives nullptr while the dialog is not offered (a show in
+// another program's window has none).
+template <class T>
+class TDialogOnDemand {
+ public:
+  explicit TDialogOnDemand(T*& form) : form_(form) {}
+  void SetOffered(bool offered) { offered_ = offered; }
+  T* Get() {
+    if (!form_ && offered_ && Application) Application->CreateForm(form_);
+    return form_;
+  }
+
+ private:
+  T*& form_;
+  bool offered_ = false;
+};
+
 // Runs an event handler: through Application->Guard while there is an
 // application object, directly (an error goes to the caller) without one.
 // Every handler of the stand-ins runs here, so each behaves the same either way.
@@ -191,6 +211,10 @@ class TControl {
   bool visible_ = true;
 };
 
+// The panel's font and the edit's text box are made when the control is
+// first on screen: a face name turned into a font, or text laid out in an
+// edit box, reads the whole font database, which a show whose panels stay
+// hidden never needs.
 class TPanel : public TControl {
  public:
   explicit TPanel(TForm& owner);
@@ -200,7 +224,9 @@ class TPanel : public TControl {
   void SetFont(const TFont& f);
 
  private:
+  void ApplyFont();
   std::string caption_;
+  TFont font_;
 };
 
 class TEdit : public TControl {
@@ -212,9 +238,15 @@ class TEdit : public TControl {
   void SetReadOnly(bool r);
   void SetMaxLength(int n);
   std::function<void()> OnChange;
+  // The text box, once the edit has been on screen; nullptr before.
+  QLineEdit* Box() const { return box_; }
 
  private:
+  void MakeBox();
   std::string text_;
+  bool readOnly_ = false;
+  int maxLength_ = 32767;
+  QLineEdit* box_ = nullptr;
 };
 
 // The number rule of both up-down controls (this one and the dialogs'

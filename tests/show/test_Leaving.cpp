@@ -6,9 +6,11 @@
 #include <QLineEdit>
 
 #include "platform/os/Cursor.h"
+#include "platform/os/ScopeExit.h"
 #include "platform/os/ScreenSaverFlags.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
+#include "show/GoToDialog.h"
 #include "show/PasswordPrompt.h"
 #include "show/ShowWindow.h"
 #include "support_show.h"
@@ -140,6 +142,48 @@ TEST_F(ScreenSaverTest, PasswordPromptFlow) {
   EXPECT_NE(Settings().find("Overloop=fullscreen"), std::string::npos);
   // The password never reaches the file in the clear.
   EXPECT_EQ(Settings().find("Secret"), std::string::npos);
+}
+
+// As the program starts: the go-to dialog and the password prompt are
+// offered, not made, and each is made at its first use; a show that offers
+// none (one in another program's window) opens none.
+TEST_F(ScreenSaverTest, TheDialogsAreMadeAtTheirFirstUse) {
+  const TScopeExit withdraw([] {
+    GoToDialog.SetOffered(false);
+    PasswordPrompt.SetOffered(false);
+  });
+  auto dropDialogs = [] {
+    delete frmPassword;
+    frmPassword = nullptr;
+    delete frmGaNaarFotoNummer;
+    frmGaNaarFotoNummer = nullptr;
+  };
+  StartScreenSaver(HashPassword("Secret"));
+  dropDialogs();
+  Form1->pumGaNaarFotoNummer->Click();
+  EXPECT_EQ(frmGaNaarFotoNummer, nullptr);
+  FreeWindows();
+
+  GoToDialog.SetOffered(true);
+  PasswordPrompt.SetOffered(true);
+  StartScreenSaver(HashPassword("Secret"));
+  dropDialogs();
+  Key(VK_RIGHT);
+  Form1->pumGaNaarFotoNummer->Click();
+  ASSERT_NE(frmGaNaarFotoNummer, nullptr);
+  EXPECT_TRUE(frmGaNaarFotoNummer->Visible());
+  EXPECT_EQ(frmGaNaarFotoNummer->FotoNummerText(), "2");
+  EXPECT_EQ(frmPassword, nullptr);
+  int prompts = 0;
+  g_modal = [&](TForm& form) {
+    EXPECT_EQ(&form, frmPassword);
+    ++prompts;
+    frmPassword->Password->setText("secret");
+    return mrOk;
+  };
+  Deliver(MouseAt(0, 0));
+  EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(Form1->ShowClosed());
 }
 
 TEST_F(ScreenSaverTest, OldPlainPasswordIgnoresCase) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -160,6 +161,50 @@ TEST(Forms, UpDownClampsWithoutWrapAndDrivesItsEdit) {
   ud.Step(-1);
   EXPECT_EQ(ud.Position(), 0);
   EXPECT_EQ(edit.Text(), "0");
+}
+
+// The panel's font and the edit's text box come when they are first on
+// screen (they read the font database), with everything set before.
+TEST(Forms, PanelFontAndEditBoxAreMadeWhenFirstShownWithWhatWasSetBefore) {
+  TForm f;
+  TPanel panel(f);
+  TEdit edit(f, &panel);
+  panel.Hide();
+  TFont font;
+  font.Name = "Courier New";
+  font.Bold = true;
+  font.Height = 16;
+  panel.SetFont(font);
+  edit.SetReadOnly(true);
+  edit.SetMaxLength(2);
+  edit.SetText("42");
+  f.Show();
+  EXPECT_EQ(edit.Box(), nullptr);
+  EXPECT_NE(panel.Widget()->font().pixelSize(), 16);
+
+  panel.Show();
+  ASSERT_NE(edit.Box(), nullptr);
+  EXPECT_EQ(panel.Widget()->font().pixelSize(), 16);
+  EXPECT_TRUE(panel.Widget()->font().bold());
+  EXPECT_EQ(edit.Box()->text().toStdString(), "42");
+  EXPECT_TRUE(edit.Box()->isReadOnly());
+  EXPECT_EQ(edit.Box()->maxLength(), 2);
+
+  // Once made, the box follows the edit and the edit hears the box.
+  edit.SetText("7");
+  EXPECT_EQ(edit.Box()->text().toStdString(), "7");
+  int changes = 0;
+  edit.OnChange = [&] { ++changes; };
+  edit.SetReadOnly(false);
+  edit.Box()->setFocus();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+  QCoreApplication::sendEvent(edit.Box(), &key);
+  EXPECT_EQ(edit.Text(), "73");
+  EXPECT_EQ(changes, 1);
+  // A font set while the panel is up applies at once.
+  font.Height = 20;
+  panel.SetFont(font);
+  EXPECT_EQ(panel.Widget()->font().pixelSize(), 20);
 }
 
 TEST(Forms, TimerWithIntervalZeroNeverTicksAndTickErrorsAreReported) {
