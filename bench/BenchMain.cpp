@@ -15,6 +15,7 @@
 //   --memory-child ... the child side of the memory measurement
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "BenchLatency.h"
 #include "BenchMemory.h"
 #include "BenchReport.h"
+#include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/ui/Forms.h"
 #include "show/PicturePreparer.h"
@@ -108,10 +110,12 @@ int main(int argc, char** argv) {
   {
     // The load rows time the decode itself: no spare may stand in for it
     // (the memory child and the latency rows run the show with its preparer).
-    // They time one thread's work on its own CPU clock, so a large JPEG is
-    // decoded whole there; the latency rows see it decoded in bands.
+    // They and the copy rows time one thread's work on its own CPU clock, so
+    // a large JPEG is decoded whole and a large stretch done in one pass
+    // there; the latency rows see both in bands.
     TPicturePreparer::Enabled = false;
     TJPEGImage::DecodeBands = 1;
+    SetCopyBandThreshold(SIZE_MAX);
     TApplication app;
     Application->MessageBoxHook = [](const std::string& text) {
       std::fprintf(stderr, "message: %s\n", text.c_str());

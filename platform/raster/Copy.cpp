@@ -13,7 +13,8 @@
 // copy of a whole 4K screen is slower on this hardware than its rows); a
 // stretch or mirror cuts its column table once into runs that copy, fill or
 // reverse with vector moves, a row that repeats the one above is copied
-// whole, and a very large destination is written past the caches. The moves
+// whole, a very large destination is written past the caches and in bands
+// on a few threads. The moves
 // have SSE2 and plain C++ bodies. Every path gives exactly the pixels of the
 // per-pixel rule.
 #include "Copy.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "VectorPaths.h"
@@ -253,6 +256,20 @@ void RenderRow(TPixel* out, const TPixel* in, const int32_t* col, const Segment*
 
 size_t gStreamFrom = size_t{16} << 20;
 
+// A stretch or mirror that writes this many pixels goes in bands on a few
+// threads at once: a picture fitted to the screen reads about one pixel per
+// cache line of its rows, and a few readers wait for memory together rather
+// than one after the other. 0 bands even a row or two (the tests).
+size_t gBandsFrom = size_t{1} << 20;
+constexpr size_t kMaxCopyBands = 4;
+
+size_t CopyBands(size_t rows, size_t width) {
+  if (rows * width < gBandsFrom) return 1;
+  const size_t rowsPerBand = gBandsFrom == 0 ? 1 : 64;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<size_t>(rows / rowsPerBand, 1, std::min(kMaxCopyBands, cores));
+}
+
 // Builds the map of the destination edges (a, b) on an axis of dstLen pixels
 // from the source edges (c, e) on an axis of srcLen pixels. With forceTable
 // the map is always a table (rows use one for the per-row loop).
@@ -460,27 +477,53 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
       if (rows[j] != rows[k]) return sourceRow(j);
     return nullptr;
   };
-  if (width * n * sizeof(TPixel) >= gStreamFrom) {
-    std::vector<TPixel>& line = tRowBuffer;
-    line.resize(width);
-    for (size_t k = 0; k < n; ++k) {
-      if (k == 0 || rows[k] != rows[k - 1])
-        RenderRow(line.data(), sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
-      StreamPixels(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, line.data(), width);
+  const bool stream = width * n * sizeof(TPixel) >= gStreamFrom;
+  const size_t dstStride = static_cast<size_t>(dst.Width());
+  // Rows [from, to), the first of them rendered whatever the row above.
+  auto renderRows = [&](size_t from, size_t to) {
+    if (stream) {
+      std::vector<TPixel>& line = tRowBuffer;  // this thread's own
+      line.resize(width);
+      for (size_t k = from; k < to; ++k) {
+        if (k == from || rows[k] != rows[k - 1])
+          RenderRow(line.data(), sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
+        StreamPixels(dst.Scanline(y0 + static_cast<int32_t>(k)) + x0, line.data(), width);
+      }
+      StreamDone();
+      return;
     }
-    StreamDone();
+    for (size_t k = from; k < to; ++k) {
+      TPixel* out = dst.Scanline(y0 + static_cast<int32_t>(k)) + x0;
+      if (k > from && rows[k] == rows[k - 1]) {
+        std::memcpy(out, out - dstStride, width * sizeof(TPixel));
+        continue;
+      }
+      RenderRow(out, sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
+    }
+  };
+  const size_t bands = CopyBands(n, width);
+  if (bands < 2) {
+    renderRows(0, n);
     return written;
   }
-  for (size_t k = 0; k < n; ++k) {
-    TPixel* out = dst.Scanline(y0 + static_cast<int32_t>(k)) + x0;
-    if (k > 0 && rows[k] == rows[k - 1]) {
-      std::memcpy(out, out - static_cast<size_t>(dst.Width()), width * sizeof(TPixel));
-      continue;
-    }
-    RenderRow(out, sourceRow(k), col, segs.data(), segs.size(), nextRow(k));
+  // Each band its own rows; every pixel is the one a single pass writes.
+  auto edge = [&](size_t b) { return n * b / bands; };
+  std::vector<std::thread> helpers;
+  size_t started = 1;  // band 0 is this thread's own
+  try {
+    helpers.reserve(bands - 1);
+    for (; started < bands; ++started)
+      helpers.emplace_back([&, b = started] { renderRows(edge(b), edge(b + 1)); });
+  } catch (const std::exception&) {
+    // No thread to be had: the rest here.
+    renderRows(edge(started), n);
   }
+  renderRows(0, edge(1));
+  for (std::thread& t : helpers) t.join();
   return written;
 }
 
 size_t CopyStreamThreshold() { return gStreamFrom; }
 void SetCopyStreamThreshold(size_t bytes) { gStreamFrom = bytes; }
+size_t CopyBandThreshold() { return gBandsFrom; }
+void SetCopyBandThreshold(size_t pixels) { gBandsFrom = pixels; }

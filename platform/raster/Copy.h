@@ -27,6 +27,12 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
 size_t CopyStreamThreshold();
 void SetCopyStreamThreshold(size_t bytes);
 
+// Stretched and mirrored copies that write at least this many pixels go in
+// bands on a few threads; 0 bands the smallest (the tests), SIZE_MAX never
+// (the bench, which times one thread).
+size_t CopyBandThreshold();
+void SetCopyBandThreshold(size_t pixels);
+
 // Fills the normalised, clipped rectangle; returns the area filled.
 TRect FillRect(TBitmap& dst, const TRect& r, TPixel p);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -244,15 +245,25 @@ TEST(CopyRect, RandomRectanglesMatchTheReference) {
 
 // Rows wide enough for the segment paths (runs copied whole, repeated columns
 // filled, mirrored runs turned round four pixels at a time, the table for the
-// rest), both written through the caches and streamed past them.
-class CopyRectWide : public ::testing::TestWithParam<bool> {
+// rest), written through the caches or streamed past them, in one pass or in
+// bands on several threads.
+struct WideMode {
+  bool streamed, banded;
+};
+
+class CopyRectWide : public ::testing::TestWithParam<WideMode> {
  protected:
   void SetUp() override {
-    saved_ = CopyStreamThreshold();
-    if (GetParam()) SetCopyStreamThreshold(0);
+    savedStream_ = CopyStreamThreshold();
+    savedBands_ = CopyBandThreshold();
+    if (GetParam().streamed) SetCopyStreamThreshold(0);
+    SetCopyBandThreshold(GetParam().banded ? 0 : SIZE_MAX);
   }
-  void TearDown() override { SetCopyStreamThreshold(saved_); }
-  size_t saved_ = 0;
+  void TearDown() override {
+    SetCopyStreamThreshold(savedStream_);
+    SetCopyBandThreshold(savedBands_);
+  }
+  size_t savedStream_ = 0, savedBands_ = 0;
 };
 
 TEST_P(CopyRectWide, StretchesAndMirrorsMatchTheReference) {
@@ -299,9 +310,12 @@ TEST_P(CopyRectWide, RandomRectanglesMatchTheReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CachedAndStreamed, CopyRectWide, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                           return std::string(i.param ? "Streamed" : "Cached");
+INSTANTIATE_TEST_SUITE_P(Modes, CopyRectWide,
+                         ::testing::Values(WideMode{false, false}, WideMode{true, false},
+                                           WideMode{false, true}, WideMode{true, true}),
+                         [](const ::testing::TestParamInfo<WideMode>& i) {
+                           return std::string(i.param.streamed ? "Streamed" : "Cached") +
+                                  (i.param.banded ? "InBands" : "");
                          });
 
 // Moves of an area within one bitmap by small offsets in every direction: the
