@@ -1,12 +1,16 @@
-// Program entry: refuses a second copy, picks the run mode from the program
-// file's name and the command line, creates the windows of that mode in their
-// fixed order and runs the event loop.
+// Program entry: picks the run mode from the program file's name and the
+// command line, ends at once when a running copy holds the show, starts
+// decoding the first picture, then loads the toolkit half of the show
+// (ShowModule.cpp) and hands over to it. The toolkit's libraries take longer
+// to load than the settings and the folder take to read, so the decode runs
+// while they load; this half links no toolkit at all.
 //
 // Run modes: a program file whose name ends in "SCR" is a screen saver and
 // honours "/S" (show), "/P" (preview: ends at once) and "/C..." (preferences
 // alone); any other name runs the normal show, whose arguments name the
 // settings file. "--root" and "--window-id ID" (or a screen saver's
 // XSCREENSAVER_WINDOW) draw the show inside a window another program owns.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,51 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ShowModule.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/SessionBusProbe.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/HostWindow.h"
-#include "platform/ui/SessionInhibit.h"
+#include "platform/raster/Bands.h"
 #include "settings/OwnKeys.h"
-#include "settings/PreferencesDialog.h"
 #include "settings/RunMode.h"
 #include "show/FirstPicture.h"
-#include "show/GoToDialog.h"
-#include "show/PasswordPrompt.h"
 #include "show/PicturePreparer.h"
-#include "show/ShowWindow.h"
-#include "transition/TransitionWindow.h"
 
 namespace {
-
-// A show inside another program's window: the user's own settings, read
-// only; two such shows (a preview beside the real one) may run at once, so
-// no instance lock is taken.
-int RunHosted(const THostWindowChoice& host) {
-  if (!host.Error.empty()) {
-    std::fprintf(stderr, "korvani: %s\n", host.Error.c_str());
-    return 1;
-  }
-  TApplication app;
-  std::string error;
-  if (!AttachHostWindow(host.Root, host.Window, error)) {
-    std::fprintf(stderr, "korvani: %s\n", error.c_str());
-    return 1;
-  }
-  HostedMode = true;
-  Application->CreateForm(Form1);
-  Application->CreateForm(FotoOverloopForm);
-  app.Run();
-  return 0;
-}
-
-void CreateShowWindows() {
-  Application->CreateForm(Form1);
-  Application->CreateForm(FotoOverloopForm);
-  GoToDialog.SetOffered(true);
-  PasswordPrompt.SetOffered(true);
-}
 
 // The usage text: what is started how, which settings file a start without
 // an argument uses, the keys of the show and the settings file's keys.
@@ -105,6 +75,40 @@ void PrintUsage() {
     std::printf("    %s (0 or 1, default %d): %s\n", key.Name, key.Default ? 1 : 0, key.Meaning);
 }
 
+// The folder of the running program file, with its final slash.
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "./";
+  path.resize(static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// The show's module where the package puts it beside the program, beside
+// the program itself (a build folder), or where it is installed (a copy of
+// the installed program elsewhere, for a settings file of its own).
+int RunShowModule(TRunMode mode, const THostWindowChoice& host) {
+  const std::string folder = ProgramFolder();
+  std::string tried;
+  const std::vector<std::string> candidates{
+      folder + "../" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE, folder + KORVANI_MODULE_FILE,
+      KORVANI_INSTALL_PREFIX "/" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE,
+      "/usr/" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE};
+  for (const std::string& path : candidates) {
+    if (access(path.c_str(), F_OK) != 0) continue;
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      auto* run = reinterpret_cast<TRunShow*>(dlsym(module, kRunShowName));
+      if (run) return run(mode, &host);
+    }
+    const char* why = dlerror();
+    tried = why ? why : path;
+    break;
+  }
+  std::fprintf(stderr, "korvani: the show cannot be loaded: %s\n",
+               tried.empty() ? ("no " KORVANI_MODULE_FILE " in " + folder).c_str() : tried.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,46 +145,19 @@ int main(int argc, char** argv) {
   // A session bus that hangs would hold the toolkit's start for half a minute.
   ProbeSessionBus(1500);
 
-  if (host.Hosted) {
-    const int status = RunHosted(host);
-    if (SessionInhibitStuck()) _exit(status);
-    return status;
-  }
-
   // A running copy's show window holds the lock: end silently.
-  if (ShowLockHeldByOther()) return 0;
+  if (!host.Hosted && ShowLockHeldByOther()) return 0;
 
-  // The first picture is decoded while the toolkit starts and the window
+  // The first picture is decoded while the toolkit loads and the window
   // opens; the show window's load step takes it when it is the same file.
-  if (mode == TRunMode::Show && TPicturePreparer::Enabled) {
+  if (!host.Hosted && mode == TRunMode::Show && TPicturePreparer::Enabled) {
     TShowLoadOptions options;
     if (const std::string first = FirstPictureGuess(&options); !first.empty()) {
       EarlyPreparer() = std::make_unique<TPicturePreparer>();
       EarlyPreparer()->Want(first, "", options);
+      // Its decode's bands run on threads made now (see MakeBandThreads).
+      MakeBandThreads();
     }
   }
-
-  {
-    TApplication app;
-    if (mode == TRunMode::Show) {
-      // Taken before the window exists, so two copies started together cannot
-      // both open a show.
-      if (!AcquireShowLock()) {
-        // Another copy: silence. A lock that cannot be used safely (a folder
-        // another user planted): the show does not start, and says why.
-        if (ShowLockProblem().empty()) return 0;
-        std::fprintf(stderr, "korvani: %s; the show does not start\n", ShowLockProblem().c_str());
-        return 1;
-      }
-      CreateShowWindows();
-    } else {
-      Application->CreateForm(Form2);
-      Application->CreateForm(FotoOverloopForm);
-    }
-    app.Run();
-  }
-  // The settings are written; a session bus that never answered would hold
-  // up the libraries' clean-up at exit.
-  if (SessionInhibitStuck()) _exit(0);
-  return 0;
+  return RunShowModule(mode, host);
 }

@@ -124,7 +124,20 @@ uint64_t SpareLimit(uint64_t fixed) {
 }  // namespace
 
 TPicturePreparer::TPicturePreparer(uint64_t maxSparePixels)
-    : maxPixels_(maxSparePixels), worker_([this] { Work(); }) {}
+    : maxPixels_(maxSparePixels), worker_([this] {
+        // Before the program goes on to load the show module (see
+        // KeepReadStorageOnThisThread); it waits for this.
+        KeepReadStorageOnThisThread();
+        {
+          std::lock_guard lock(mutex_);
+          started_ = true;
+        }
+        done_.notify_all();
+        Work();
+      }) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return started_; });
+}
 
 TPicturePreparer::~TPicturePreparer() {
   {

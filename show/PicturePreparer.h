@@ -83,7 +83,7 @@ class TPicturePreparer {
   const uint64_t maxPixels_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // work to do, or stop
-  std::condition_variable done_;  // a preparation ended
+  std::condition_variable done_;  // a preparation ended, or the worker started
   std::string wanted_[2];
   TShowLoadOptions options_;
   std::string attempted_[2];  // tried for this want already (failed or skipped)
@@ -92,6 +92,7 @@ class TPicturePreparer {
   TBitmap storage_;
   int taken_ = 0;
   bool stop_ = false;
+  bool started_ = false;  // the worker has made its storage
   std::thread worker_;
 };
 

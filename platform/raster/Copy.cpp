@@ -22,10 +22,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <vector>
 
+#include "Bands.h"
 #include "VectorPaths.h"
 
 #if KORVANI_VECTOR
@@ -266,8 +265,7 @@ constexpr size_t kMaxCopyBands = 4;
 size_t CopyBands(size_t rows, size_t width) {
   if (rows * width < gBandsFrom) return 1;
   const size_t rowsPerBand = gBandsFrom == 0 ? 1 : 64;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<size_t>(rows / rowsPerBand, 1, std::min(kMaxCopyBands, cores));
+  return std::clamp<size_t>(rows / rowsPerBand, 1, std::min(kMaxCopyBands, BandThreads()));
 }
 
 // Builds the map of the destination edges (a, b) on an axis of dstLen pixels
@@ -502,24 +500,10 @@ TRect CopyRect(TBitmap& dst, const TRect& d, const TBitmap& src, const TRect& s)
     }
   };
   const size_t bands = CopyBands(n, width);
-  if (bands < 2) {
-    renderRows(0, n);
-    return written;
-  }
   // Each band its own rows; every pixel is the one a single pass writes.
   auto edge = [&](size_t b) { return n * b / bands; };
-  std::vector<std::thread> helpers;
-  size_t started = 1;  // band 0 is this thread's own
-  try {
-    helpers.reserve(bands - 1);
-    for (; started < bands; ++started)
-      helpers.emplace_back([&, b = started] { renderRows(edge(b), edge(b + 1)); });
-  } catch (const std::exception&) {
-    // No thread to be had: the rest here.
-    renderRows(edge(started), n);
-  }
-  renderRows(0, edge(1));
-  for (std::thread& t : helpers) t.join();
+  if (bands < 2 || !RunInBands(bands, [&](size_t b) { renderRows(edge(b), edge(b + 1)); }))
+    renderRows(0, n);
   return written;
 }
 

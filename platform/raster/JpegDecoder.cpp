@@ -10,12 +10,12 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileRead.h"
+#include "platform/raster/Bands.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -186,12 +186,13 @@ constexpr JDIMENSION kMinBandRows = 256;
 
 int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
               JDIMENSION height, bool singleScan) {
-  const JDIMENSION cores = std::max(1u, std::thread::hardware_concurrency());
-  const JDIMENSION wanted =
-      TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : cores;
-  const JDIMENSION bands = std::min({kMaxBands, wanted, height / kMinBandRows});
-  if (bands < 2 || uint64_t{width} * height < kBandedFromPixels || !singleScan)
+  if (uint64_t{width} * height < kBandedFromPixels || !singleScan || TJPEGImage::DecodeBands == 1)
     return DecodeRows(data, size, bits, stride, width, height, 0, height);
+  const JDIMENSION threads = static_cast<JDIMENSION>(BandThreads());
+  const JDIMENSION wanted =
+      TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : threads;
+  const JDIMENSION bands = std::min({kMaxBands, wanted, threads, height / kMinBandRows});
+  if (bands < 2) return DecodeRows(data, size, bits, stride, width, height, 0, height);
   // A band reads all the data above it, at some kEntropyShare of a whole
   // decode's cost, and transforms only its own rows: the upper bands are
   // taller, so that every band takes about as long.
@@ -205,21 +206,11 @@ int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDI
     edges[b] = std::max(edges[b - 1] + 16, static_cast<JDIMENSION>(share * height) / 16 * 16);
   }
   int codes[kMaxBands] = {};
-  std::vector<std::thread> helpers;
-  JDIMENSION done = 1;  // band 0 is this thread's own
-  try {
-    helpers.reserve(bands - 1);
-    for (; done < bands; ++done) {
-      helpers.emplace_back([&, b = done] {
-        codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1]);
-      });
-    }
-  } catch (const std::exception&) {
-    // No thread to be had: the rest in one band here.
-    codes[done] = DecodeRows(data, size, bits, stride, width, height, edges[done], height);
-  }
-  codes[0] = DecodeRows(data, size, bits, stride, width, height, 0, edges[1]);
-  for (std::thread& t : helpers) t.join();
+  const bool banded = RunInBands(bands, [&](size_t b) {
+    codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1]);
+  });
+  // The threads busy with another picture: this one whole.
+  if (!banded) return DecodeRows(data, size, bits, stride, width, height, 0, height);
   for (JDIMENSION b = 0; b < bands; ++b)
     if (codes[b] != 0) return codes[b];
   return 0;

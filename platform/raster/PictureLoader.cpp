@@ -124,6 +124,8 @@ TPictureKind PictureKindOf(const std::string& fileName) {
   return TPictureKind::Jpeg;
 }
 
+void KeepReadStorageOnThisThread() { ReadStorage(); }
+
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
                      TBitmap& spare, uint64_t maxPixels) {
   try {

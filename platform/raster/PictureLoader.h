@@ -43,3 +43,9 @@ class EPictureGivenUp : public EUnreadablePicture {
 // promises more (the preparer's limit for kinds it cannot measure itself).
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
                      TBitmap& spare, uint64_t maxPixels = 0);
+
+// Makes this thread's kept file storage now. A thread's first thread-local
+// object waits for the dynamic loader's lock, which the program holds while
+// it loads the show module: a thread that loads pictures during that load
+// makes its storage before it begins.
+void KeepReadStorageOnThisThread();

@@ -59,7 +59,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 chmod 755 "$work"
 mkdir "$work/bin" "$work/pics"
+# The program and its show module, side by side as in a build folder.
 cp "$program" "$work/bin/korvani"
+cp "$(dirname "$program")/libkorvani-show.so" "$work/bin/"
 convert -size 640x480 xc:'#ff0000' "$work/pics/a.jpg"
 convert -size 640x480 xc:'#0000ff' "$work/pics/b.jpg"
 chmod -R a+rX "$work/bin" "$work/pics"

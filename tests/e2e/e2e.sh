@@ -37,7 +37,9 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
 # The program beside its pictures, as an installed copy would be.
 mkdir "$work/bin" "$work/pics"
+# The program and its show module, side by side as in a build folder.
 cp "$program" "$work/bin/korvani"
+cp "$(dirname "$program")/libkorvani-show.so" "$work/bin/"
 convert -size 640x480 xc:'#ff0000' "$work/pics/a.jpg"
 convert -size 640x480 xc:'#0000ff' "$work/pics/b.jpg"
 convert -size 640x480 xc:'#00ff00' BMP3:"$work/pics/c.bmp"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvani --help and -h in an empty folder with no display: usage on standard
-# output, exit 0, and no file written anywhere.
+# output, exit 0, and no file written anywhere; and a show started from a
+# copy of the program without its show module: a clear message, exit 1.
 #   help.sh PATH-TO-korvani
 set -euo pipefail
 work="$(mktemp -d)"
@@ -16,6 +17,16 @@ for option in --help -h; do
   grep -qF "$work/bin/korvani.ini" <<<"$out" || fail "$option did not name the settings file"
   grep -q 'IncludeSubfolders' <<<"$out" || fail "$option did not list the keys"
 done
+# A show start with the program alone, its module neither beside it nor
+# installed: a clear message and exit 1.
+if ! compgen -G "/usr{,/local}/lib{,64,/*}/korvani/modules/libkorvani-show.so" >/dev/null; then
+  status=0
+  err="$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:none XDG_RUNTIME_DIR="$work/home" HOME="$work/home" \
+    "$work/bin/korvani" "$work/none.ini" 2>&1)" || status=$?
+  [ "$status" -eq 1 ] || fail "a start without the show module exited with $status"
+  grep -qF "korvani: the show cannot be loaded: no libkorvani-show.so in $work/bin/" <<<"$err" ||
+    fail "a start without the show module said: $err"
+fi
 left="$(find "$work" -type f ! -path "$work/bin/korvani")"
 [ -z "$left" ] || fail "files written: $left"
 echo "help: passed"
