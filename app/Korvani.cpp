@@ -75,20 +75,14 @@ void PrintUsage() {
     std::printf("    %s (0 or 1, default %d): %s\n", key.Name, key.Default ? 1 : 0, key.Meaning);
 }
 
-// The folder of the running program file, with its final slash.
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "./";
-  path.resize(static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
 // The show's module where the package puts it beside the program, beside
 // the program itself (a build folder), or where it is installed (a copy of
 // the installed program elsewhere, for a settings file of its own).
 int RunShowModule(TRunMode mode, const THostWindowChoice& host) {
-  const std::string folder = ProgramFolder();
+  // The loaded file, not ParamStr(0): a link named korvani.SCR may lie in
+  // another folder than the program.
+  std::string folder = ExtractFilePath(RunningProgramFile());
+  if (folder.empty()) folder = "./";
   std::string tried;
   const std::vector<std::string> candidates{
       folder + "../" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE, folder + KORVANI_MODULE_FILE,

@@ -71,13 +71,8 @@ bool IsExecutableFile(const std::string& path) {
 // The program file as a shell finds it: a name without "/" is looked up
 // along PATH, anything else is taken relative to the current folder.
 std::string ResolveProgramFile(const std::string& arg0) {
-  if (arg0.empty()) {
-    // Nothing to go on: the running image is the best answer left.
-    std::string buf(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n > 0) return buf.substr(0, static_cast<size_t>(n));
-    return std::string();
-  }
+  // Nothing to go on: the running image is the best answer left.
+  if (arg0.empty()) return RunningProgramFile();
   if (arg0.find('/') != std::string::npos) return MakeAbsolute(arg0);
   const char* pathEnv = std::getenv("PATH");
   std::string path = pathEnv != nullptr ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
@@ -152,6 +147,12 @@ std::string ParamStr(int i) {
   if (i == 0) return g_programFile;
   if (i < 0 || i > ParamCount()) return std::string();
   return g_args[static_cast<size_t>(i - 1)];
+}
+
+std::string RunningProgramFile() {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  return n > 0 ? buf.substr(0, static_cast<size_t>(n)) : std::string();
 }
 
 std::string ExtractFilePath(const std::string& fileName) {

@@ -19,6 +19,10 @@ void SetCommandLine(const std::string& programFile, const std::vector<std::strin
 int ParamCount();
 std::string ParamStr(int i);
 
+// The file the running program was loaded from, links resolved (where the
+// files installed beside it are); empty when the system does not say.
+std::string RunningProgramFile();
+
 // Up to and including the last "/"; empty when there is none.
 std::string ExtractFilePath(const std::string& fileName);
 // The extension (from the last "." after the last "/") replaced by ext.

@@ -13,10 +13,9 @@
 // copy of a whole 4K screen is slower on this hardware than its rows); a
 // stretch or mirror cuts its column table once into runs that copy, fill or
 // reverse with vector moves, a row that repeats the one above is copied
-// whole, a very large destination is written past the caches and in bands
-// on a few threads. The moves
-// have SSE2 and plain C++ bodies. Every path gives exactly the pixels of the
-// per-pixel rule.
+// whole, a very large destination is written past the caches, and a large
+// one in bands on a few threads. The moves have SSE2 and plain C++ bodies.
+// Every path gives exactly the pixels of the per-pixel rule.
 #include "Copy.h"
 
 #include <algorithm>

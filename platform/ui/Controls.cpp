@@ -38,9 +38,7 @@ namespace {
 QWidget* ParentWidget(TForm& owner, TPanel* parent) {
   return parent ? parent->Widget() : owner.Widget();
 }
-}  // namespace
 
-namespace {
 // A widget that runs a step of its own making the first time it is shown
 // (see TPanel and TEdit).
 template <class TBase>
