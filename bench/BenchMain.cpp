@@ -27,6 +27,7 @@
 #include "BenchLatency.h"
 #include "BenchMemory.h"
 #include "BenchReport.h"
+#include "platform/raster/Bitmap.h"
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/ui/Forms.h"
@@ -111,11 +112,13 @@ int main(int argc, char** argv) {
     // The load rows time the decode itself: no spare may stand in for it
     // (the memory child and the latency rows run the show with its preparer).
     // They and the copy rows time one thread's work on its own CPU clock, so
-    // a large JPEG is decoded whole and a large stretch done in one pass
-    // there; the latency rows see both in bands.
+    // a large JPEG is decoded whole, a large stretch done in one pass and
+    // fresh storage faulted in by its first write there; the latency rows see
+    // all three in bands.
     TPicturePreparer::Enabled = false;
     TJPEGImage::DecodeBands = 1;
     SetCopyBandThreshold(SIZE_MAX);
+    TBitmap::FaultInBands = false;
     TApplication app;
     Application->MessageBoxHook = [](const std::string& text) {
       std::fprintf(stderr, "message: %s\n", text.c_str());

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr size_t kMaxHelpers = 3;
+// A decode or a copy takes at most four bands; faulting in fresh storage,
+// which waits on the system rather than on memory, takes them all.
+constexpr size_t kMaxHelpers = 7;
 
 class TBandThreads {
  public:

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/Bands.h"
 
 namespace {
 
@@ -21,14 +22,43 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLargeFrom = 2 * kHugePage / sizeof(TPixel);  // pixels
 
+// Fresh large storage is faulted in by the band threads at once, a share
+// each, without writing it. A first touch of fresh memory is the dearer part
+// of a first write (in a virtual machine whose host has taken the pages back,
+// some 1 ms a megabyte): one thread faulting in a 24 MP picture as it decodes
+// it would keep the whole decode waiting on the band holding the most rows.
+// Threads that are busy, or a system without the advice, leave the faults to
+// the first write.
+void FaultIn(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!TBitmap::FaultInBands) return;
+  const size_t bands = std::min(BandThreads(), bytes / kHugePage);
+  if (bands < 2) return;
+  // Each share is whole huge pages: a huge page is faulted in by one thread.
+  const size_t pages = (bytes + kHugePage - 1) / kHugePage;
+  char* const base = static_cast<char*>(p);
+  RunInBands(bands, [&](size_t b) {
+    const size_t from = pages * b / bands * kHugePage;
+    const size_t to = std::min(bytes, pages * (b + 1) / bands * kHugePage);
+    if (to > from) ::madvise(base + from, to - from, MADV_POPULATE_WRITE);
+  });
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 TPixel* Allocate(size_t pixels) {
   const size_t bytes = pixels * sizeof(TPixel);
   if (pixels < kLargeFrom) return static_cast<TPixel*>(std::malloc(bytes));
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) return nullptr;
 #ifdef MADV_HUGEPAGE
-  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only; refused where not offered
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only; refused where not offered
 #endif
+  // Up to the last page the pixels use, not the rounding after it.
+  FaultIn(p, bytes);
   return static_cast<TPixel*>(p);
 }
 
@@ -41,6 +71,8 @@ size_t CheckedPixelCount(int32_t w, int32_t h) {
 }
 
 }  // namespace
+
+bool TBitmap::FaultInBands = true;
 
 TBitmap::TBitmap(int32_t w, int32_t h, TPixel fill) { SetSize(w, h, fill); }
 

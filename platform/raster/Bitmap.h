@@ -2,7 +2,8 @@
 // down, so a row is Width pixels and Qt can show the memory without conversion.
 // Storage is kept when a bitmap shrinks or is resized to an equal or smaller
 // pixel count, so a show that loads picture after picture does not fault in
-// fresh pages for each one. Large storage is put on huge pages.
+// fresh pages for each one. Large storage is put on huge pages and faulted in
+// at once on a few threads.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,9 @@ class TBitmap {
 
   // The largest picture the show holds: 2^28 pixels (1 GiB of pixels).
   static constexpr int64_t MaxPixels = int64_t{1} << 28;
+  // Fresh large storage is faulted in on the band threads when it is
+  // allocated (see Bands.h); off, the first write faults it in.
+  static bool FaultInBands;
 
  private:
   void Reserve(size_t pixels);

@@ -1,7 +1,14 @@
-// TBitmap: sizes, fills, copies and moves, storage reuse and refused sizes.
+// TBitmap: sizes, fills, copies and moves, storage reuse, refused sizes and
+// fresh large storage faulted in before its first write.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/Bands.h"
 #include "platform/raster/Bitmap.h"
 
 namespace {
@@ -67,6 +74,49 @@ TEST(Bitmap, RefusedSizesLeaveTheBitmapAsItWas) {
     EXPECT_EQ(b.Pixel(3, 2), 8u);
   }
   EXPECT_THROW(TBitmap(-3, 3), EKorvani);
+}
+
+// Pages of [p, p + bytes) the process holds now.
+size_t ResidentPages(const void* p, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(p) / page * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(p) + bytes;
+  std::vector<unsigned char> in((to - from + page - 1) / page);
+  if (::mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+TEST(Bitmap, FreshLargeStorageIsFaultedInBeforeItsFirstWrite) {
+#ifdef MADV_POPULATE_WRITE
+  // Where the advice is taken and does what it says (an emulator may answer
+  // yes and do nothing).
+  constexpr size_t kProbe = 16 * 4096;
+  void* probe = ::mmap(nullptr, kProbe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool offered = ::madvise(probe, kProbe, MADV_POPULATE_WRITE) == 0 &&
+                       ResidentPages(probe, kProbe) * ::sysconf(_SC_PAGESIZE) >= kProbe;
+  ::munmap(probe, kProbe);
+  if (!offered || BandThreads() < 2) GTEST_SKIP() << "no advice to fault in, or one thread";
+  // Not a whole number of huge pages, nor of bands.
+  const int32_t w = 3001, h = 2003;
+  const size_t bytes = size_t{w} * h * sizeof(TPixel);
+  const size_t pages = (bytes + ::sysconf(_SC_PAGESIZE) - 1) / ::sysconf(_SC_PAGESIZE);
+  for (const bool on : {true, false}) {
+    TBitmap::FaultInBands = on;
+    TBitmap b;
+    b.SetSizeUninitialized(w, h);
+    const size_t resident = ResidentPages(b.Bits(), bytes);
+    if (on)
+      EXPECT_GE(resident, pages) << "every page of the pixels, each band's share whole";
+    else
+      EXPECT_LT(resident, pages / 2) << "left to the first write";
+  }
+  TBitmap::FaultInBands = true;
+#else
+  GTEST_SKIP() << "no advice to fault in";
+#endif
 }
 
 }  // namespace
