@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 bool TPicturePreparer::Enabled = true;
 
@@ -191,8 +192,18 @@ void TPicturePreparer::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     int dir = 0;
-    wake_.wait(lock, [&] { return stop_ || JobFor(dir); });
+    wake_.wait(lock, [&] { return stop_ || keepPixels_ != 0 || JobFor(dir); });
     if (stop_) return;
+    if (keepPixels_ != 0) {
+      const size_t pixels = keepPixels_;
+      const int count = keepCount_;
+      lock.unlock();
+      KeepStorageFor(pixels, count);
+      lock.lock();
+      keepPixels_ = 0;
+      done_.notify_all();
+      continue;
+    }
     const std::string path = wanted_[dir];
     attempted_[dir] = path;
     running_ = path;
@@ -256,10 +267,12 @@ std::optional<TBitmap> TPicturePreparer::Take(const std::string& path,
       }
       lock.lock();
       ++taken_;
-      // The same file may be wanted again (a random draw of the picture on
-      // screen, a list of one): it is prepared afresh.
-      for (std::string& a : attempted_)
-        if (a == path) a.clear();
+      // Wanted no more until it is wanted again (a random draw of the picture
+      // on screen, a list of one): then it is prepared afresh.
+      for (int d = 0; d < 2; ++d) {
+        if (wanted_[d] == path) wanted_[d].clear();
+        if (attempted_[d] == path) attempted_[d].clear();
+      }
       return std::move(got.Picture);
     }
     // Worth waiting for: this file being decoded now, or next in line for
@@ -282,7 +295,7 @@ void TPicturePreparer::GiveStorage(TBitmap storage) {
 void TPicturePreparer::WaitIdle() {
   std::unique_lock lock(mutex_);
   int dir = 0;
-  done_.wait(lock, [&] { return running_.empty() && !JobFor(dir); });
+  done_.wait(lock, [&] { return running_.empty() && keepPixels_ == 0 && !JobFor(dir); });
 }
 
 int TPicturePreparer::Taken() const {
@@ -293,4 +306,18 @@ int TPicturePreparer::Taken() const {
 bool TPicturePreparer::Wants() const {
   std::lock_guard lock(mutex_);
   return !wanted_[kNext].empty() || !wanted_[kPrevious].empty();
+}
+
+void TPicturePreparer::KeepStorage(size_t pixels, int count) {
+  {
+    std::unique_lock lock(mutex_);
+    if (running_.empty() && keepPixels_ == 0) {
+      keepPixels_ = pixels;
+      keepCount_ = count;
+      lock.unlock();
+      wake_.notify_all();
+      return;
+    }
+  }
+  KeepStorageFor(pixels, count);
 }

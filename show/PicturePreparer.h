@@ -58,6 +58,10 @@ class TPicturePreparer {
   std::optional<TBitmap> Take(const std::string& path, const TShowLoadOptions& options = {});
   // Storage for the next preparation: a bitmap the show has given up.
   void GiveStorage(TBitmap storage);
+  // Storage for `count` bitmaps of just `pixels` pixels (KeepStorageFor),
+  // made on the calling thread while a picture is being decoded, else on
+  // the worker while the caller goes on.
+  void KeepStorage(size_t pixels, int count);
 
   // Test seams: waits until the worker has nothing to do; counts the spares
   // handed out; whether any file is wanted.
@@ -89,6 +93,8 @@ class TPicturePreparer {
   std::string attempted_[2];  // tried for this want already (failed or skipped)
   TSlot slots_[2];
   std::string running_;
+  size_t keepPixels_ = 0;  // storage to make (KeepStorage) before the next file
+  int keepCount_ = 0;
   TBitmap storage_;
   int taken_ = 0;
   bool stop_ = false;

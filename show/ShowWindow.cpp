@@ -223,6 +223,12 @@ void TForm1::FormCreate() {
     preparer_ = std::move(EarlyPreparer());
   else if (TPicturePreparer::Enabled)
     preparer_ = std::make_unique<TPicturePreparer>();
+  // The storage of the three screen surfaces (the background, the composed
+  // picture and this window's canvas) is made now, beside the first picture's
+  // decode or the rest of the start: its first touches would otherwise come
+  // after them.
+  if (preparer_)
+    preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(), 3);
   Randomize();
   MirrorState = true;
   if (HostedMode) {

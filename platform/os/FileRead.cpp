@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <new>
 
-bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out, uint64_t maxBytes) {
+bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out, uint64_t maxBytes,
+                     void (*prepare)(void*, size_t)) {
   out.clear();
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -18,6 +19,10 @@ bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out, uin
             static_cast<uint64_t>(st.st_size) <= maxBytes;
   if (ok) {
     try {
+      if (prepare && st.st_size > 0) {
+        out.reserve(static_cast<size_t>(st.st_size));
+        prepare(out.data(), static_cast<size_t>(st.st_size));
+      }
       out.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
       ok = false;

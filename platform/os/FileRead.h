@@ -1,6 +1,7 @@
 // Whole-file reads for the picture decoders: regular files only, never
 // blocking, bounded in size.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,5 +12,9 @@ inline constexpr uint64_t kMaxPictureFileBytes = uint64_t{2} << 30;
 // Reads a whole regular file without ever blocking: a FIFO, socket or device
 // is refused without being read, as is a file larger than maxBytes. Returns
 // false when the file cannot be read; `out` then holds nothing useful.
+// `prepare`, when given, is shown the storage the file goes into before
+// anything is written there (the picture loader faults it in on several
+// threads at once).
 bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out,
-                     uint64_t maxBytes = kMaxPictureFileBytes);
+                     uint64_t maxBytes = kMaxPictureFileBytes,
+                     void (*prepare)(void* storage, size_t bytes) = nullptr);

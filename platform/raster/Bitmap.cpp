@@ -4,12 +4,17 @@
 #include "Bitmap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/raster/Bands.h"
@@ -22,33 +27,44 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLargeFrom = 2 * kHugePage / sizeof(TPixel);  // pixels
 
-// Fresh large storage is faulted in by the band threads at once, a share
-// each, without writing it. A first touch of fresh memory is the dearer part
-// of a first write (in a virtual machine whose host has taken the pages back,
-// some 1 ms a megabyte): one thread faulting in a 24 MP picture as it decodes
-// it would keep the whole decode waiting on the band holding the most rows.
-// Threads that are busy, or a system without the advice, leave the faults to
-// the first write.
-void FaultIn(void* p, size_t bytes) {
+// Pages of [p, p + bytes) faulted in on this thread, their contents kept.
+void FaultInHere(void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  if (!TBitmap::FaultInBands) return;
-  const size_t bands = std::min(BandThreads(), bytes / kHugePage);
-  if (bands < 2) return;
-  // Each share is whole huge pages: a huge page is faulted in by one thread.
-  const size_t pages = (bytes + kHugePage - 1) / kHugePage;
-  char* const base = static_cast<char*>(p);
-  RunInBands(bands, [&](size_t b) {
-    const size_t from = pages * b / bands * kHugePage;
-    const size_t to = std::min(bytes, pages * (b + 1) / bands * kHugePage);
-    if (to > from) ::madvise(base + from, to - from, MADV_POPULATE_WRITE);
-  });
+  if (bytes == 0) return;
+  // The advice takes whole pages from a page's start; faulting in the page
+  // p lies in leaves what it holds as it was, whoever owns its start.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(p) / page * page;
+  ::madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(p) + bytes - from,
+            MADV_POPULATE_WRITE);
 #else
   (void)p;
   (void)bytes;
 #endif
 }
 
-TPixel* Allocate(size_t pixels) {
+// Storage made ahead of its need (KeepStorageFor): the next bitmaps of just
+// that many pixels take it.
+// A bitmap of the size being made waits for it: the making is nearly done,
+// and fresh storage faulted in beside it would take longer.
+std::mutex gKeptMutex;
+std::condition_variable gKeptMade;
+std::vector<std::pair<size_t, TPixel*>> gKept;
+size_t gMaking = 0;  // the size KeepStorageFor is making, 0 when none
+
+TPixel* TakeKept(size_t pixels) {
+  std::unique_lock lock(gKeptMutex);
+  gKeptMade.wait(lock, [&] { return gMaking != pixels; });
+  for (auto it = gKept.begin(); it != gKept.end(); ++it) {
+    if (it->first != pixels) continue;
+    TPixel* p = it->second;
+    gKept.erase(it);
+    return p;
+  }
+  return nullptr;
+}
+
+TPixel* AllocateFresh(size_t pixels, bool faultIn) {
   const size_t bytes = pixels * sizeof(TPixel);
   if (pixels < kLargeFrom) return static_cast<TPixel*>(std::malloc(bytes));
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -58,8 +74,14 @@ TPixel* Allocate(size_t pixels) {
   ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only; refused where not offered
 #endif
   // Up to the last page the pixels use, not the rounding after it.
-  FaultIn(p, bytes);
+  if (faultIn) FaultIn(p, bytes);
   return static_cast<TPixel*>(p);
+}
+
+TPixel* Allocate(size_t pixels) {
+  if (pixels >= kLargeFrom)
+    if (TPixel* kept = TakeKept(pixels)) return kept;
+  return AllocateFresh(pixels, true);
 }
 
 size_t CheckedPixelCount(int32_t w, int32_t h) {
@@ -71,6 +93,67 @@ size_t CheckedPixelCount(int32_t w, int32_t h) {
 }
 
 }  // namespace
+
+// Fresh large storage is faulted in by the band threads at once, a share
+// each. A first touch of fresh memory is the dearer part of a first write (in
+// a virtual machine whose host has taken the pages back, some 1 ms a
+// megabyte): one thread faulting in a 24 MP picture as it decodes it would
+// keep the whole decode waiting on the band holding the most rows. Threads
+// that are busy, or a system without the advice, leave the faults to the
+// first write.
+bool FaultIn(void* p, size_t bytes) {
+  if (!TBitmap::FaultInBands) return false;
+  const size_t bands = std::min(BandThreads(), bytes / kHugePage);
+  if (bands < 2) return false;
+  // Each share is whole huge pages from p: of storage on huge pages, each
+  // is faulted in by one thread.
+  const size_t pages = (bytes + kHugePage - 1) / kHugePage;
+  char* const base = static_cast<char*>(p);
+  return RunInBands(bands, [&](size_t b) {
+    const size_t from = pages * b / bands * kHugePage;
+    const size_t to = std::min(bytes, pages * (b + 1) / bands * kHugePage);
+    if (to > from) FaultInHere(base + from, to - from);
+  });
+}
+
+void KeepStorageFor(size_t pixels, int count) {
+  if (pixels < kLargeFrom || !TBitmap::FaultInBands || count <= 0) return;
+  {
+    std::lock_guard lock(gKeptMutex);
+    if (gMaking != 0) return;  // one making at a time
+    gMaking = pixels;
+  }
+  std::vector<TPixel*> blocks;
+  for (int i = 0; i < count; ++i)
+    if (TPixel* p = AllocateFresh(pixels, false)) blocks.push_back(p);
+  // All the blocks' huge pages in one round.
+  const size_t bytes = pixels * sizeof(TPixel);
+  const size_t perBlock = (bytes + kHugePage - 1) / kHugePage;
+  const size_t pages = perBlock * blocks.size();
+  const auto faultIn = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const size_t at = i % perBlock * kHugePage;
+      FaultInHere(reinterpret_cast<char*>(blocks[i / perBlock]) + at,
+                  std::min(kHugePage, bytes - at));
+    }
+  };
+  // A huge page at a time on this thread while the band threads are busy,
+  // the rest on them once they are free.
+  for (size_t i = 0; i < pages; ++i) {
+    const size_t left = pages - i, bands = std::min(BandThreads(), left);
+    if (bands >= 2 && RunInBands(bands, [&](size_t b) {
+          faultIn(i + left * b / bands, i + left * (b + 1) / bands);
+        }))
+      break;
+    faultIn(i, i + 1);
+  }
+  {
+    std::lock_guard lock(gKeptMutex);
+    for (TPixel* p : blocks) gKept.emplace_back(pixels, p);
+    gMaking = 0;
+  }
+  gKeptMade.notify_all();
+}
 
 bool TBitmap::FaultInBands = true;
 

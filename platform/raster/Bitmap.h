@@ -58,3 +58,15 @@ class TBitmap {
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
+
+// Faults in the pages of [p, p + bytes) on the band threads at once, leaving
+// what they hold as it was. False, with nothing done, when the threads are
+// busy, the range is under two huge pages or FaultInBands is off: the first
+// writes fault it in.
+bool FaultIn(void* p, size_t bytes);
+// Makes `count` blocks of storage for bitmaps of just `pixels` pixels now,
+// faulted in (on the band threads, or when they are busy on the calling
+// one), for the next bitmaps of that size to take. Under 1 M pixels, or with
+// FaultInBands off, nothing.
+void KeepStorageFor(size_t pixels, int count);
+

@@ -85,7 +85,10 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   TScopeExit handBack([&bytes] {
     if (bytes && bytes->capacity() > kKeptReadBytes) std::vector<uint8_t>().swap(*bytes);
   });
-  const bool read = ReadRegularFile(fileName, *bytes);
+  // A large file's storage is faulted in on several threads before the read
+  // fills it (see FaultIn).
+  const bool read = ReadRegularFile(fileName, *bytes, kMaxPictureFileBytes,
+                                    [](void* storage, size_t n) { FaultIn(storage, n); });
   if (kind == TPictureKind::Jpeg) {
     if (!read) bytes->clear();  // the JPEG decoder's words for an empty file
     LoadJpeg(bytes, options, picture, spare);

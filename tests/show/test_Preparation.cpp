@@ -465,4 +465,20 @@ TEST_F(PreparationTest, TheLoadAtCreationTakesTheEarlyDecodeAndReportsAsAlways) 
   }
 }
 
+TEST_F(PreparationTest, ATakenPictureIsPreparedAgainOnlyWhenWantedAgain) {
+  fixtures::Put(Pic(1, "jpg"), TexturedJpeg(300, 200, 1, true));
+  TPicturePreparer preparer;
+  preparer.Want(Pic(1, "jpg"), "");
+  preparer.WaitIdle();
+  ASSERT_TRUE(preparer.Take(Pic(1, "jpg")).has_value());
+  // Other work wakes the worker (storage of a size no bitmap here has): the
+  // picture on screen is not decoded a second time beside its transition.
+  preparer.KeepStorage((size_t{1} << 20) + 3, 1);
+  preparer.WaitIdle();
+  EXPECT_FALSE(preparer.Take(Pic(1, "jpg")).has_value());
+  preparer.Want(Pic(1, "jpg"), "");
+  preparer.WaitIdle();
+  EXPECT_TRUE(preparer.Take(Pic(1, "jpg")).has_value());
+}
+
 }  // namespace
