@@ -44,9 +44,9 @@ void FaultInHere(void* p, size_t bytes) {
 }
 
 // Storage made ahead of its need (KeepStorageFor): the next bitmaps of just
-// that many pixels take it.
-// A bitmap of the size being made waits for it: the making is nearly done,
-// and fresh storage faulted in beside it would take longer.
+// that many pixels take it. One of the size being made waits for it: the
+// making is nearly done, and fresh storage faulted in beside it would take
+// longer.
 std::mutex gKeptMutex;
 std::condition_variable gKeptMade;
 std::vector<std::pair<size_t, TPixel*>> gKept;
