@@ -69,4 +69,3 @@ bool FaultIn(void* p, size_t bytes);
 // one), for the next bitmaps of that size to take. Under 1 M pixels, or with
 // FaultInBands off, nothing.
 void KeepStorageFor(size_t pixels, int count);
-
