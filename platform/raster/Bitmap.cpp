@@ -46,19 +46,27 @@ void FaultInHere(void* p, size_t bytes) {
 // Storage made ahead of its need (KeepStorageFor): the next bitmaps of just
 // that many pixels take it. One of the size being made waits for it: the
 // making is nearly done, and fresh storage faulted in beside it would take
-// longer.
-std::mutex gKeptMutex;
-std::condition_variable gKeptMade;
-std::vector<std::pair<size_t, TPixel*>> gKept;
-size_t gMaking = 0;  // the size KeepStorageFor is making, 0 when none
+// longer. Never destroyed, so blocks not taken by the end stay reachable.
+struct TKept {
+  std::mutex Mutex;
+  std::condition_variable Made;
+  std::vector<std::pair<size_t, TPixel*>> Blocks;
+  size_t Making = 0;  // the size KeepStorageFor is making, 0 when none
+};
+
+TKept& Kept() {
+  static TKept* kept = new TKept();
+  return *kept;
+}
 
 TPixel* TakeKept(size_t pixels) {
-  std::unique_lock lock(gKeptMutex);
-  gKeptMade.wait(lock, [&] { return gMaking != pixels; });
-  for (auto it = gKept.begin(); it != gKept.end(); ++it) {
+  TKept& k = Kept();
+  std::unique_lock lock(k.Mutex);
+  k.Made.wait(lock, [&] { return k.Making != pixels; });
+  for (auto it = k.Blocks.begin(); it != k.Blocks.end(); ++it) {
     if (it->first != pixels) continue;
     TPixel* p = it->second;
-    gKept.erase(it);
+    k.Blocks.erase(it);
     return p;
   }
   return nullptr;
@@ -118,10 +126,11 @@ bool FaultIn(void* p, size_t bytes) {
 
 void KeepStorageFor(size_t pixels, int count) {
   if (pixels < kLargeFrom || !TBitmap::FaultInBands || count <= 0) return;
+  TKept& k = Kept();
   {
-    std::lock_guard lock(gKeptMutex);
-    if (gMaking != 0) return;  // one making at a time
-    gMaking = pixels;
+    std::lock_guard lock(k.Mutex);
+    if (k.Making != 0) return;  // one making at a time
+    k.Making = pixels;
   }
   std::vector<TPixel*> blocks;
   for (int i = 0; i < count; ++i)
@@ -148,11 +157,11 @@ void KeepStorageFor(size_t pixels, int count) {
     faultIn(i, i + 1);
   }
   {
-    std::lock_guard lock(gKeptMutex);
-    for (TPixel* p : blocks) gKept.emplace_back(pixels, p);
-    gMaking = 0;
+    std::lock_guard lock(k.Mutex);
+    for (TPixel* p : blocks) k.Blocks.emplace_back(pixels, p);
+    k.Making = 0;
   }
-  gKeptMade.notify_all();
+  k.Made.notify_all();
 }
 
 bool TBitmap::FaultInBands = true;
