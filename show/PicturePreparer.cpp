@@ -311,7 +311,8 @@ bool TPicturePreparer::Wants() const {
 void TPicturePreparer::KeepStorage(size_t pixels, int count) {
   {
     std::unique_lock lock(mutex_);
-    if (running_.empty() && keepPixels_ == 0) {
+    if (keepPixels_ != 0) return;  // the worker has it in hand
+    if (running_.empty()) {
       keepPixels_ = pixels;
       keepCount_ = count;
       lock.unlock();

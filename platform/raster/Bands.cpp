@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,9 @@ class TBandThreads {
   TBandThreads() {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t helpers = std::min(kMaxHelpers, cores - 1);
+    // Every gate before any thread, which reads its own from the start.
+    for (size_t i = 1; i <= helpers; ++i)
+      gates_.push_back(std::make_unique<std::binary_semaphore>(0));
     try {
       for (size_t i = 1; i <= helpers; ++i) threads_.emplace_back([this, i] { Serve(i); });
     } catch (const std::exception&) {
@@ -29,19 +31,14 @@ class TBandThreads {
 
   size_t Count() const { return threads_.size() + 1; }
 
+  // Only the threads a round needs are woken: a decode or a copy of four
+  // bands leaves the other helpers asleep.
   bool Run(size_t bands, const std::function<void(size_t)>& band) {
     if (bands == 0 || bands > Count() || busy_.exchange(true)) return false;
-    {
-      std::lock_guard lock(mutex_);
-      band_ = &band;
-      bands_ = bands;
-      pending_ = bands - 1;
-      ++round_;
-    }
-    wake_.notify_all();
+    band_ = &band;
+    for (size_t i = 1; i < bands; ++i) gates_[i - 1]->release();
     band(0);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    for (size_t i = 1; i < bands; ++i) done_.acquire();
     band_ = nullptr;
     busy_ = false;
     return true;
@@ -50,26 +47,17 @@ class TBandThreads {
  private:
   // Thread `index` runs band `index` of every round that has one.
   void Serve(size_t index) {
-    uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return round_ != seen; });
-      seen = round_;
-      if (index >= bands_) continue;
-      const std::function<void(size_t)>* band = band_;
-      lock.unlock();
-      (*band)(index);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_all();
+      gates_[index - 1]->acquire();
+      (*band_)(index);
+      done_.release();
     }
   }
 
   std::atomic<bool> busy_{false};  // a caller has the threads (a band's own call too)
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(size_t)>* band_ = nullptr;
-  size_t bands_ = 0, pending_ = 0;
-  uint64_t round_ = 0;
+  const std::function<void(size_t)>* band_ = nullptr;          // set before a round's gates open
+  std::vector<std::unique_ptr<std::binary_semaphore>> gates_;  // one a helper
+  std::counting_semaphore<> done_{0};                          // a release a finished band
   std::vector<std::thread> threads_;
 };
 
