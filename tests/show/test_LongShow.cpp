@@ -25,6 +25,7 @@
 // clang-format on
 
 #include "show/GoToDialog.h"
+#include "show/PicturePreparer.h"
 #include "show/ShowWindow.h"
 #include "support/Fixtures.h"
 #include "support/Sanitizer.h"
@@ -255,6 +256,9 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     effects.insert(LastEffect());
     if (HasFailure()) break;
 
+    // Sampled once the preparer is done: what it holds then follows the
+    // pictures around, not how far its decode had come.
+    if (Form1->Preparer()) Form1->Preparer()->WaitIdle();
     if (change >= kWarmUp) f.heap.push_back(LiveHeapBytes());
     if (trace)
       std::fprintf(trace, "%d %zu %s\n", change, LiveHeapBytes(),
