@@ -150,6 +150,55 @@ TEST_P(PhotoFormats, DecodeAsTheFormatsOwnToolsDo) {
 INSTANTIATE_TEST_SUITE_P(All, PhotoFormats, ::testing::ValuesIn(kFormats),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A first frame that does not start at the canvas origin: a GIF frame placed
+// on a larger logical screen, and an animated WebP whose first frame is
+// smaller than its canvas. The frame lands at its offset, column for column,
+// and the rest of the canvas is the background.
+TEST(PhotoFrames, FirstFrameLiesAtItsOffsetOnTheCanvas) {
+  const struct {
+    const char* name;
+    const char* file;
+    // From $IN (a 14 x 9 frame, 8-bit RGB) writes $OUT: a 40 x 30 canvas with
+    // the frame at +6+2 (WebP offsets are even).
+    const char* make;
+    Factory decoder;
+    // Lays the frame as $OUT holds it over the background, as ImageMagick
+    // sees it: GIF colours are the palette's, WebP lossless the source's.
+    const char* reference;
+  } kCases[] = {
+      {"gif", "a.gif", "convert $IN -page 40x30+6+2 $OUT", MakeGifDecoder,
+       "convert $OUT -background '#3366CC' -flatten $REF"},
+      {"webp", "a.webp",
+       "cwebp -quiet -lossless -exact $IN -o $OUT.1 && convert -size 40x30 xc:black $OUT.png && "
+       "cwebp -quiet -lossless $OUT.png -o $OUT.2 && "
+       "webpmux -frame $OUT.1 +100+6+2 -frame $OUT.2 +100+0+0 -o $OUT",
+       MakeWebpDecoder,
+       "convert -size 40x30 xc:'#3366CC' $IN -geometry +6+2 -composite PNG24:$REF"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    photo::TempDir dir;
+    photo::WriteSource(dir / "src.pam", 14, 9);
+    ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" +
+                          (dir / "f.png") + "'"));
+    const std::string out = dir / c.file, ref = dir / "ref.png";
+    ASSERT_TRUE(photo::Sh(Expand(c.make, dir / "f.png", out, ref)));
+    ASSERT_TRUE(photo::Sh(Expand(c.reference, dir / "f.png", out, ref)));
+    TBitmap got;
+    try {
+      got = Decode(c.decoder, out, kBackground);
+    } catch (const EKorvani& e) {
+      FAIL() << e.what();
+    }
+    ASSERT_EQ(got.Width(), 40);
+    ASSERT_EQ(got.Height(), 30);
+    EXPECT_EQ(photo::MaxDifference(got, photo::ReferenceRgb(ref, kBackgroundName)), 0);
+    EXPECT_EQ(got.Pixel(5, 2), kBackground);
+    EXPECT_EQ(got.Pixel(20, 2), kBackground);
+    EXPECT_EQ(got.Pixel(6, 11), kBackground);
+  }
+}
+
 // libheif is opened when the first HEIF picture is read. Where it is missing,
 // or lacks a function the decoder calls, a HEIF picture fails in the
 // decoders' words before anything is decoded, and never calls through a
