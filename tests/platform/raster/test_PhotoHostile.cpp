@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,38 @@ Bytes Stored(const Bytes& raw) {
   for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
   PutBe32(z, b << 16 | a);
   return z;
+}
+
+// A grey TIFF of one strip of one byte claiming w x h, whose directory chain
+// goes on at `next` (0: it ends).
+Bytes TinyTiff(uint32_t w, uint32_t h, uint32_t next) {
+  Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const uint16_t tags[][4] = {{256, 4, 1, 0}, {257, 4, 1, 0}, {258, 3, 1, 8},
+                              {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
+                              {277, 3, 1, 1}, {278, 4, 1, 0}, {279, 4, 1, 1}};
+  const uint32_t values[] = {w, h, 8, 1, 1, 8 + 2 + 9 * 12 + 4, 1, h, 1};
+  fixtures::Put16(t, 9);
+  for (int i = 0; i < 9; ++i) {
+    fixtures::Put16(t, tags[i][0]);
+    fixtures::Put16(t, tags[i][1]);
+    fixtures::Put32(t, tags[i][2]);
+    fixtures::Put32(t, values[i]);
+  }
+  fixtures::Put32(t, next);
+  t.push_back(0x80);  // the pixel
+  return t;
+}
+
+// A HEIF file whose size box claims w x h; empty when it has none.
+Bytes ClaimingIspe(Bytes f, uint32_t w, uint32_t h) {
+  const std::string s(f.begin(), f.end());
+  const size_t at = s.find("ispe");
+  if (at == std::string::npos) return {};
+  const uint32_t sides[2] = {w, h};
+  for (size_t k = 0; k < 2; ++k)
+    for (int b = 0; b < 4; ++b)
+      f[at + 8 + k * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(sides[k] >> (24 - 8 * b));
+  return f;
 }
 
 // A HEIF grid picture of rows x cols references to the one 64 x 64 tile of
@@ -309,28 +342,12 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
   // second directory that points back at the first; and a claimed size of
   // 100000 x 100000 with a one-byte strip.
   {
-    auto tiff = [](uint32_t w, uint32_t h, uint32_t next) {
-      Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-      const uint16_t tags[][4] = {{256, 4, 1, 0}, {257, 4, 1, 0}, {258, 3, 1, 8},
-                                  {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
-                                  {277, 3, 1, 1}, {278, 4, 1, 0}, {279, 4, 1, 1}};
-      const uint32_t values[] = {w, h, 8, 1, 1, 8 + 2 + 9 * 12 + 4, 1, h, 1};
-      fixtures::Put16(t, 9);
-      for (int i = 0; i < 9; ++i) {
-        fixtures::Put16(t, tags[i][0]);
-        fixtures::Put16(t, tags[i][1]);
-        fixtures::Put32(t, tags[i][2]);
-        fixtures::Put32(t, values[i]);
-      }
-      fixtures::Put32(t, next);
-      t.push_back(0x80);  // the pixel
-      return t;
-    };
-    cases.push_back({"TIFF directory pointing at itself", "TIFF", MakeTiffDecoder, tiff(1, 1, 8)});
     cases.push_back(
-        {"TIFF 100000 x 100000, one byte", "TIFF", MakeTiffDecoder, tiff(100000, 100000, 0)});
+        {"TIFF directory pointing at itself", "TIFF", MakeTiffDecoder, TinyTiff(1, 1, 8)});
     cases.push_back(
-        {"TIFF 16384 x 16384, one byte", "TIFF", MakeTiffDecoder, tiff(16384, 16384, 0)});
+        {"TIFF 100000 x 100000, one byte", "TIFF", MakeTiffDecoder, TinyTiff(100000, 100000, 0)});
+    cases.push_back(
+        {"TIFF 16384 x 16384, one byte", "TIFF", MakeTiffDecoder, TinyTiff(16384, 16384, 0)});
   }
   // HEIF whose size box claims 60000 x 60000, or the cap's side, for a
   // picture of 300 x 200.
@@ -339,13 +356,8 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
         photo::Sh("heif-enc -q 50 '" + (dir / "in.png") + "' -o '" + (dir / "a.heic") + "'"));
     const Bytes good = photo::ReadAll(dir / "a.heic");
     for (uint32_t side : {60000u, 16384u}) {
-      Bytes f = good;
-      const std::string s(f.begin(), f.end());
-      const size_t at = s.find("ispe");
-      ASSERT_NE(at, std::string::npos);
-      for (size_t k = 0; k < 2; ++k)
-        for (int b = 0; b < 4; ++b)
-          f[at + 8 + k * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(side >> (24 - 8 * b));
+      const Bytes f = ClaimingIspe(good, side, side);
+      ASSERT_FALSE(f.empty());
       cases.push_back(
           {side == 60000 ? "HEIF claiming 60000 x 60000" : "HEIF claiming 16384 x 16384", "HEIF",
            MakeHeifDecoder, f});
@@ -393,6 +405,108 @@ TEST(PhotoHostile, BombsAndEndlessStructures) {
                 c.file.size(), o.loaded ? "decoded" : "refused", o.ms, o.growthKb / 1024,
                 o.loaded ? "" : ": ", o.error.c_str());
     Expect(c.kind, o, c.what);
+  }
+}
+
+// The pixel cap is exact in every decoder's header check: a header claiming
+// exactly TBitmap::MaxPixels passes it (the file may still fail later, for
+// want of data, in other words), one claiming more is refused. Where the
+// format's fields cannot hold cap + 1 pixels, the smallest size over the cap
+// they can hold stands in.
+TEST(PhotoHostile, PixelCapIsExactInEveryHeaderCheck) {
+  const auto smallestOver = [](uint32_t maxSide) {
+    std::pair<uint32_t, uint32_t> best{maxSide, maxSide};
+    for (uint64_t w = static_cast<uint64_t>(TBitmap::MaxPixels) / maxSide; w <= maxSide; ++w) {
+      const uint64_t h = static_cast<uint64_t>(TBitmap::MaxPixels) / w + 1;
+      if (h <= maxSide && w * h < uint64_t{best.first} * best.second)
+        best = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    }
+    return best;
+  };
+  const auto png = [](uint32_t w, uint32_t h) {
+    Bytes f = PngStart(w, h);
+    PngChunk(f, "IEND", {});
+    return f;
+  };
+  const auto gif = [](uint32_t w, uint32_t h) {
+    Bytes f = {'G', 'I', 'F', '8', '9', 'a'};
+    fixtures::Put16(f, w);
+    fixtures::Put16(f, h);
+    f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    f.insert(f.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    return f;
+  };
+  // A lossless bitstream holds up to 16384 a side, so the cap itself; past
+  // that a VP8X canvas (up to 2^24 a side) with its frame left out.
+  const auto webp = [](uint32_t w, uint32_t h) {
+    const bool lossless = w <= 16384 && h <= 16384;
+    Bytes body;
+    if (lossless) {
+      const uint32_t bits = (w - 1) | ((h - 1) << 14);
+      body = {0x2F,
+              static_cast<uint8_t>(bits),
+              static_cast<uint8_t>(bits >> 8),
+              static_cast<uint8_t>(bits >> 16),
+              static_cast<uint8_t>(bits >> 24),
+              0,
+              0,
+              0,
+              0,
+              0};
+    } else {
+      body = {0, 0, 0, 0};
+      for (uint32_t side : {w - 1, h - 1})
+        for (int b = 0; b < 3; ++b) body.push_back(static_cast<uint8_t>(side >> (8 * b)));
+    }
+    Bytes f = {'R', 'I', 'F', 'F'};
+    fixtures::Put32(f, static_cast<uint32_t>(4 + 8 + body.size()));
+    f.insert(f.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', lossless ? uint8_t{'L'} : uint8_t{'X'}});
+    fixtures::Put32(f, static_cast<uint32_t>(body.size()));
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+  };
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("convert -size 64x64 gradient:red-blue '" + (dir / "in.png") +
+                        "' && heif-enc -q 50 '" + (dir / "in.png") + "' -o '" + (dir / "a.heic") +
+                        "'"));
+  const Bytes heif = photo::ReadAll(dir / "a.heic");
+  const auto heifClaiming = [&heif](uint32_t w, uint32_t h) { return ClaimingIspe(heif, w, h); };
+
+  const uint32_t kCap = 16384;  // kCap x kCap is exactly the cap
+  const struct {
+    const char* kind;
+    Factory decoder;
+    std::function<Bytes(uint32_t, uint32_t)> make;
+    std::pair<uint32_t, uint32_t> over;
+  } kCases[] = {
+      {"PNG", MakePngDecoder, png, {17, 15790321}},
+      {"TIFF",
+       MakeTiffDecoder,
+       [](uint32_t w, uint32_t h) { return TinyTiff(w, h, 0); },
+       {17, 15790321}},
+      {"GIF", MakeGifDecoder, gif, smallestOver(65535)},
+      {"WebP", MakeWebpDecoder, webp, {17, 15790321}},
+      {"HEIF", MakeHeifDecoder, heifClaiming, smallestOver(65535)},
+  };
+  static_assert(int64_t{17} * 15790321 == TBitmap::MaxPixels + 1);
+  const std::string capWords = "pixels is more than the " + std::to_string(TBitmap::MaxPixels);
+  const auto headerError = [](Factory make, const Bytes& f) -> std::string {
+    try {
+      make()->ReadHeader(f.data(), f.size(), TDecodeOptions{});
+      return "";
+    } catch (const EKorvani& e) {
+      return e.what();
+    }
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    const std::string atCap = headerError(c.decoder, c.make(kCap, kCap));
+    EXPECT_EQ(atCap.find(capWords), std::string::npos) << atCap;
+    const auto [w, h] = c.over;
+    ASSERT_GT(int64_t{w} * h, TBitmap::MaxPixels);
+    const std::string over = headerError(c.decoder, c.make(w, h));
+    EXPECT_EQ(over.rfind(std::string(c.kind) + " error: ", 0), 0u)
+        << w << " x " << h << ": " << over;
   }
 }
 
