@@ -375,6 +375,24 @@ TEST(ClipRect, NormalisesAndClamps) {
   EXPECT_EQ(ClipRect({kMax, kMin, kMin, kMax}, 10, 8), Rect(0, 0, 10, 8));
   EXPECT_EQ(ClipRect({-4, -4, -1, -1}, 10, 8), Rect(0, 0, 0, 0));
   EXPECT_EQ(ClipRect({3, 3, 20, 20}, 10, 8), Rect(3, 3, 10, 8));
+  // A portrait bitmap and a wide one: each edge is clamped to its own axis.
+  EXPECT_EQ(ClipRect({2, 20, 6, 25}, 8, 30), Rect(2, 20, 6, 25));
+  EXPECT_EQ(ClipRect({6, 40, -3, 12}, 8, 30), Rect(0, 12, 6, 30));
+  EXPECT_EQ(ClipRect({20, 2, 25, 6}, 30, 8), Rect(20, 2, 25, 6));
+  EXPECT_EQ(ClipRect({40, 6, 12, -3}, 30, 8), Rect(12, 0, 30, 6));
+}
+
+// Copies that cross every edge of a portrait and of a wide bitmap, one to one,
+// stretched and mirrored, as destination and as source.
+TEST(CopyRect, ClipsOnPortraitAndWideBitmaps) {
+  const TBitmap tall = Pattern(5, 37, 1), wide = Pattern(37, 5, 2);
+  const TRect kRects[] = {{-3, 20, 4, 45}, {2, -6, 9, 30}, {4, 40, -2, 15}, {-8, -8, 45, 45},
+                          {30, 1, 41, 4},  {-5, 2, 20, 9}, {36, 6, 10, -1}};
+  for (const TRect& d : kRects)
+    for (const TRect& s : kRects) {
+      ExpectLikeReference(tall, d, wide, s, "wide onto portrait");
+      ExpectLikeReference(wide, d, tall, s, "portrait onto wide");
+    }
 }
 
 }  // namespace
