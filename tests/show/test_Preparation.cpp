@@ -304,6 +304,17 @@ TEST_F(PreparationTest, AChangedFileIsLoadedAfreshAndAGoneOneIsMissing) {
        },
        9},
       {"rewritten in place", writeOver, 9},
+      // Within the same second: only the nanoseconds tell the two apart.
+      {"rewritten in place within one second",
+       [](const std::string& p) {
+         struct stat st {};
+         ASSERT_EQ(stat(p.c_str(), &st), 0);
+         fixtures::Put(p, Textured(20, 10, 9));
+         struct timespec times[2] = {{0, UTIME_OMIT},
+                                     {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       },
+       9},
       {"truncated", [](const std::string& p) { fs::resize_file(p, 60); }, 1},
       {"deleted", [](const std::string& p) { fs::remove(p); }, 1},
       {"turned into a FIFO",
@@ -479,6 +490,41 @@ TEST_F(PreparationTest, ATakenPictureIsPreparedAgainOnlyWhenWantedAgain) {
   preparer.Want(Pic(1, "jpg"), "");
   preparer.WaitIdle();
   EXPECT_TRUE(preparer.Take(Pic(1, "jpg")).has_value());
+}
+
+// A spare is handed out only for the options it was made with: each option
+// that changes how the picture is loaded, changed between preparing and
+// taking, makes the show load the picture afresh.
+TEST_F(PreparationTest, ASpareMadeWithOtherOptionsIsNotTaken) {
+  fixtures::Put(Pic(1, "jpg"), TexturedJpeg(120, 80, 1, false));
+  const TShowLoadOptions made;
+  const struct {
+    const char* what;
+    TShowLoadOptions options;
+  } kChanges[] = {
+      {"background colour",
+       [] {
+         TShowLoadOptions o;
+         o.Background = clRed;
+         return o;
+       }()},
+      {"turn photos upright",
+       [] {
+         TShowLoadOptions o;
+         o.FollowOrientation = false;
+         return o;
+       }()},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    TPicturePreparer preparer;
+    preparer.Want(Pic(1, "jpg"), "", made);
+    preparer.WaitIdle();
+    EXPECT_FALSE(preparer.Take(Pic(1, "jpg"), c.options).has_value());
+    preparer.Want(Pic(1, "jpg"), "", made);
+    preparer.WaitIdle();
+    EXPECT_TRUE(preparer.Take(Pic(1, "jpg"), made).has_value());
+  }
 }
 
 }  // namespace
