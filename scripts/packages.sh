@@ -30,6 +30,14 @@ KORVANI_ARM64_PROGRAM_PACKAGES=(
   libxinerama-dev:arm64 libxrandr-dev:arm64
 )
 
+# The Windows cross build (scripts/build-windows): mingw-w64, the tools that
+# build the libraries from Debian's source packages, and Wine for the tests.
+KORVANI_WINDOWS_PACKAGES=(
+  cmake ninja-build pkg-config dpkg-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix nasm make autoconf automake autopoint libtool
+  wine wine64 xvfb xdotool imagemagick zip
+)
+
 korvani_install_packages() { korvani_install_missing "${KORVANI_PACKAGES[@]}"; }
 
 # Extra arm64 packages may be named as arguments.
