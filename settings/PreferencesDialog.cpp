@@ -34,7 +34,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/ui/DialogControls.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/ui/Graphics.h"
 
 class QLineEdit;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "platform/ui/Forms.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 TMenuItem::TMenuItem(std::string caption) : caption_(std::move(caption)) {}
 TMenuItem::~TMenuItem() = default;

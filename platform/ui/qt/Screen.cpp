@@ -11,7 +11,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Monitors.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace {
 int32_t g_screenW = 0, g_screenH = 0;

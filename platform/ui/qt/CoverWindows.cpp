@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Monitors.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // bus's inhibition held, together.
 #include "platform/ui/KeepAwake.h"
 
-#include "platform/ui/QtSupport.h"
 #include "platform/ui/SessionInhibit.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace {
 bool g_awake = false;

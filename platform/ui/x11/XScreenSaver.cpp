@@ -7,7 +7,7 @@
 // at build time, or without an X display, this does nothing.
 #include <QGuiApplication>
 
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 #ifdef KORVANI_HAVE_XSS
 #include <QtGui/qguiapplication_platform.h>

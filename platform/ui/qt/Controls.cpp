@@ -9,7 +9,7 @@
 
 #include "platform/os/AsciiText.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 using ui_qt::ToQColor;
 

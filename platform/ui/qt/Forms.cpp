@@ -16,7 +16,7 @@
 #include "platform/os/ScopeExit.h"
 #include "platform/raster/Copy.h"
 #include "platform/ui/HostWindow.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 using namespace ui_qt;
 

@@ -27,7 +27,7 @@
 #include "platform/os/ScreenSaverFlags.h"
 #include "platform/ui/ErrorMessages.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 using namespace ui_qt;
 

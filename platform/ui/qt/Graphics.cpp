@@ -1,7 +1,7 @@
 // The canvas, TPicture and TImage. Pixels go through the
 // raster copy and fill of platform/raster/Copy.h; Qt is used for one thing
 // only, drawing text into a bitmap's own memory.
-#include "Graphics.h"
+#include "platform/ui/Graphics.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -20,7 +20,7 @@
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/raster/PictureLoader.h"
-#include "platform/ui/QtSupport.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace {
 
