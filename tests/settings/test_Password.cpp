@@ -127,6 +127,20 @@ TEST(Password, EveryHashOfLibsodiumsPresetsIsChecked) {
   }
 }
 
+// Made by the reference argon2 tool (`echo -n 'geheim 42!' | argon2 'Korvani
+// lanes 16' -id -p 4 -m 12 -t 3 -e`, and -i -p 2): hashes computed in more than
+// one lane, which libsodium's presets never write, open the show too.
+TEST(Password, HashesInSeveralLanesAreChecked) {
+  for (const char* stored : {"$argon2id$v=19$m=4096,t=3,p=4$S29ydmFuaSBsYW5lcyAxNg$"
+                             "7jo97v8fpRJYyBAlaAm1I9tP+xafA3lp2vjVrQw0D1w",
+                             "$argon2i$v=19$m=4096,t=3,p=2$S29ydmFuaSBsYW5lcyAxNg$"
+                             "hH0SKvG4Ij5VXIAD5Eg2mEsl5B9ptk3WIntpdygSwsc"}) {
+    EXPECT_FALSE(IsUncheckablePassword(stored)) << stored;
+    EXPECT_EQ(VerifyPassword("Geheim 42!", stored), TPasswordCheck::Match) << stored;
+    EXPECT_EQ(VerifyPassword("geheim 43!", stored), TPasswordCheck::NoMatch) << stored;
+  }
+}
+
 // Broken hashes, costs beyond the sensitive presets and hashes of other kinds
 // can never be matched: they say so, and never hang the prompt. Plain values,
 // also ones with dollar signs, stay plain.
