@@ -17,7 +17,9 @@ inline constexpr TOwnKey kIncludeSubfolders{"IncludeSubfolders", false,
                                             "the picture folder's subfolders are shown too"};
 inline constexpr TOwnKey kFollowOrientation{"FollowOrientation", true,
                                             "photos are turned upright as the camera marked them"};
-inline constexpr std::array kOwnKeys{kIncludeSubfolders, kFollowOrientation};
+inline constexpr TOwnKey kSmoothScaling{
+    "SmoothScaling", false, "scaled pictures are filtered, not stretched by nearest pixel"};
+inline constexpr std::array kOwnKeys{kIncludeSubfolders, kFollowOrientation, kSmoothScaling};
 
 inline bool ReadOwnKey(const TIniFile& ini, const TOwnKey& key) {
   return ini.ReadBool(kKorvaniSection, key.Name, key.Default);

@@ -277,8 +277,11 @@ TForm2::TForm2() {
   imgLoadAchtergrond.Visible = false;
   imgLoadAchtergrond.SetAutoSize(true);
   imgInvisibleAchtergrond.Visible = false;
+  // Beside the preview it changes: how scaled pictures and backgrounds look.
+  cbxSmoothScaling = CheckBox("cbxSmoothScaling", "Smooth scaling", 149, 194, tbsAchtergrond);
   QWidget::setTabOrder(btnAchtergrond, btnKleur);
   rgpPositie->SetTabOrder(btnKleur, btnWisAchtergrond);
+  QWidget::setTabOrder(btnWisAchtergrond, cbxSmoothScaling);
 
   QWidget::setTabOrder(BitBtn1, BitBtn2);
   QWidget::setTabOrder(BitBtn2, PageControl);
@@ -300,6 +303,7 @@ TForm2::TForm2() {
   QObject::connect(btnAchtergrond, &QPushButton::clicked, dialog_,
                    on(&TForm2::btnAchtergrondClick));
   QObject::connect(btnKleur, &QPushButton::clicked, dialog_, on(&TForm2::btnKleurClick));
+  QObject::connect(cbxSmoothScaling, &QCheckBox::clicked, dialog_, on(&TForm2::LoadPreviewImage));
   QObject::connect(btnWisAchtergrond, &QPushButton::clicked, dialog_,
                    on(&TForm2::btnWisAchtergrondClick));
   rgpPositie->OnClick = [this] { rgpPositieClick(); };
@@ -405,6 +409,7 @@ void TForm2::LoadSettings() {
   edtMask->setText(Q(ReadSetting(ini, kFileFilterKey, kDialog)));
   cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
   cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
+  cbxSmoothScaling->setChecked(ReadOwnKey(ini, kSmoothScaling));
 
   StoredWayOut = ReadSetting(ini, kWayOutKey, kDialog);
   edtPassword->clear();
@@ -466,6 +471,7 @@ void TForm2::SaveSettings() {
   WriteSetting(ini, kBackgroundColorKey, static_cast<int32_t>(BackgroundColor));
   WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
   WriteOwnKey(ini, kFollowOrientation, cbxFollowOrientation->isChecked());
+  WriteOwnKey(ini, kSmoothScaling, cbxSmoothScaling->isChecked());
 }
 
 // ---------------------------------------------------------------- background page
@@ -506,9 +512,10 @@ void TForm2::LoadPreviewImage() {
   }
   imgInvisibleAchtergrond.Picture.Clear();
   imgInvisibleAchtergrond.SetSize(w, h);
-  imgInvisibleAchtergrond.Canvas().CopyRect(
+  imgInvisibleAchtergrond.Canvas().ScaleRect(
       Rect(0, 0, w, h), *source,
-      Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
+      Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()),
+      cbxSmoothScaling->isChecked());
   HasMiniature = true;
   PlacePreviewImage();
 }
@@ -523,9 +530,10 @@ void TForm2::PlacePreviewImage() {
       FotoOverloopForm->CentreImage(imgAchtergrond, imgInvisibleAchtergrond);
       break;
     case 1:
-      imgAchtergrond.Canvas().CopyRect(
+      imgAchtergrond.Canvas().ScaleRect(
           imgAchtergrond.ClientRect(), imgLoadAchtergrond.Canvas(),
-          Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()));
+          Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()),
+          cbxSmoothScaling->isChecked());
       break;
     default:
       return;

@@ -66,6 +66,8 @@ class TForm2 : public TForm {
   QPushButton* btnKleur = nullptr;
   QPushButton* btnWisAchtergrond = nullptr;
   TRadioGroupBox* rgpPositie = nullptr;
+  // [Korvani] SmoothScaling; the preview follows it.
+  QCheckBox* cbxSmoothScaling = nullptr;
   TImage imgAchtergrond;
   TImage imgLoadAchtergrond;
   TImage imgInvisibleAchtergrond;

@@ -275,6 +275,7 @@ void TForm1::ReadSettings() {
   FileFilter = ReadSetting(ini, kFileFilterKey, kShow);
   IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
   FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
+  SmoothScaling = ReadOwnKey(ini, kSmoothScaling);
   PictureList = std::make_unique<TStringList>();
   ReadPictureList();
 

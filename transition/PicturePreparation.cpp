@@ -16,6 +16,7 @@
 #include "platform/os/Runtime.h"
 #include "platform/os/ScopeExit.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/raster/SmoothScale.h"
 #include "transition/TransitionWindow.h"
 
 void TFotoOverloopForm::PrepareBackground() {
@@ -53,6 +54,13 @@ void TFotoOverloopForm::PrepareBackground() {
         // Found now rather than at every picture's first copy.
         if (!imgBackGround.Picture.Empty() && imgBackGround.Picture.Bitmap() == nullptr) {
           throw EKorvani(kNoBitmapMessage);
+        }
+        // Filtered once here rather than at every picture's first copy.
+        if (const TBitmap* own = imgBackGround.Picture.Bitmap();
+            TargetForm->SmoothScaling && own && !own->Empty()) {
+          TBitmap fitted(ScreenWidth, ScreenHeight);
+          SmoothScale(fitted, screen, *own);
+          imgBackGround.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(fitted)));
         }
         break;
       default:

@@ -27,6 +27,8 @@ class TShowTarget {
   std::string BackgroundImageFile;
   int32_t BackgroundPosition = 0;
   TColor BackgroundColor = clBlack;
+  // Scaled copies of the picture and the background are filtered.
+  bool SmoothScaling = false;
 
  protected:
   ~TShowTarget() = default;

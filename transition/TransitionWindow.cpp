@@ -41,6 +41,7 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
     BronImage.SetSize(ScreenWidth, ScreenHeight);
     PrepareBackground();
     TCanvas& bron = BronImage.Canvas();
+    // A background fitted smoothly is screen-sized already (PrepareBackground).
     bron.CopyRect(BronImage.ClientRect(), imgBackGround.Canvas(), imgBackGround.ClientRect());
 
     const int32_t picW = Image.ClientRect().Right;
@@ -49,8 +50,8 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
     // would make the fit scale infinite).
     if (picW > 0 && picH > 0) {
       if (FitToScreen) {
-        bron.CopyRect(FitPlacement(ScreenWidth, ScreenHeight, picW, picH), Image.Canvas(),
-                      Image.ClientRect());
+        bron.ScaleRect(FitPlacement(ScreenWidth, ScreenHeight, picW, picH), Image.Canvas(),
+                       Image.ClientRect(), Form.SmoothScaling);
       } else {
         const TUnscaledPlacement p = UnscaledPlacement(ScreenWidth, ScreenHeight, picW, picH);
         DestRect = p.Dest;

@@ -60,6 +60,9 @@ class TCanvas {
 
   // The copy rules are those of platform/raster/Copy.h.
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& src);
+  // CopyRect, except that with smooth a stretch of the whole source onto an
+  // unreversed rectangle is filtered (platform/raster/SmoothScale.h).
+  void ScaleRect(const TRect& dest, TCanvas& source, const TRect& src, bool smooth);
   void FillRect(const TRect& r);
   void Draw(int32_t x, int32_t y, TGraphic& graphic);
   // The text in Font on an opaque box of Brush.Color, top-left at (x, y).

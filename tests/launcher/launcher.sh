@@ -32,7 +32,7 @@ start
 [ "$(cat "$HOME/started-with")" = "$ini" ] || fail "korvani not started with $ini"
 [ "$(f0)" = "$samples" ] || fail "first start without pictures: f0=$(f0)"
 for line in '[Fotos]' 'Automatisch=1' 'FotoPassendMaken=1' 'Overloop=random' '[Korvani]' 'IncludeSubfolders=1' \
-  'FileFilter=*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp'; do
+  'SmoothScaling=1' 'FileFilter=*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp'; do
   tr -d '\r' <"$ini" | grep -qxF -- "$line" || fail "first start file lacks $line"
 done
 [ "$(stat -c %a "$ini")" = 600 ] || fail "settings file mode $(stat -c %a "$ini")"

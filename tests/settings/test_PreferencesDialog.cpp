@@ -307,6 +307,10 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
        false, true, "1"},
       {"FollowOrientation", &TForm2::cbxFollowOrientation, "[Korvani]\r\nFollowOrientation=0\r\n",
        false, false, "0"},
+      {"SmoothScaling", &TForm2::cbxSmoothScaling, "", false, false, "<absent>"},
+      {"SmoothScaling", &TForm2::cbxSmoothScaling, "", false, true, "1"},
+      {"SmoothScaling", &TForm2::cbxSmoothScaling, "[Korvani]\r\nSmoothScaling=1\r\n", true, false,
+       "0"},
   };
   for (const auto& c : cases) {
     WriteFile(ini_, c.file);
@@ -925,7 +929,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
         "edtPassword", "BitBtn1"}},
       {2,
        {"BitBtn2", "qt_tabwidget_tabbar", "btnAchtergrond", "btnKleur", "Fit to screen",
-        "btnWisAchtergrond", "BitBtn1"}},
+        "btnWisAchtergrond", "cbxSmoothScaling", "BitBtn1"}},
   };
   {
     // The dialog opens with OK, the first of its tab order, focused.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/SmoothScale.h"
 #include "support_Transition.h"
 
 namespace {
@@ -325,3 +326,24 @@ TEST_F(PrepareTest, FitToScreenIconFailsOnceAndLeavesTheColour) {
 }
 
 }  // namespace
+
+// With smooth scaling the fitted picture and the background fitted to the
+// screen are filtered (the background once, when it is prepared); the
+// picture's placement and the background under it stay as they were.
+TEST_F(PrepareTest, SmoothScalingFiltersTheFittedPictureAndTheBackground) {
+  WritePatternBmp(File("wide.bmp"), 40, 20);
+  target.BackgroundImageFile = File("wide.bmp");
+  target.BackgroundPosition = 1;
+  target.SmoothScaling = true;
+  TImage picture;
+  SetPatternPicture(picture, 300, 100);
+  form->ShowPicture(target, picture, 0, false, true);
+  form->FotoOverloopTimerTimer();
+
+  TBitmap expected(1024, 768);
+  SmoothScale(expected, TRect{0, 0, 1024, 768}, PatternBitmap(40, 20));
+  EXPECT_TRUE(SameBitmap(Background(), expected)) << "the background, screen-sized and filtered";
+  const TRect fit = FitPlacement(1024, 768, 300, 100);
+  SmoothScale(expected, fit, PatternBitmap(300, 100));
+  EXPECT_TRUE(SameBitmap(form->BronImage.Canvas().Bitmap(), expected));
+}

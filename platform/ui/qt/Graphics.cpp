@@ -20,6 +20,7 @@
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/raster/PictureLoader.h"
+#include "platform/raster/SmoothScale.h"
 #include "platform/ui/qt/QtSupport.h"
 
 namespace {
@@ -70,6 +71,17 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TBitmap& d = Bitmap();
   const TBitmap& s = source.Bitmap();
   const TRect written = ::CopyRect(d, dest, s, src);
+  if (!IsEmpty(written)) owner_.CanvasChanged(written);
+}
+
+void TCanvas::ScaleRect(const TRect& dest, TCanvas& source, const TRect& src, bool smooth) {
+  const TBitmap& s = source.Bitmap();
+  const bool filtered = smooth && src == TRect{0, 0, s.Width(), s.Height()} &&
+                        dest.Left < dest.Right && dest.Top < dest.Bottom &&
+                        (int64_t{dest.Right} - dest.Left != s.Width() ||
+                         int64_t{dest.Bottom} - dest.Top != s.Height());
+  if (!filtered) return CopyRect(dest, source, src);
+  const TRect written = SmoothScale(Bitmap(), dest, s);
   if (!IsEmpty(written)) owner_.CanvasChanged(written);
 }
 
