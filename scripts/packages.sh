@@ -14,6 +14,7 @@ KORVANI_PACKAGES=(
   # style check, arm64 cross build and its tests under qemu, package checks
   clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream dpkg-dev
   desktop-file-utils
+  python3-minimal  # holds a lock as apt does, in the test of the installs' lock wait
 )
 
 # The arm64 libraries the cross build links, and GoogleTest for its tests:
@@ -59,8 +60,32 @@ korvani_install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  korvani_apt_get update -qq
+  korvani_apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Another apt (unattended upgrades, a second install) may hold the package
+# system's locks for a while: wait for them, up to KORVANI_APT_LOCK_WAIT
+# seconds, rather than fail at once. apt-get waits for the dpkg lock itself
+# when told to; for the package lists' lock of "update" it does not, so that
+# is tried again while apt says the lock is held.
+KORVANI_APT_LOCK_WAIT="${KORVANI_APT_LOCK_WAIT:-300}"
+korvani_apt_get() {
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  local run=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$KORVANI_APT_LOCK_WAIT" "$@")
+  [ "$1" = update ] || { "${run[@]}"; return; }
+  local deadline=$((SECONDS + KORVANI_APT_LOCK_WAIT)) out status told=false
+  while :; do
+    status=0
+    out="$("${run[@]}" 2>&1)" || status=$?
+    if [ "$status" -ne 0 ] && grep -q 'Could not get lock' <<<"$out" && [ "$SECONDS" -lt "$deadline" ]; then
+      $told || echo "Waiting for another apt to let go of the package lists"
+      told=true
+      sleep 2
+      continue
+    fi
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return "$status"
+  done
 }
