@@ -27,6 +27,27 @@ ini="$HOME/.config/korvani/korvani.ini"
 start() { rm -f "$HOME/started-with"; "$prefix/bin/korvani-desktop"; }
 f0() { tr -d '\r' <"$ini" | sed -n 's/^f0=//p'; }
 
+# Arguments it does not know, and --help: nothing started, nothing written;
+# the usage or the unknown argument named, and the usual exit status.
+# Each case: the arguments, the status, the stream and a line it holds.
+while IFS='|' read -r args status stream line; do
+  rm -f "$HOME/started-with"
+  got=0
+  # shellcheck disable=SC2086
+  "$prefix/bin/korvani-desktop" $args >"$work/stdout" 2>"$work/stderr" || got=$?
+  [ "$got" = "$status" ] || fail "korvani-desktop $args ended with $got"
+  grep -qF -- "$line" "$work/$stream" || fail "korvani-desktop $args: no \"$line\" in $stream"
+  [ ! -e "$HOME/started-with" ] || fail "korvani-desktop $args started the show"
+  [ ! -e "$HOME/.config" ] || fail "korvani-desktop $args wrote $(find "$HOME/.config")"
+done <<'CASES'
+--help|0|stdout|Usage: korvani-desktop
+-h|0|stdout|Usage: korvani-desktop
+--version|2|stderr|unknown argument: --version
+/s|2|stderr|unknown argument: /s
+--preferences --help|2|stderr|unknown argument: --help
+--help extra|2|stderr|unknown argument: extra
+CASES
+
 # First start without pictures: the samples, and the whole first-start set.
 start
 [ "$(cat "$HOME/started-with")" = "$ini" ] || fail "korvani not started with $ini"
