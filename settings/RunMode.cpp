@@ -32,9 +32,14 @@ std::string UserIniFileName() {
 
 std::string DefaultIniFileName() {
   const std::string beside = ProgramIniFileName();
+  std::string folder = ExtractFilePath(beside);
+  // The system's program folders belong to the package system: settings
+  // never go there (nor are taken from there), also when the superuser, who
+  // could write them, runs the program.
+  for (const char* system : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (folder == system) return UserIniFileName();
   struct stat st {};
   if (lstat(beside.c_str(), &st) == 0) return beside;
-  std::string folder = ExtractFilePath(beside);
   if (folder.empty()) folder = ".";
   return access(folder.c_str(), W_OK) == 0 ? beside : UserIniFileName();
 }

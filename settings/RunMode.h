@@ -23,7 +23,8 @@ std::string ProgramFolder();
 std::string UserIniFileName();
 // The settings file of a normal run without an argument: the file beside the
 // program when it is there (writable or not) or could be made there; the
-// user's own file when neither holds, as for a program installed in /usr/bin.
+// user's own file when neither holds, and always for a program in the
+// system's program folders (/usr/bin, /usr/local/bin, /bin), whoever runs it.
 std::string DefaultIniFileName();
 // Makes the folder of the user's own settings file (private to the user), so
 // that the first write of a new file can succeed; errors are left to that write.

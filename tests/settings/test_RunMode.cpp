@@ -65,6 +65,10 @@ TEST(RunMode, DefaultSettingsFileFallsBackToTheUsersOwn) {
       {"/elsewhere/conf", "/proc/self/korvani", false, "/elsewhere/conf/korvani/korvani.ini"},
       {"relative/conf", "/proc/self/korvani", false,
        (dir / "home/.config/korvani/korvani.ini").string()},
+      // An installed program, also when the superuser, who may write there, runs it.
+      {nullptr, "/usr/bin/korvani", false, (dir / "home/.config/korvani/korvani.ini").string()},
+      {nullptr, "/usr/local/bin/korvani", false,
+       (dir / "home/.config/korvani/korvani.ini").string()},
   };
   for (const auto& c : cases) {
     if (c.config != nullptr) {

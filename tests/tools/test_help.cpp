@@ -34,6 +34,7 @@ TEST(Tools, HelpExplainsAndUnknownOptionsAreRefused) {
       {"korvani-icon", "--help", 0, "usage: korvani-icon DIR"},
       {"korvani-icon", "-x", 2, "unknown option -x"},
       {"korvani-frames", "--help", 0, "usage: korvani-frames"},
+      {"korvani-frames", "--help", 0, "JPEG, PNG, WebP, GIF, TIFF, HEIF, AVIF, BMP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.args);
