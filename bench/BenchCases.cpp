@@ -46,6 +46,7 @@ class TBenchTarget final : public TShowTarget, public TCanvasOwner {
   TBenchTarget(int32_t w, int32_t h) : Surface(w, h, ColorToPixel(clBlack)) {}
   TCanvas& FrameCanvas() override { return Canvas; }
   bool FileNameChecked() const override { return ShowFileName; }
+  std::string PicturePath(uint32_t /*number*/) const override { return Picture; }
   TBitmap& CanvasBitmap() override { return Surface; }
   void CanvasChanged(const TRect& a) override {
     if (a.Left >= a.Right || a.Top >= a.Bottom) return;
@@ -60,6 +61,7 @@ class TBenchTarget final : public TShowTarget, public TCanvasOwner {
   TRect Dirty{};
   TCanvas Canvas{*this};
   bool ShowFileName = false;
+  std::string Picture;
 };
 
 TBitmap PhotoBitmap(int32_t w, int32_t h, uint32_t seed) {
@@ -233,8 +235,8 @@ void RegisterLoads(TBenchTable& table, const TBenchData& d, const TBenchOptions&
                         {"LoadCurrentPicture JPEG 2 MP", &d.Jpeg2, 1.25}};
   auto oursLoad = [f](std::string path) {
     return [f, path] {
-      f->PictureList->Clear();
-      f->PictureList->Add("f1=" + path);
+      f->Cycle.Pictures().Clear();
+      f->Cycle.Pictures().Add(path);
       f->PictureNumber = 1;
       const double t0 = CpuSeconds();
       f->LoadCurrentPicture();
@@ -402,7 +404,7 @@ void RegisterCompose(TBenchTable& table, const TBenchData& d, const TBenchOption
   g_world->ComposeTarget = std::make_unique<TBenchTarget>(s->W, s->H);
   TBenchTarget* target = g_world->ComposeTarget.get();
   target->ShowFileName = true;
-  target->PictureList->Add("f1=" + d.Jpeg24);
+  target->Picture = d.Jpeg24;
   target->PictureNumber = 1;
   g_world->ComposeRefScreen = TBitmap(s->W, s->H);
   g_world->ComposeRefBackground = TBitmap(s->W, s->H);
@@ -443,11 +445,10 @@ void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOption
   for (const Item& it : items) {
     const std::string folder = *it.folder;
     auto ours = [f, folder] {
-      f->FileFilter = "*.bmp;*.jpg";
-      f->PictureList->Clear();
-      f->PictureList->Add("f0=" + folder);
+      f->Cycle.FileFilter = "*.bmp;*.jpg";
+      f->Cycle.Pictures().Clear();
       const double t0 = CpuSeconds();
-      f->ExpandPictureFolder();
+      f->Cycle.ExpandPictureFolder(folder);
       return CpuSeconds() - t0;
     };
     auto ref = [folder] {
@@ -465,7 +466,7 @@ void RegisterFolders(TBenchTable& table, const TBenchData& d, const TBenchOption
     const double t0 = CpuSeconds();
     TTreeListing listing;
     listing.List(tree + "/", "*.bmp;*.jpg", TTreeLimits{});
-    f->FillPictureList(listing);
+    f->Cycle.FillFromTree(listing);
     return CpuSeconds() - t0;
   };
   auto ref = [tree] {

@@ -95,7 +95,7 @@ int RunDiagnose(const TBenchData& d) {
     jpeg.DecodeInto(b);
     pic.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(b)));
     TBitmapShowTarget target(1920, 1080);
-    target.PictureList->Add("f1=" + d.Jpeg24);
+    target.Pictures[1] = d.Jpeg24;
     target.PictureNumber = 1;
     auto show = [&] {
       form->ShowPicture(target, pic, 0, false, true);

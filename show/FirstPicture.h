@@ -5,13 +5,6 @@
 
 #include "platform/raster/PictureLoader.h"
 
-// The settings file of the show window outside hosted mode (the window's
-// creation makes the same choice): in the normal run all arguments
-// joined with single blanks, or without arguments the default one (beside
-// the program, or the user's own for an installed program); in screen-saver
-// mode the program file's ".ini".
-std::string ShowIniFileName();
-
 // The file the show window will load first, from its settings file and
 // picture folder; empty when that cannot be known yet (random order draws
 // from a generator seeded only when the window is created). A guess that

@@ -38,10 +38,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr auto kShow = TSettingsReader::Show;
-constexpr int kMaxCycleSeconds = 99;
-// PictureNumber is 32 bits, so every picture of a list is reachable; lists
-// of up to 65,535 pictures follow the same rules as with 16 bits.
-constexpr int kMaxPictureNumber = std::numeric_limits<int32_t>::max();
 
 // The pointer may move this far from where it was at activation without
 // ending a screen-saver show.
@@ -204,8 +200,6 @@ TMenuItem* TForm1::KindItem(TTransitionKind kind) const {
   return nullptr;
 }
 
-int TForm1::PictureCount() const { return PictureList ? PictureList->Count() : 0; }
-
 // ---------------------------------------------------------------- creation and settings
 
 void TForm1::FormCreate() {
@@ -231,21 +225,8 @@ void TForm1::FormCreate() {
     preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(), 3);
   Randomize();
   MirrorState = true;
-  if (HostedMode) {
-    IniFileName = UserIniFileName();
-  } else if (ParamCount() >= 1 && !ScreenSaverMode) {
-    std::string joined;
-    for (int i = 1; i <= ParamCount(); ++i) joined += ParamStr(i) + " ";
-    joined.pop_back();
-    IniFileName = joined;
-  } else if (ScreenSaverMode) {
-    IniFileName = ProgramIniFileName();
-  } else {
-    // An installed program's folder takes no settings file: the user's own
-    // file serves instead, the one the launcher and a korvani.SCR beside it use.
-    IniFileName = DefaultIniFileName();
-    if (IniFileName == UserIniFileName()) MakeUserSettingsFolder();
-  }
+  IniFileName = ChooseShowIniFileName();
+  if (!HostedMode && IniFileName == UserIniFileName()) MakeUserSettingsFolder();
   ReadSettings();
   if (HostedMode) CycleOnItsOwn();
   ExitAllowed = !(ScreenSaverMode && !WayOut.empty());
@@ -256,10 +237,7 @@ void TForm1::FormCreate() {
     Notify(UncheckablePasswordMessage(IniFileName));
     ExitAllowed = true;
   }
-  if (pumWillekeurigevolgorde->Checked())
-    PictureNumber = RandomPictureNumber();
-  else
-    PictureNumber = 1;
+  PictureNumber = Cycle.State.RandomOrder ? Cycle.RandomNumber() : 1;
   SequentialEffect = 0;
   if (ScreenSaverMode || HostedMode) HideMouseCursor();
   ZoomAlternate = true;
@@ -272,28 +250,20 @@ void TForm1::ReadSettings() {
   TIniFile ini(IniFileName);
   if (const std::string problem = ini.ReadProblem(); !problem.empty()) Notify(problem);
   WayOut = ReadSetting(ini, kWayOutKey, kShow);
-  FileFilter = ReadSetting(ini, kFileFilterKey, kShow);
-  IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
+  Cycle.IniFileName = IniFileName;
+  Cycle.DefaultFolder = HostedMode ? HostedPictureFolder() : DefaultPictureFolder();
+  Cycle.ReadSource(ini);
   FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
   SmoothScaling = ReadOwnKey(ini, kSmoothScaling);
-  PictureList = std::make_unique<TStringList>();
   ReadPictureList();
 
   // Values the show never writes are kept within what the up-down holds.
-  CycleSeconds = std::clamp(ReadSetting(ini, kCycleSecondsKey, kShow), 0, kMaxCycleSeconds);
-  FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
-  // Setting the up-down's position rewrites the edit; that is not the user
-  // changing the cycle time, so the panel stays hidden.
-  readingSettings_ = true;
-  RunThen([&] { udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds)); },
-          [&] { readingSettings_ = false; });
+  SetCycleSeconds(std::clamp(ReadSetting(ini, kCycleSecondsKey, kShow), 0, kMaxCycleSeconds));
   Application->ProcessMessages();
-  pumAutomatisch->SetEnabled(CycleSeconds > 0);
 
   // Automatic, mirror and random order go through the items' own handlers,
-  // which flip the mark back and carry out the command's side effects.
-  const bool automatic = ReadSetting(ini, kAutomaticKey, kShow);
-  pumAutomatisch->SetChecked(!automatic);
+  // which flip the state back and carry out the command's side effects.
+  Cycle.State.Automatic = !ReadSetting(ini, kAutomaticKey, kShow);
   pumAutomatischClick(pumAutomatisch);
 
   const std::string word = ReadSetting(ini, kTransitionKey, kShow);
@@ -302,8 +272,7 @@ void TForm1::ReadSettings() {
   pumSpiegelen->SetChecked(!mirror);
   pumSpiegelenClick(pumSpiegelen);
 
-  const bool randomOrder = ReadSetting(ini, kRandomOrderKey, kShow);
-  pumWillekeurigevolgorde->SetChecked(!randomOrder);
+  Cycle.State.RandomOrder = !ReadSetting(ini, kRandomOrderKey, kShow);
   pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
 
   pumStretchToScreen->SetChecked(ReadSetting(ini, kFitToScreenKey, kShow));
@@ -325,22 +294,37 @@ void TForm1::ReadSettings() {
 void TForm1::CycleOnItsOwn() {
   // Nobody is there to switch automatic cycling on, so it is on; a cycle
   // time of 0 would leave it off, so the default takes its place.
-  if (CycleSeconds == 0) {
-    CycleSeconds = 5;
-    FotoBlijfTimer.SetInterval(5000);
-    readingSettings_ = true;
-    RunThen([&] { udnFotoBlijfTimer.SetPosition(5); }, [&] { readingSettings_ = false; });
-    pumAutomatisch->SetEnabled(true);
-  }
-  if (!pumAutomatisch->Checked()) pumAutomatischClick(pumAutomatisch);
+  if (Cycle.State.CycleSeconds == 0) SetCycleSeconds(5);
+  if (!Cycle.State.Automatic) pumAutomatischClick(pumAutomatisch);
+}
+
+void TForm1::SetCycleSeconds(int32_t seconds) {
+  Cycle.State.CycleSeconds = seconds;
+  // Setting the up-down's position rewrites the edit; that is not the user
+  // changing the cycle time, so the panel stays hidden.
+  readingSettings_ = true;
+  RunThen([&] { udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(seconds)); },
+          [&] { readingSettings_ = false; });
+  ShowState();
+}
+
+void TForm1::ShowState() {
+  const TShowState& state = Cycle.State;
+  pumAutomatisch->SetChecked(state.Automatic);
+  pumAutomatisch->SetEnabled(state.AutomaticEnabled());
+  pumWillekeurigevolgorde->SetChecked(state.RandomOrder);
+  pumWillekeurigevolgorde->SetEnabled(state.Automatic);
+  pumVolgendefoto->SetEnabled(!state.RandomInForce());
+  pumVorigefoto->SetEnabled(!state.RandomInForce());
+  FotoBlijfTimer.SetInterval(state.CycleInterval());
 }
 
 void TForm1::WriteSettings() {
   TIniFile ini(IniFileName);
-  WriteSetting(ini, kCycleSecondsKey, CycleSeconds);
-  WriteSetting(ini, kAutomaticKey, pumAutomatisch->Checked());
+  WriteSetting(ini, kCycleSecondsKey, Cycle.State.CycleSeconds);
+  WriteSetting(ini, kAutomaticKey, Cycle.State.Automatic);
   WriteSetting(ini, kMirrorKey, pumSpiegelen->Checked());
-  WriteSetting(ini, kRandomOrderKey, pumWillekeurigevolgorde->Checked());
+  WriteSetting(ini, kRandomOrderKey, Cycle.State.RandomOrder);
   WriteSetting(ini, kFitToScreenKey, pumStretchToScreen->Checked());
   WriteSetting(ini, kFileNameKey, pumFotonaam->Checked());
   WriteSetting(ini, kTransitionKey, std::string(KindInfo(TransitionChoice).Word));
@@ -377,7 +361,7 @@ void TForm1::FormActivate() {
         if (!FirstActivation) return;
         // A tree whose top holds no picture is still being listed: rather
         // than bring a black stand-in in, the first picture comes once it is.
-        if (treePending_ && PictureCount() == 0)
+        if (Cycle.TreePending() && Cycle.Count() == 0)
           firstShowWaiting_ = true;
         else
           ShowCurrent(11);
@@ -537,7 +521,7 @@ void TForm1::FormClose(TCloseAction& /*Action*/) {
     SystemParametersInfo(SPI_SETFASTTASKSWITCH, 0, &zero, 0);
     SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 0, &zero, 0);
   }
-  PictureList.reset();
+  Cycle.ReleaseList();
   RemoveMessageFilter();
   ShowMouseCursor();
   FotoBlijfTimer.SetEnabled(false);
@@ -550,89 +534,19 @@ void TForm1::FormClose(TCloseAction& /*Action*/) {
 // ---------------------------------------------------------------- picture list
 
 void TForm1::ReadPictureList() {
-  {
-    TIniFile ini(IniFileName);
-    if (!PictureList) PictureList = std::make_unique<TStringList>();
-    PictureList->Clear();
-    ini.ReadSectionValues(kFotosSection, *PictureList);
-    if (PictureList->Count() == 0)
-      PictureList->Add("f0=" + (HostedMode ? HostedPictureFolder() : DefaultPictureFolder()));
-    // A folder always wins over hand-made entries.
-    const int f0 = PictureList->IndexOfName("f0");
-    if (f0 >= 0 && !PictureList->ValueFromIndex(f0).empty()) ExpandPictureFolder();
-    if (PictureList->Count() == 0) HoofdImage.Picture.Assign(SplashImage.Picture);
-  }
+  Cycle.ReadList();
+  if (Cycle.Count() == 0) HoofdImage.Picture.Assign(SplashImage.Picture);
+  if (Cycle.TreePending()) TreeTimer.SetEnabled(true);
   Application->ProcessMessages();
 }
 
-namespace {
-// The line "f", the number, "=", the path, built in place: one string per
-// picture, no temporaries (the random step lists whole folders every tick).
-void AddPictureLine(TStringList& list, size_t number, std::string_view folder,
-                    std::string_view name) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* first = end;
-  for (size_t v = number; v != 0; v /= 10) *--first = static_cast<char>('0' + v % 10);
-  std::string line;
-  line.reserve(2 + static_cast<size_t>(end - first) + folder.size() + name.size());
-  line += 'f';
-  line.append(first, end);
-  line += '=';
-  line += folder;
-  line += name;
-  list.Add(std::move(line));
-}
-}  // namespace
-
-void TForm1::ExpandPictureFolder() {
-  TFileListBox lister;
-  lister.Mask = FileFilter;
-  const std::string source = PictureList->Values("f0");
-  bool found = true;
-  try {
-    lister.ApplyFilePath(source);
-  } catch (const std::exception&) {
-    // A folder that is gone leaves the lister on the working folder.
-    found = false;
-  }
-  std::string folder = lister.Directory();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  PictureList->Clear();
-  treePending_ = false;
-  // The tree below a folder (or a folder and pattern); one named file, and
-  // the working folder that stands in for a missing one, stay one folder.
-  if (IncludeSubfolders && found && !FileExists(source)) {
-    if (const std::shared_ptr<const TTreeListing> tree = PictureTrees.Take(folder, lister.Mask)) {
-      FillPictureList(*tree);
-      return;
-    }
-    // The first listing of this tree is still running: the folder's own
-    // files, which come first in it, stand in until it has finished.
-    treePending_ = true;
-    TreeTimer.SetEnabled(true);
-  }
-  TFolderListing names;
-  lister.ListInto(names);
-  PictureList->Reserve(static_cast<int>(names.Count()));
-  for (size_t i = 0; i < names.Count(); ++i)
-    AddPictureLine(*PictureList, i + 1, folder, names.Name(i));
-}
-
-void TForm1::FillPictureList(const TTreeListing& tree) {
-  PictureList->Clear();
-  PictureList->Reserve(static_cast<int>(tree.Count()));
-  for (size_t i = 0; i < tree.Count(); ++i)
-    AddPictureLine(*PictureList, i + 1, tree.FolderOf(i), tree.Name(i));
-}
-
 void TForm1::TreeTimerTimer() {
-  if (closeDone_ || !treePending_) {
+  if (closeDone_ || !Cycle.TreePending()) {
     TreeTimer.SetEnabled(false);
     return;
   }
-  if (PictureTrees.Busy()) return;
-  const bool wasEmpty = PictureCount() == 0;
+  if (Cycle.Trees.Busy()) return;
+  const bool wasEmpty = Cycle.Count() == 0;
   // The black stand-in is still coming in: the photo follows once it is
   // there, rather than being dropped by the running transition.
   if (wasEmpty && TransitionRunning) return;
@@ -640,13 +554,12 @@ void TForm1::TreeTimerTimer() {
   ReadPictureList();
   const bool firstShow = std::exchange(firstShowWaiting_, false);
   if (!wasEmpty) return;
-  const bool randomOrder = pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
-  if (PictureCount() > 0) PictureNumber = randomOrder ? RandomPictureNumber() : 1;
+  if (Cycle.Count() > 0) PictureNumber = Cycle.State.RandomInForce() ? Cycle.RandomNumber() : 1;
   if (FirstActivation || firstShow) {
     // The first activation shows it (or, waiting for it, shows it now).
-    if (PictureCount() > 0) LoadCurrentPicture();
+    if (Cycle.Count() > 0) LoadCurrentPicture();
     if (firstShow) ShowCurrent(11);
-  } else if (PictureCount() > 0) {
+  } else if (Cycle.Count() > 0) {
     ChangePicture();  // in place of the black stand-in
   }
 }
@@ -654,8 +567,7 @@ void TForm1::TreeTimerTimer() {
 // ---------------------------------------------------------------- picture loading
 
 void TForm1::LoadCurrentPicture() {
-  const std::string path =
-      PictureList ? PictureList->Values("f" + IntToStr(PictureNumber)) : std::string();
+  const std::string path = Cycle.PathOf(PictureNumber);
   if (path.empty() || !FileExists(path)) {
     // The folder changed under the show: list it again for the next step.
     if (Visible()) ReadPictureList();
@@ -687,11 +599,6 @@ void TForm1::MirrorPicture() {
 }
 
 // ---------------------------------------------------------------- navigation
-
-uint32_t TForm1::RandomPictureNumber() const {
-  const int count = std::min(PictureCount(), kMaxPictureNumber);
-  return static_cast<uint32_t>(Random(count) + 1);
-}
 
 uint16_t TForm1::NextEffectNumber() {
   switch (TransitionChoice) {
@@ -738,46 +645,31 @@ void TForm1::PrepareAround() {
   // frames back (the opening one's first by some 100 ms at 24 MP). A running
   // transition calls this again when it ends.
   if (!preparer_ || closeDone_ || TransitionRunning) return;
-  const int count = std::min(PictureCount(), kMaxPictureNumber);
-  if (count == 0) return preparer_->Want("", "");
-  // The automatic random step draws the next number before anything else
-  // draws; Right and the list-order step take the next one.
-  const bool randomInForce =
-      pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked();
-  const int64_t number = PictureNumber;
-  const int64_t next = randomInForce ? PeekRandom(count) + 1 : number + 1 > count ? 1 : number + 1;
-  const int64_t previous = number - 1 < 1 ? count : number - 1;
-  preparer_->Want(PictureList->Values("f" + IntToStr(next)),
-                  PictureList->Values("f" + IntToStr(previous)),
-                  TShowLoadOptions{BackgroundColor, FollowOrientation});
+  const auto [next, previous] = Cycle.Neighbours(PictureNumber);
+  preparer_->Want(next, previous, TShowLoadOptions{BackgroundColor, FollowOrientation});
 }
 
 void TForm1::NextPicture() {
   if (TransitionRunning) return;
-  const int64_t next = int64_t{PictureNumber} + 1;
-  if (next > PictureCount() || next > kMaxPictureNumber) {
-    PictureNumber = 1;
-    ReadPictureList();
-  } else {
-    PictureNumber = static_cast<uint32_t>(next);
-  }
+  const TPictureCycle::TStep step = Cycle.Next(PictureNumber);
+  PictureNumber = step.Number;
+  if (step.ReadList) ReadPictureList();
   ChangePicture();
 }
 
 void TForm1::PreviousPicture() {
   if (TransitionRunning) return;
-  int64_t previous = int64_t{PictureNumber} - 1;
-  if (previous < 1) previous = std::clamp(PictureCount(), 1, kMaxPictureNumber);
-  PictureNumber = static_cast<uint32_t>(previous);
+  PictureNumber = Cycle.Previous(PictureNumber);
   ChangePicture();
 }
 
 void TForm1::FotoBlijfTimerTimer() {
   if (closeDone_) return;
-  if (pumWillekeurigevolgorde->Enabled() && pumWillekeurigevolgorde->Checked()) {
-    // Drawn from the count before the folder is listed again.
-    PictureNumber = RandomPictureNumber();
-    ReadPictureList();
+  if (Cycle.State.RandomInForce()) {
+    // Drawn from the count before the list is read again, which it is only
+    // when a new listing could differ.
+    PictureNumber = Cycle.RandomNumber();
+    if (Cycle.ListMayHaveChanged()) ReadPictureList();
     ChangePicture();
   } else {
     NextPicture();
@@ -785,42 +677,30 @@ void TForm1::FotoBlijfTimerTimer() {
 }
 
 void TForm1::pumAutomatischClick(TMenuItem* /*Sender*/) {
-  pumAutomatisch->SetChecked(!pumAutomatisch->Checked());
-  pumWillekeurigevolgorde->SetEnabled(pumAutomatisch->Checked());
-  UpdateNavigationItems();
-  FotoBlijfTimer.SetInterval(pumAutomatisch->Checked() ? static_cast<uint32_t>(CycleSeconds) * 1000u
-                                                       : 0u);
+  Cycle.State.Automatic = !Cycle.State.Automatic;
+  ShowState();
   HideMouseCursor();
 }
 
 void TForm1::pumWillekeurigevolgordeClick(TMenuItem* /*Sender*/) {
-  pumWillekeurigevolgorde->SetChecked(!pumWillekeurigevolgorde->Checked());
-  UpdateNavigationItems();
+  Cycle.State.RandomOrder = !Cycle.State.RandomOrder;
+  ShowState();
   HideMouseCursor();
-}
-
-void TForm1::UpdateNavigationItems() {
-  const bool randomInForce =
-      pumWillekeurigevolgorde->Checked() && pumWillekeurigevolgorde->Enabled();
-  pumVolgendefoto->SetEnabled(!randomInForce);
-  pumVorigefoto->SetEnabled(!randomInForce);
 }
 
 void TForm1::edtFotoBlijfTimerChange() {
   if (readingSettings_) return;
   ShowCycleTimePanel();
   udnFotoBlijfTimer.SyncFromAssociate();
-  CycleSeconds = udnFotoBlijfTimer.Position();
-  pumAutomatisch->SetEnabled(CycleSeconds > 0);
-  if (pumAutomatisch->Checked())
-    FotoBlijfTimer.SetInterval(static_cast<uint32_t>(CycleSeconds) * 1000u);
+  Cycle.State.CycleSeconds = udnFotoBlijfTimer.Position();
+  ShowState();
   Application->ProcessMessages();
 }
 
 void TForm1::edtFotoBlijfTimerKeyPress(char& /*Key*/) {}
 
 void TForm1::pumFotocyclustijdClick(TMenuItem* /*Sender*/) {
-  udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(CycleSeconds));
+  udnFotoBlijfTimer.SetPosition(static_cast<int16_t>(Cycle.State.CycleSeconds));
   ShowCycleTimePanel();
 }
 
@@ -853,21 +733,10 @@ void TForm1::PanelTimerTimer() {
 
 void TForm1::GoToPictureNumber() {
   if (TransitionRunning || !frmGaNaarFotoNummer) return;
-  const std::string text = frmGaNaarFotoNummer->FotoNummerText();
-  // Below 1 counts as 0 (the first picture), beyond the count as the last; so
-  // does a number too long for 32 bits. Anything else is not a number and the
-  // current picture comes again.
-  const TIntegerText typed = ParseIntegerText(text);
-  if (typed.kind == TIntegerText::Number)
-    PictureNumber = static_cast<uint32_t>(std::clamp(typed.value, 0, kMaxPictureNumber));
-  else if (typed.kind == TIntegerText::TooLarge)
-    PictureNumber = typed.sign < 0 ? 0 : static_cast<uint32_t>(kMaxPictureNumber);
-  const auto count = static_cast<uint32_t>(std::min(PictureCount(), kMaxPictureNumber));
-  if (PictureNumber > count) PictureNumber = count;
-  if (PictureNumber == 0) {
-    PictureNumber = 1;
-    ReadPictureList();
-  }
+  const TPictureCycle::TStep step =
+      Cycle.GoTo(frmGaNaarFotoNummer->FotoNummerText(), PictureNumber);
+  PictureNumber = step.Number;
+  if (step.ReadList) ReadPictureList();
   frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
   ChangePicture();
 }
@@ -887,7 +756,7 @@ void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
       {{VK_ESCAPE}, [](TForm1& f, uint16_t) { f.Close(); }},
       {{VK_RETURN},
        [](TForm1& f, uint16_t) {
-         f.PictureNumber = f.RandomPictureNumber();
+         f.PictureNumber = f.Cycle.RandomNumber();
          f.ChangePicture();
        }},
       {{VK_INSERT}, [](TForm1& f, uint16_t) { f.pumGaNaarFotoNummerClick(f.pumGaNaarFotoNummer); }},
@@ -895,22 +764,17 @@ void TForm1::FormKeyDown(uint16_t& Key, TShiftState /*Shift*/) {
       {{VK_RIGHT, VK_NEXT}, [](TForm1& f, uint16_t) { f.NextPicture(); }},
       {{VK_DOWN, VK_UP},
        [](TForm1& f, uint16_t key) {
-         f.CycleSeconds = std::clamp(f.CycleSeconds + (key == VK_UP ? 1 : -1), 0, kMaxCycleSeconds);
-         f.edtFotoBlijfTimer.SetText(IntToStr(f.CycleSeconds));
+         int32_t& seconds = f.Cycle.State.CycleSeconds;
+         seconds = std::clamp(seconds + (key == VK_UP ? 1 : -1), 0, kMaxCycleSeconds);
+         f.edtFotoBlijfTimer.SetText(IntToStr(seconds));
        }},
       {{kEveryKey}, [](TForm1&, uint16_t) { Application->ProcessMessages(); }},
-      {{kEveryKey},
-       [](TForm1& f, uint16_t) {
-         f.FotoBlijfTimer.SetInterval(
-             f.pumAutomatisch->Checked() ? static_cast<uint32_t>(f.CycleSeconds) * 1000u : 0u);
-         f.pumAutomatisch->SetEnabled(f.CycleSeconds > 0);
-       }},
+      {{kEveryKey}, [](TForm1& f, uint16_t) { f.ShowState(); }},
       {{VK_SPACE},
        [](TForm1& f, uint16_t) {
          if (!f.pumAutomatisch->Enabled()) return;
          f.pumAutomatischClick(f.pumAutomatisch);
-         f.pnlAutomatisch.SetCaption(f.pumAutomatisch->Checked() ? "Automatic ON"
-                                                                 : "Automatic OFF");
+         f.pnlAutomatisch.SetCaption(f.Cycle.State.Automatic ? "Automatic ON" : "Automatic OFF");
          f.ShowAutomaticPanel();
        }},
       {{VK_HOME}, [](TForm1& f, uint16_t) { f.pumEerstefotoClick(f.pumEerstefoto); }},
@@ -961,9 +825,9 @@ void TForm1::pumSpiegelenClick(TMenuItem* /*Sender*/) {
 void TForm1::pumEerstefotoClick(TMenuItem* /*Sender*/) {
   // Through the item's own handler, which clears the mark again: random
   // order is off afterwards, whatever it was.
-  pumWillekeurigevolgorde->SetChecked(true);
+  Cycle.State.RandomOrder = true;
   pumWillekeurigevolgordeClick(pumWillekeurigevolgorde);
-  PictureNumber = static_cast<uint32_t>(std::min(PictureCount(), kMaxPictureNumber));
+  PictureNumber = Cycle.BeforeFirst();
   NextPicture();
 }
 

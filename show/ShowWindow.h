@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FolderTree.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Timer.h"
 #include "settings/TransitionKinds.h"
+#include "show/PictureCycle.h"
 #include "transition/ShowTarget.h"
 
 class TPicturePreparer;
@@ -62,9 +62,10 @@ class TForm1 : public TForm, public TShowTarget {
   TMenuItem* pumConfiguratieScherm = nullptr;
   TMenuItem* pumAfsluiten = nullptr;
 
-  // State (PictureList, PictureNumber, TransitionRunning and the background
-  // come with TShowTarget).
-  int32_t CycleSeconds = 0;
+  // The picture list, the order and the show state (cycle time, automatic,
+  // random order); PictureNumber, TransitionRunning and the background come
+  // with TShowTarget. The menus and the cycle timer show the state.
+  TPictureCycle Cycle;
   TTransitionKind TransitionChoice = TTransitionKind::None;
   uint16_t EffectCount = 0;
   uint16_t SequentialEffect = 0;
@@ -77,16 +78,13 @@ class TForm1 : public TForm, public TShowTarget {
   TPoint StartCursorPos{};
   int32_t MouseX = 0;
   int32_t MouseY = 0;
-  std::string FileFilter;
-  bool IncludeSubfolders = false;
-  // Lists picture trees off the event loop.
-  TTreeScanner PictureTrees;
   std::string WayOut;
   bool ExitAllowed = false;
 
   // TShowTarget.
   TCanvas& FrameCanvas() override { return Canvas(); }
   bool FileNameChecked() const override { return pumFotonaam->Checked(); }
+  std::string PicturePath(uint32_t number) const override { return Cycle.PathOf(number); }
   // The random generator's next draw is known only once the frames are done.
   void TransitionEnded() override { PrepareAround(); }
 
@@ -110,12 +108,11 @@ class TForm1 : public TForm, public TShowTarget {
   void SessionLost();
   // A hosted show cycles automatically whatever the settings say.
   void CycleOnItsOwn();
+  // The cycle time from the settings, shown in the up-down without the panel.
+  void SetCycleSeconds(int32_t seconds);
 
   // Picture list and loading.
   void ReadPictureList();
-  void ExpandPictureFolder();
-  // PictureList := every file of the tree, numbered from 1.
-  void FillPictureList(const TTreeListing& tree);
   void TreeTimerTimer();
   void LoadCurrentPicture();
   void MirrorPicture();
@@ -125,7 +122,6 @@ class TForm1 : public TForm, public TShowTarget {
   void NextPicture();
   void PreviousPicture();
   void FotoBlijfTimerTimer();
-  void UpdateNavigationItems();
   void ShowCycleTimePanel();
   void ShowAutomaticPanel();
   void PanelTimerTimer();
@@ -157,8 +153,6 @@ class TForm1 : public TForm, public TShowTarget {
 
   // The submenu item of a kind (nullptr for Sequential) and the reverse.
   TMenuItem* KindItem(TTransitionKind kind) const;
-  // The count of PictureList (0 once it is released).
-  int PictureCount() const;
   // FormClose has run: late input and timer ticks do nothing.
   bool ShowClosed() const { return closeDone_; }
   // The worker that decodes the next pictures ahead (nullptr when off).
@@ -169,7 +163,8 @@ class TForm1 : public TForm, public TShowTarget {
   void InstallMessageFilter();
   void RemoveMessageFilter();
   void ShowCurrent(uint16_t effect);
-  uint32_t RandomPictureNumber() const;
+  // The menu items and the cycle timer take the show state.
+  void ShowState();
   // A problem with the settings that the user must hear of once: shown in
   // the error box when the window is on screen, kept until then.
   void Notify(const std::string& text);
@@ -183,8 +178,6 @@ class TForm1 : public TForm, public TShowTarget {
   bool readingSettings_ = false;
   std::vector<std::string> notices_;
   bool activated_ = false;  // the first activation has put the window on screen
-  // The list holds the folder's own files while its tree is being listed.
-  bool treePending_ = false;
   // The first activation came while that list was empty: the first picture
   // is shown when the tree has been listed.
   bool firstShowWaiting_ = false;

@@ -3,10 +3,9 @@
 // the frame export tool supplies its own.
 #pragma once
 #include <cstdint>
-#include <memory>
+#include <map>
 #include <string>
 
-#include "platform/os/StringList.h"
 #include "platform/raster/Color.h"
 #include "platform/ui/Graphics.h"
 
@@ -16,6 +15,8 @@ class TShowTarget {
   virtual TCanvas& FrameCanvas() = 0;
   // The check mark of "Show file name".
   virtual bool FileNameChecked() const = 0;
+  // The file of picture `number`, for the file-name line.
+  virtual std::string PicturePath(uint32_t /*number*/) const { return {}; }
   // A transition played on the frame timer has drawn its last frame (its
   // frames may have drawn from the random generator).
   virtual void TransitionEnded() {}
@@ -23,7 +24,6 @@ class TShowTarget {
   bool TransitionRunning = false;
   // 32 bits, so that a photo tree of more than 65,535 pictures is reachable.
   uint32_t PictureNumber = 0;
-  std::unique_ptr<TStringList> PictureList = std::make_unique<TStringList>();
   std::string BackgroundImageFile;
   int32_t BackgroundPosition = 0;
   TColor BackgroundColor = clBlack;
@@ -42,9 +42,15 @@ class TBitmapShowTarget final : public TShowTarget, public TCanvasOwner {
       : Surface(width, height, ColorToPixel(fill)) {}
   TCanvas& FrameCanvas() override { return Canvas; }
   bool FileNameChecked() const override { return ShowFileName; }
+  std::string PicturePath(uint32_t number) const override {
+    const auto at = Pictures.find(number);
+    return at == Pictures.end() ? std::string() : at->second;
+  }
   TBitmap& CanvasBitmap() override { return Surface; }
 
   TBitmap Surface;
   TCanvas Canvas{*this};
   bool ShowFileName = false;
+  // The files by number, for the file-name line.
+  std::map<uint32_t, std::string> Pictures;
 };

@@ -63,8 +63,7 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
 
     if (Form.FileNameChecked()) {
       const std::string key = "f" + std::to_string(Form.PictureNumber);
-      const std::string path = Form.PictureList ? Form.PictureList->Values(key) : std::string();
-      bron.TextOut(0, 0, " " + key + "=" + path);
+      bron.TextOut(0, 0, " " + key + "=" + Form.PicturePath(Form.PictureNumber));
     }
 
     EffectNumber = Effect;

@@ -37,6 +37,8 @@ class TTreeListing {
   std::string_view Name(size_t i) const;
   std::string Path(size_t i) const;
   size_t FolderCount() const { return folders_.size(); }
+  // Every folder entered, each ending in "/".
+  const std::vector<std::string>& Folders() const { return folders_; }
   // A limit was reached: some files or folders are not listed.
   bool Truncated() const { return truncated_; }
 

@@ -80,7 +80,7 @@ TEST_F(CommandsTest, CycleTimeKeysAndTheirPanel) {
     StartShow();
     Activate();
     Key(c.key);
-    EXPECT_EQ(Form1->CycleSeconds, c.expected) << c.start;
+    EXPECT_EQ(Form1->Cycle.State.CycleSeconds, c.expected) << c.start;
     EXPECT_EQ(Form1->edtFotoBlijfTimer.Text(), std::to_string(c.expected)) << c.start;
     EXPECT_EQ(Form1->udnFotoBlijfTimer.Position(), c.expected) << c.start;
     EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), static_cast<uint32_t>(c.expected) * 1000u)
@@ -100,7 +100,7 @@ TEST_F(CommandsTest, TheUpDownArrowsChangeTheCycleTimeToo) {
   StartShow();
   Activate();
   Form1->udnFotoBlijfTimer.Step(+1);
-  EXPECT_EQ(Form1->CycleSeconds, 6);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 6);
   EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), 6000u);
   EXPECT_TRUE(Form1->pnlFotoBlijftimer.Visible());
 }
@@ -312,7 +312,7 @@ TEST_F(CommandsTest, ExitItemAndEscapeClose) {
       Form1->pumAfsluiten->Click();
     EXPECT_TRUE(Form1->ShowClosed());
     EXPECT_FALSE(Form1->FotoBlijfTimer.Enabled());
-    EXPECT_EQ(Form1->PictureList, nullptr);
+    EXPECT_EQ(Form1->Cycle.Count(), 0u);
     EXPECT_NE(ReadTextFile(ini_).find("Overloop=fullscreen"), std::string::npos);
     // Late input does nothing once closed.
     Key(VK_RIGHT);
@@ -348,7 +348,7 @@ TEST_F(CommandsTest, PreferencesCommand) {
   Form1->pumConfiguratieScherm->Click();
   EXPECT_EQ(dialogs, 1);
   EXPECT_FALSE(CursorVisible());
-  EXPECT_EQ(Form1->CycleSeconds, 8);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 8);
   EXPECT_EQ(Form1->TransitionChoice, TTransitionKind::Zooming);
   EXPECT_TRUE(Form1->FotoBlijfTimer.Enabled());
   // It moved on one picture at once, with the new transition.

@@ -149,7 +149,7 @@ TEST_F(HostileShowTest, AFifoOrAHugeFileAsTheSettingsFileNeverBlocks) {
     Activate();
     const double startMs = MsSince(start);
     EXPECT_EQ(PictureId(), 1);
-    EXPECT_EQ(Form1->CycleSeconds, 5);  // neither is read: the defaults hold
+    EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 5);  // neither is read: the defaults hold
     Key(VK_RIGHT);
     EXPECT_EQ(PictureId(), 2);
     start = std::chrono::steady_clock::now();

@@ -24,6 +24,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "platform/os/StringList.h"
 #include "show/GoToDialog.h"
 #include "show/PicturePreparer.h"
 #include "show/ShowWindow.h"
@@ -153,7 +154,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
       "Overloop=random\r\nSoorten=alles\r\n[Timers]\r\nFotoBlijfTimer=1\r\n");
   StartShow();
   Activate();
-  ASSERT_EQ(Form1->PictureCount(), 50);
+  ASSERT_EQ(Form1->Cycle.Count(), 50u);
   g_messages.clear();
 
   const TTransitionKind kinds[] = {TTransitionKind::Random,      TTransitionKind::Sequential,
@@ -205,7 +206,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
       }
     }
 
-    const std::vector<std::string> listBefore = Form1->PictureList->Lines();
+    const std::vector<std::string> listBefore = Form1->Cycle.Pictures().Lines();
     const uint32_t before = Form1->PictureNumber;
     const size_t messages = g_messages.size();
     const auto start = std::chrono::steady_clock::now();
@@ -214,7 +215,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ms > f.slowestMs) {
       f.slowestMs = ms;
-      f.slowestPath = Form1->PictureList->Values("f" + std::to_string(Form1->PictureNumber));
+      f.slowestPath = Form1->Cycle.PathOf(Form1->PictureNumber);
     }
     int ticks = 0;
     for (; ticks < 20000 && Form1->TransitionRunning; ++ticks)
@@ -231,7 +232,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
     TStringList old;
     for (const std::string& line : listBefore) old.Add(line);
     const std::string path =
-        wrapped ? Form1->PictureList->Values("f1") : old.Values("f" + std::to_string(now));
+        wrapped ? Form1->Cycle.PathOf(1) : old.Values("f" + std::to_string(now));
     const auto it = content.find(path);
     if (it == content.end() || it->second < 0) {  // gone since it was listed, or no file
       if (it == content.end()) {

@@ -35,12 +35,12 @@ TEST_F(NavigationTest, NextWrapsToOneAndListsTheFolderAgain) {
   }
   // A file added mid-round waits for the wrap.
   WritePictureFile(dir_ + "/images/" + PictureName(4), 4);
-  EXPECT_EQ(Form1->PictureCount(), 3);
+  EXPECT_EQ(Form1->Cycle.Count(), 3u);
   Form1->FotoBlijfTimerTimer();
   Settle();
   numbers.push_back(Form1->PictureNumber);
   EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 1}));
-  EXPECT_EQ(Form1->PictureCount(), 4);
+  EXPECT_EQ(Form1->Cycle.Count(), 4u);
   EXPECT_EQ(PictureId(), 1);
 }
 
@@ -51,7 +51,7 @@ TEST_F(NavigationTest, PreviousFromOneGoesToTheLastWithoutRebuilding) {
   WritePictureFile(dir_ + "/images/" + PictureName(6), 6);
   Key(VK_LEFT);
   EXPECT_EQ(Form1->PictureNumber, 5);
-  EXPECT_EQ(Form1->PictureCount(), 5);
+  EXPECT_EQ(Form1->Cycle.Count(), 5u);
   EXPECT_EQ(PictureId(), 5);
   Key(VK_LEFT);
   EXPECT_EQ(Form1->PictureNumber, 4);
@@ -85,7 +85,7 @@ TEST_F(NavigationTest, RandomStepDrawsFromTheOldCountBeforeTheRebuild) {
   Form1->FotoBlijfTimer.Tick();
   Settle();
   EXPECT_EQ(Form1->PictureNumber, expected);
-  EXPECT_EQ(Form1->PictureCount(), 10);
+  EXPECT_EQ(Form1->Cycle.Count(), 10u);
   EXPECT_EQ(PictureId(), expected);
 }
 
@@ -216,7 +216,7 @@ TEST_F(NavigationTest, RandomTicksDuringATransitionStillDrawAndList) {
   Form1->FotoBlijfTimer.Tick();
   // The number is drawn and the folder listed again; the change is dropped.
   EXPECT_EQ(Form1->PictureNumber, drawn);
-  EXPECT_EQ(Form1->PictureCount(), 7);
+  EXPECT_EQ(Form1->Cycle.Count(), 7u);
   EXPECT_EQ(PictureId(), shown);
   EXPECT_EQ(LastEffect(), 34);
   Settle();
@@ -299,12 +299,12 @@ TEST_F(NavigationTest, CycleTimeZeroStandsStillUntilRaised) {
   StartShow();
   Activate();
   Key(VK_DOWN);
-  EXPECT_EQ(Form1->CycleSeconds, 0);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 0);
   EXPECT_TRUE(Form1->pumAutomatisch->Checked());
   EXPECT_FALSE(Form1->pumAutomatisch->Enabled());
   EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), 0u);
   Key(VK_UP);
-  EXPECT_EQ(Form1->CycleSeconds, 1);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 1);
   EXPECT_TRUE(Form1->pumAutomatisch->Enabled());
   EXPECT_EQ(Form1->FotoBlijfTimer.Interval(), 1000u);
 }
@@ -321,7 +321,7 @@ TEST_F(NavigationTest, FirstPictureSwitchesRandomOrderOff) {
   EXPECT_TRUE(Form1->pumVolgendefoto->Enabled());
   EXPECT_EQ(Form1->PictureNumber, 1);
   EXPECT_EQ(PictureId(), 1);
-  EXPECT_EQ(Form1->PictureCount(), 5);
+  EXPECT_EQ(Form1->Cycle.Count(), 5u);
   // And with random order off it stays off.
   Key(VK_RIGHT);
   Key(VK_HOME);
@@ -376,7 +376,7 @@ TEST_F(NavigationTest, GoToZeroListsTheFolderAgain) {
   frmGaNaarFotoNummer->SetFotoNummerText("0");
   Form1->GoToPictureNumber();
   Settle();
-  EXPECT_EQ(Form1->PictureCount(), 3);
+  EXPECT_EQ(Form1->Cycle.Count(), 3u);
   EXPECT_EQ(Form1->PictureNumber, 1);
 }
 

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using PictureListTest = ShowTest;
 
-std::vector<std::string> ListLines() { return Form1->PictureList->Lines(); }
+std::vector<std::string> ListLines() { return Form1->Cycle.Pictures().Lines(); }
 
 TEST_F(PictureListTest, DefaultFolderSortedWithoutRegardToCase) {
   fs::create_directories(dir_ + "/images");
@@ -76,7 +76,7 @@ TEST_F(PictureListTest, Sources) {
     WriteIni(text);
     StartShow();
     EXPECT_EQ(ListLines(), c.expected) << c.name;
-    EXPECT_EQ(Form1->PictureList->IndexOfName("f0"), -1) << c.name;
+    for (const std::string& line : ListLines()) EXPECT_NE(line.rfind("f0=", 0), 0u) << c.name;
     FreeWindows();
   }
 }
@@ -85,7 +85,7 @@ TEST_F(PictureListTest, NoMatchingFileGivesTheBlackPlaceholder) {
   fs::create_directories(dir_ + "/images");
   WriteTextFile(dir_ + "/images/readme.txt", "x");
   StartShow();
-  EXPECT_EQ(Form1->PictureCount(), 0);
+  EXPECT_EQ(Form1->Cycle.Count(), 0u);
   const TBitmap* b = Form1->HoofdImage.Picture.Bitmap();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->Width(), 8);
@@ -100,7 +100,7 @@ TEST_F(PictureListTest, NoMatchingFileGivesTheBlackPlaceholder) {
   EXPECT_EQ(Form1->PictureNumber, 1);
   MakePictures(dir_ + "/images", 1);
   Key(VK_RIGHT);
-  EXPECT_EQ(Form1->PictureCount(), 1);
+  EXPECT_EQ(Form1->Cycle.Count(), 1u);
   Key(VK_RIGHT);
   EXPECT_EQ(PictureId(), 1);
 }
@@ -116,11 +116,11 @@ TEST_F(PictureListTest, AMissingPictureShowsThePreviousOneAndListsAgain) {
   Key(VK_RIGHT);
   EXPECT_EQ(Form1->PictureNumber, 2);
   EXPECT_EQ(PictureId(), 1);
-  EXPECT_EQ(Form1->PictureList->Values("f2"), dir_ + "/images/p03.bmp");
-  EXPECT_EQ(Form1->PictureCount(), 3);
+  EXPECT_EQ(Form1->Cycle.PathOf(2), dir_ + "/images/p03.bmp");
+  EXPECT_EQ(Form1->Cycle.Count(), 3u);
   EXPECT_TRUE(g_messages.empty());
   Key(VK_RIGHT);
-  EXPECT_EQ(Form1->PictureList->Values("f3"), dir_ + "/images/p04.bmp");
+  EXPECT_EQ(Form1->Cycle.PathOf(3), dir_ + "/images/p04.bmp");
   EXPECT_EQ(PictureId(), 4);
 }
 

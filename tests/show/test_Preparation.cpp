@@ -352,7 +352,7 @@ TEST_F(PreparationTest, AnEmptiedFolderShowsThePlaceholderNotASpare) {
   Key(VK_RIGHT);  // pictures 2 and 3 are missing; then the list wraps and is read again, empty
   Key(VK_RIGHT);
   Key(VK_RIGHT);
-  EXPECT_EQ(Form1->PictureCount(), 0);
+  EXPECT_EQ(Form1->Cycle.Count(), 0u);
   EXPECT_EQ(Preparer().Taken(), 0);
   EXPECT_TRUE(g_messages.empty());
   Idle();
@@ -434,7 +434,7 @@ TEST_F(PreparationTest, TheFirstPictureIsGuessedFromTheSettingsBeforeTheWindowEx
     // The window's own list agrees.
     if (c.First.empty()) continue;
     StartShow();
-    EXPECT_EQ(Form1->PictureList->Values("f1"), c.First);
+    EXPECT_EQ(Form1->Cycle.PathOf(1), c.First);
     FreeWindows();
   }
 }

@@ -34,7 +34,7 @@ TEST_F(SettingsTest, NoSettingsFileGivesTheShowDefaults) {
   EXPECT_EQ(Form1->Caption(), "Korvani");
   EXPECT_EQ(Form1->Width(), 1024);
   EXPECT_EQ(Form1->Height(), 768);
-  EXPECT_EQ(Form1->CycleSeconds, 5);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 5);
   EXPECT_EQ(Form1->udnFotoBlijfTimer.Position(), 5);
   EXPECT_EQ(Form1->edtFotoBlijfTimer.Text(), "5");
   EXPECT_FALSE(Form1->pumAutomatisch->Checked());
@@ -51,14 +51,14 @@ TEST_F(SettingsTest, NoSettingsFileGivesTheShowDefaults) {
   EXPECT_EQ(Form1->TransitionChoice, TTransitionKind::None);
   EXPECT_TRUE(Form1->pumOEFullscreen->Checked());
   EXPECT_EQ(Form1->EffectCount, 32);
-  EXPECT_EQ(Form1->FileFilter, "*.bmp;*.jpg");
+  EXPECT_EQ(Form1->Cycle.FileFilter, "*.bmp;*.jpg");
   EXPECT_EQ(Form1->WayOut, "");
   EXPECT_TRUE(Form1->ExitAllowed);
   EXPECT_EQ(Form1->BackgroundImageFile, "");
   EXPECT_EQ(Form1->BackgroundPosition, 0);
   EXPECT_EQ(Form1->BackgroundColor, 0u);
   EXPECT_EQ(Form1->PictureNumber, 1);
-  EXPECT_EQ(Form1->PictureCount(), 2);
+  EXPECT_EQ(Form1->Cycle.Count(), 2u);
   EXPECT_EQ(PictureId(), 1);
   EXPECT_TRUE(Form1->FirstActivation);
   EXPECT_EQ(Form1->SequentialEffect, 0);
@@ -167,7 +167,7 @@ TEST_F(SettingsTest, ValueForms) {
   for (const Case& c : cases) {
     WriteIni(c.lines);
     StartShow();
-    EXPECT_EQ(Form1->CycleSeconds, c.cycle) << c.lines;
+    EXPECT_EQ(Form1->Cycle.State.CycleSeconds, c.cycle) << c.lines;
     EXPECT_EQ(Form1->udnFotoBlijfTimer.Position(), c.cycle) << c.lines;
     EXPECT_EQ(Form1->pumAutomatisch->Checked(), c.automatic) << c.lines;
     EXPECT_EQ(Form1->pumAutomatisch->Enabled(), c.cycle > 0) << c.lines;
@@ -266,7 +266,7 @@ TEST_F(SettingsTest, AFileOverTheSizeCapIsReportedOnceWhenTheShowIsOnScreen) {
   WriteIni("[Timers]\r\nFotoBlijfTimer=7\r\n");
   ASSERT_EQ(::truncate(ini_.c_str(), (off_t{16} << 20) + 1), 0);
   StartShow();
-  EXPECT_EQ(Form1->CycleSeconds, 5);
+  EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 5);
   EXPECT_TRUE(g_messages.empty());
   Activate();
   EXPECT_EQ(g_messages, std::vector<std::string>{"Unable to read " + ini_ +
@@ -278,8 +278,8 @@ TEST_F(SettingsTest, AFileOverTheSizeCapIsReportedOnceWhenTheShowIsOnScreen) {
 
 TEST_F(SettingsTest, WriteSettingsWritesItsSevenKeysInOrder) {
   StartShow();
-  Form1->CycleSeconds = 12;
-  Form1->pumAutomatisch->SetChecked(true);
+  Form1->Cycle.State.CycleSeconds = 12;
+  Form1->Cycle.State.Automatic = true;
   Form1->pumSpiegelen->SetChecked(true);
   Form1->pumFotonaam->SetChecked(true);
   Form1->TransitionChoice = TTransitionKind::IrishCrosses;

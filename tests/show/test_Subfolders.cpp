@@ -26,7 +26,7 @@ class SubfolderTest : public ShowTest {
   }
 };
 
-std::vector<std::string> ListLines() { return Form1->PictureList->Lines(); }
+std::vector<std::string> ListLines() { return Form1->Cycle.Pictures().Lines(); }
 
 // pics/p01.bmp, pics/2024/b/p03.bmp, pics/2024/A/p02.bmp, pics/.cache/p09.bmp
 // and a link back to the top.
@@ -46,7 +46,7 @@ std::string MakeTree(const std::string& dir, bool ownFiles) {
 
 // Waits for the tree listing by joining it (no clock), then lets the poll run.
 void TreeListed() {
-  Form1->PictureTrees.Wait();
+  Form1->Cycle.Trees.Wait();
   Form1->TreeTimer.Tick();
 }
 
@@ -83,11 +83,11 @@ TEST_F(SubfolderTest, TheTreeComesOnceListedOwnFilesFirstAndTheShowNeverWaits) {
   fs::create_directories(pics + "/2025/x/y");
   WritePictureFile(pics + "/2025/x/y/p04.bmp", 4);
   Key(VK_RIGHT);
-  Form1->PictureTrees.Wait();
+  Form1->Cycle.Trees.Wait();
   for (int i = 0; i < 3; ++i) Key(VK_RIGHT);
   EXPECT_EQ(Form1->PictureNumber, 1u);
-  EXPECT_EQ(Form1->PictureCount(), 4);
-  EXPECT_EQ(Form1->PictureList->Values("f4"), pics + "/2025/x/y/p04.bmp");
+  EXPECT_EQ(Form1->Cycle.Count(), 4u);
+  EXPECT_EQ(Form1->Cycle.PathOf(4), pics + "/2025/x/y/p04.bmp");
   EXPECT_TRUE(g_messages.empty());
 }
 
@@ -107,7 +107,7 @@ TEST_F(SubfolderTest, AnEmptyTopFolderShowsTheTreesFirstPictureOnceListed) {
   EXPECT_TRUE(Form1->TransitionRunning);
   EXPECT_EQ(LastEffect(), 11);
   Settle();
-  EXPECT_EQ(Form1->PictureCount(), 2);
+  EXPECT_EQ(Form1->Cycle.Count(), 2u);
   EXPECT_EQ(Form1->PictureNumber, 1u);
   EXPECT_EQ(PictureId(), 2);
 
@@ -116,7 +116,7 @@ TEST_F(SubfolderTest, AnEmptyTopFolderShowsTheTreesFirstPictureOnceListed) {
   WritePictureFile(other + "/deep/p05.bmp", 5);
   WriteIni("[Fotos]\r\nf0=" + other + "\r\n[Korvani]\r\nIncludeSubfolders=1\r\n");
   Form1->ReadSettings();
-  EXPECT_EQ(Form1->PictureCount(), 0);
+  EXPECT_EQ(Form1->Cycle.Count(), 0u);
   Form1->FormPaint();  // the stand-in comes in
   ASSERT_TRUE(Form1->TransitionRunning);
   TreeListed();
@@ -136,8 +136,9 @@ TEST_F(SubfolderTest, MoreThanSixteenBitsOfPicturesAreAllReachable) {
   Activate();
   constexpr int kCount = 70000;
   const std::string path = dir_ + "/images/p01.bmp";
-  Form1->PictureList->Clear();
-  for (int i = 1; i <= kCount; ++i) Form1->PictureList->Add("f" + std::to_string(i) + "=" + path);
+  TPictureList& list = Form1->Cycle.Pictures();
+  list.Clear();
+  for (int i = 1; i <= kCount; ++i) list.Add(path);
 
   Form1->PictureNumber = 65535;
   Key(VK_RIGHT);

@@ -259,8 +259,8 @@ TEST_F(OverloopTest, ComposedPictureLandsWhereThePlacementSays) {
 
 TEST_F(OverloopTest, FileNameLabelIsTheListEntryWithALeadingBlank) {
   target.PictureNumber = 12;
-  target.PictureList->Add("f11=/pictures/other.jpg");
-  target.PictureList->Add("f12=/pictures/holiday/beach.jpg");
+  target.Pictures[11] = "/pictures/other.jpg";
+  target.Pictures[12] = "/pictures/holiday/beach.jpg";
   SetPatternPicture(picture, 1, 1);
 
   // What TextOut of that text looks like on a fresh surface over black.
