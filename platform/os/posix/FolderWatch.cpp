@@ -1,4 +1,5 @@
-// The folder watch on inotify: one instance per set, read without blocking.
+// The folder watch on Linux inotify: one instance per set, read without
+// blocking.
 #include "platform/os/FolderWatch.h"
 
 #include <sys/inotify.h>
