@@ -10,18 +10,17 @@
 // alone); any other name runs the normal show, whose arguments name the
 // settings file. "--root" and "--window-id ID" (or a screen saver's
 // XSCREENSAVER_WINDOW) draw the show inside a window another program owns.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ShowModule.h"
 #include "platform/os/InstanceLock.h"
+#include "platform/os/Module.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/SessionBusProbe.h"
 #include "platform/raster/Bands.h"
@@ -90,13 +89,13 @@ int RunShowModule(TRunMode mode, const THostWindowChoice& host) {
       KORVANI_INSTALL_PREFIX "/" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE,
       "/usr/" KORVANI_MODULE_DIR "/" KORVANI_MODULE_FILE};
   for (const std::string& path : candidates) {
-    if (access(path.c_str(), F_OK) != 0) continue;
-    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      auto* run = reinterpret_cast<TRunShow*>(dlsym(module, kRunShowName));
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) continue;
+    if (void* module = OpenModule(path, tried)) {
+      auto* run = reinterpret_cast<TRunShow*>(ModuleEntry(module, kRunShowName));
       if (run) return run(mode, &host);
+      tried = path;
     }
-    const char* why = dlerror();
-    tried = why ? why : path;
     break;
   }
   std::fprintf(stderr, "korvani: the show cannot be loaded: %s\n",

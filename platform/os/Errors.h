@@ -22,3 +22,6 @@ class EUnreadablePicture : public EKorvani {
 // not a regular file) also gets the reason, which the loader's words do not
 // give: "JPEG error #42: /pictures/a.jpg (cannot be opened: Permission denied)".
 std::string MessageAboutFile(const std::string& message, const std::string& path);
+// Why the file cannot be read, empty when it can be opened as a regular file
+// (its contents are then what the loader refused).
+std::string WhyNotReadable(const std::string& path);

@@ -5,20 +5,14 @@
 // process's current folder, so relative paths elsewhere keep their meaning.
 #include "platform/os/FileList.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "platform/os/AsciiText.h"
 #include "platform/os/Errors.h"
+#include "platform/os/FolderAccess.h"
 #include "platform/os/Runtime.h"
 
 namespace {
@@ -148,44 +142,38 @@ bool TFolderListing::Before(const Entry& a, const Entry& b) const {
 
 void TFolderListing::List(const std::string& folder, const std::string& mask) {
   Clear();
-  // O_NONBLOCK: should the path be a FIFO after all, opening it must not wait.
-  const int fd =
-      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const TFolderHandle fd = OpenFolder(folder);
   if (fd < 0) return;
   ListAt(fd, mask, false);
-  close(fd);
+  CloseFolder(fd);
 }
 
-void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubfolders) {
+void TFolderListing::ListAt(TFolderHandle folderFd, const std::string& mask, bool withSubfolders) {
   Clear();
   std::vector<MaskPart> parts;
   for (std::string& p : MaskParts(mask)) parts.emplace_back(std::move(p));
   if (parts.empty() && !withSubfolders) return;
 
   // Every name is kept once in text_, followed by its lower-cased copy.
-  const auto take = [&](const dirent64& e) {
-    if (e.d_name[0] == '.') return;  // hidden, and "." and ".."
-    const size_t len = std::strlen(e.d_name);
+  const auto take = [&](const TFolderEntry& e) {
+    if (e.Name[0] == '.') return;  // hidden, and "." and ".."
+    const size_t len = std::strlen(e.Name);
     const size_t at = text_.size();
     text_.resize(at + 2 * len);
     char* t = text_.data() + at;
-    std::memcpy(t, e.d_name, len);
+    std::memcpy(t, e.Name, len);
     for (size_t i = 0; i < len; ++i) t[len + i] = LowerAscii(t[i]);
     const std::string_view lowered(t + len, len);
     uint32_t matches = 0;
     for (const MaskPart& part : parts)
       if (part.Matches(lowered)) ++matches;
-    bool regular = e.d_type == DT_REG;
-    bool folder = e.d_type == DT_DIR;
     // A link counts by what it points at; so does a file system that gives
     // no type. Only names that could be kept are looked at.
-    if ((e.d_type == DT_UNKNOWN || e.d_type == DT_LNK) && (matches > 0 || withSubfolders)) {
-      struct stat st {};
-      if (fstatat(folderFd, e.d_name, &st, 0) == 0) {
-        regular = S_ISREG(st.st_mode);
-        folder = S_ISDIR(st.st_mode);
-      }
-    }
+    TEntryKind kind = e.Kind;
+    if (kind == TEntryKind::Unknown && (matches > 0 || withSubfolders))
+      kind = EntryKindAt(folderFd, e.Name);
+    const bool regular = kind == TEntryKind::File;
+    const bool folder = kind == TEntryKind::Folder;
     const Entry entry{Prefix(t + len, len), at, len};
     if (regular && matches > 0) {
       for (uint32_t i = 0; i < matches; ++i) entries_.push_back(entry);
@@ -196,19 +184,9 @@ void TFolderListing::ListAt(int folderFd, const std::string& mask, bool withSubf
     }
   };
 
-  // The entries straight from the kernel into one reused block: no DIR and
-  // its extra calls per folder, which a tree of thousands of folders feels.
-  if (dirents_.empty()) dirents_.resize(32 << 10);
   text_.reserve(1 << 16);
-  for (;;) {
-    const ssize_t got = getdents64(folderFd, dirents_.data(), dirents_.size());
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* e = reinterpret_cast<const dirent64*>(dirents_.data() + at);
-      at += e->d_reclen;
-      take(*e);
-    }
-  }
+  while (ReadFolderEntries(folderFd, dirents_, batch_))
+    for (const TFolderEntry& e : batch_) take(e);
   const auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
   std::sort(entries_.begin(), entries_.end(), before);
   std::sort(folders_.begin(), folders_.end(), before);
@@ -228,16 +206,6 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
   return names;
 }
 
-namespace {
-
-std::string WorkingFolder() {
-  std::error_code ec;
-  std::filesystem::path cwd = std::filesystem::current_path(ec);
-  return ec ? std::string("/") : cwd.string();
-}
-
-}  // namespace
-
 TFileListBox::TFileListBox() : directory_(WorkingFolder()) {}
 
 namespace {
@@ -256,12 +224,9 @@ std::string Resolve(const std::string& base, const std::string& path) {
 // The folder as the file system names it once entered: links and ".."
 // resolved, no closing "/" except for the root.
 std::string TFileListBox::ResolveFolder(const std::string& dir) const {
-  const std::string full = Resolve(directory_, dir);
-  char* real = realpath(full.c_str(), nullptr);
-  if (real == nullptr) throw EKorvani("Folder not found: " + dir);
-  std::string resolved(real);
-  std::free(real);
-  if (!DirectoryExists(resolved)) throw EKorvani("Folder not found: " + dir);
+  std::string resolved;
+  if (!ResolvedPath(Resolve(directory_, dir), resolved) || !DirectoryExists(resolved))
+    throw EKorvani("Folder not found: " + dir);
   return resolved;
 }
 

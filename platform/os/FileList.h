@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/FolderAccess.h"
+
 // Case-insensitive wildcard match of one pattern against a file name.
 bool MatchesMask(const std::string& name, const std::string& pattern);
 
@@ -26,7 +28,7 @@ class TFolderListing {
   // stands and stays open). With
   // withSubfolders, the folder's own subfolders are kept too, in the same
   // order: hidden ones left out, links to folders included.
-  void ListAt(int folderFd, const std::string& mask, bool withSubfolders);
+  void ListAt(TFolderHandle folderFd, const std::string& mask, bool withSubfolders);
   void Clear();
   size_t Count() const { return entries_.size(); }
   std::string_view Name(size_t i) const;
@@ -44,7 +46,8 @@ class TFolderListing {
   std::vector<char> text_;
   std::vector<Entry> entries_;
   std::vector<Entry> folders_;
-  std::vector<char> dirents_;  // what the kernel hands over, reused
+  std::vector<char> dirents_;  // what the system hands over, reused
+  std::vector<TFolderEntry> batch_;
 };
 
 class TFileListBox {

@@ -4,14 +4,11 @@
 // descriptor, so a long path is never walked again from the root.
 #include "platform/os/FolderTree.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <set>
 #include <utility>
 
 #include "platform/os/FileList.h"
+#include "platform/os/FolderAccess.h"
 
 struct TTreeListing::Walk {
   TTreeListing& out;
@@ -19,16 +16,16 @@ struct TTreeListing::Walk {
   const TTreeLimits& limits;
   const std::atomic<bool>* stop;
   TFolderListing scratch;
-  std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<uint64_t, uint64_t>> seen;
 
   // Marks a folder entered; false when it was entered before.
-  bool FirstVisit(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    return seen.emplace(st.st_dev, st.st_ino).second;
+  bool FirstVisit(TFolderHandle fd) {
+    uint64_t device = 0, file = 0;
+    if (!FolderIdentity(fd, device, file)) return false;
+    return seen.emplace(device, file).second;
   }
 
-  void Folder(int fd, const std::string& path, int depth) {
+  void Folder(TFolderHandle fd, const std::string& path, int depth) {
     if ((stop != nullptr && stop->load(std::memory_order_relaxed)) ||
         out.files_.size() >= limits.MaxFiles) {
       out.truncated_ = true;
@@ -61,12 +58,12 @@ struct TTreeListing::Walk {
         out.truncated_ = true;
         return;
       }
-      // An unreadable folder is passed over; O_NONBLOCK keeps an odd file
-      // system entry from holding the walk.
-      const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+      // An unreadable folder is passed over; one that would block the
+      // walk is never opened.
+      const TFolderHandle sub = OpenSubfolder(fd, name);
       if (sub < 0) continue;
       if (FirstVisit(sub)) Folder(sub, path + name + "/", depth + 1);
-      close(sub);
+      CloseFolder(sub);
     }
   }
 };
@@ -77,13 +74,12 @@ void TTreeListing::List(const std::string& folder, const std::string& mask,
   text_.clear();
   files_.clear();
   truncated_ = false;
-  const int fd =
-      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const TFolderHandle fd = OpenFolder(folder);
   if (fd < 0) return;
   Walk walk{*this, mask, limits, stop, {}, {}};
   if (limits.MaxFolders > 0 && walk.FirstVisit(fd))
     walk.Folder(fd, folder.empty() || folder.back() == '/' ? folder : folder + "/", 0);
-  close(fd);
+  CloseFolder(fd);
 }
 
 std::string_view TTreeListing::Name(size_t i) const {

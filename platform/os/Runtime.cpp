@@ -3,18 +3,14 @@
 // and letter-case conversions the program relies on.
 #include "platform/os/Runtime.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 
 #include "platform/os/AsciiText.h"
 #include "platform/os/Errors.h"
+#include "platform/os/FolderAccess.h"
 
 namespace {
 
@@ -25,16 +21,6 @@ std::mt19937& Generator() {
 
 std::string g_programFile;
 std::vector<std::string> g_args;
-
-std::string CurrentFolder() {
-  std::string buf(4096, '\0');
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
-    buf.resize(buf.size() * 2);
-  }
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  return buf;
-}
 
 // Drops "." parts and doubled slashes only: ".." stays, because removing it
 // by text would be wrong across links, and links must keep their own name.
@@ -58,14 +44,9 @@ std::string TidyPath(const std::string& path) {
 
 std::string MakeAbsolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return TidyPath(path);
-  std::string base = CurrentFolder();
+  std::string base = WorkingFolder();
   if (base.back() != '/') base.push_back('/');
   return TidyPath(base + path);
-}
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // The program file as a shell finds it: a name without "/" is looked up
@@ -124,7 +105,7 @@ void Randomize() {
   }
   std::seed_seq seq{static_cast<uint32_t>(ticks),
                     static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32), entropy,
-                    static_cast<uint32_t>(getpid())};
+                    ProcessId()};
   Generator().seed(seq);
 }
 
@@ -149,12 +130,6 @@ std::string ParamStr(int i) {
   return g_args[static_cast<size_t>(i - 1)];
 }
 
-std::string RunningProgramFile() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  return n > 0 ? buf.substr(0, static_cast<size_t>(n)) : std::string();
-}
-
 std::string ExtractFilePath(const std::string& fileName) {
   size_t slash = fileName.rfind('/');
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
@@ -166,16 +141,6 @@ std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
     return fileName + ext;
   return fileName.substr(0, dot) + ext;
-}
-
-bool FileExists(const std::string& fileName) {
-  struct stat st {};
-  return !fileName.empty() && stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int32_t StrToInt(const std::string& text) {
@@ -202,7 +167,7 @@ std::string UpperCase(const std::string& s) {
 bool SameText(const std::string& a, const std::string& b) { return SameAsciiText(a, b); }
 
 int MilliSecondOfNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int>(ts.tv_nsec / 1000000);
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
 }

@@ -30,6 +30,10 @@ std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
 // A regular file exists at the path (never a folder, FIFO, socket or device).
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& path);
+// A regular file the process may run.
+bool IsExecutableFile(const std::string& path);
+// This process's id, as the system numbers processes.
+uint32_t ProcessId();
 // Leading blanks, an optional sign, then decimal or "$"/"0x" hexadecimal
 // digits, within the signed 32-bit range; raises
 // EKorvani("'<text>' is not a valid integer value") otherwise.
