@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/os/IniFile.h"
-#include "platform/raster/Color.h"
 
 enum class TSettingsReader { Show, Dialog };
 

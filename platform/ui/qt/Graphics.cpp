@@ -122,7 +122,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   {
     QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgb(ColorToPixel(Font.Color)));
+    painter.setPen(ui_qt::ToQColor(Font.Color));
     painter.setClipRect(QRect(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top));
     painter.drawText(QPointF(double(x), double(y) + metrics.ascent()), qtext);
   }

@@ -17,14 +17,10 @@ namespace ui_qt {
 bool Headless();
 qreal DevicePixelRatio();
 TShiftState ShiftOf(Qt::KeyboardModifiers m);
-// TColor holds red in its low byte, blue in its third.
-inline QColor ToQColor(TColor c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
+inline QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 inline TColor FromQColor(const QColor& c) {
-  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
-         (static_cast<TColor>(c.blue()) << 16);
+  return ColorOf(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                 static_cast<uint8_t>(c.blue()));
 }
 // A rectangle of device pixels on the whole screen in Qt's logical
 // coordinates (each Qt screen keeps its origin and divides the rest).

@@ -47,13 +47,7 @@ void WatchSessionEnd(std::function<void()> onSignal, std::function<void()> atExi
   QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] {
     bool any = false;
     while (TakeSessionEndSignal() != 0) any = true;
-    if (any && g_onSignal) {
-      auto f = g_onSignal;
-      if (Application)
-        Application->Guard(f);
-      else
-        f();
-    }
+    if (any) Dispatch(g_onSignal);
   });
 }
 
