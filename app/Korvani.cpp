@@ -139,8 +139,12 @@ int main(int argc, char** argv) {
   // A session bus that hangs would hold the toolkit's start for half a minute.
   ProbeSessionBus(1500);
 
-  // A running copy's show window holds the lock: end silently.
-  if (!host.Hosted && ShowLockHeldByOther()) return 0;
+  // A running copy's show window on this display holds the lock: end, and
+  // say why on standard error only.
+  if (!host.Hosted && ShowLockHeldByOther()) {
+    std::fprintf(stderr, "%s\n", ShowRunningMessage().c_str());
+    return 0;
+  }
 
   // The first picture is decoded while the toolkit loads and the window
   // opens; the show window's load step takes it when it is the same file.

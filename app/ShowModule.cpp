@@ -66,9 +66,13 @@ extern "C" int KorvaniRunShow(TRunMode mode, const THostWindowChoice* chosen) {
       // Taken before the window exists, so two copies started together cannot
       // both open a show.
       if (!AcquireShowLock()) {
-        // Another copy: silence. A lock that cannot be used safely (a folder
+        // Another copy on this display, started at the same moment: it
+        // shows, this one ends. A lock that cannot be used safely (a folder
         // another user planted): the show does not start, and says why.
-        if (ShowLockProblem().empty()) return 0;
+        if (ShowLockProblem().empty()) {
+          std::fprintf(stderr, "%s\n", ShowRunningMessage().c_str());
+          return 0;
+        }
         std::fprintf(stderr, "korvani: %s; the show does not start\n", ShowLockProblem().c_str());
         return 1;
       }

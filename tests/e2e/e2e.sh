@@ -11,10 +11,12 @@ pointer="$3"
 work="$(mktemp -d)"
 xvfb_pid=""
 show_pid=""
+others=()  # further shows, then their servers, ended in this order
 cleanup() {
   # A show ended by SIGTERM still writes its settings: let it finish before
   # its folder goes.
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null && wait "$show_pid" 2>/dev/null || true
+  for pid in "${others[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -178,14 +180,32 @@ case "$case_name" in
   second_copy)
     start_show
     wait_colour red 100 || fail "first picture not on screen"
-    "$work/bin/korvani" "$ini" &
-    second=$!
-    wait_exit "$second" 50 || { kill "$second"; fail "the second copy kept running"; }
-    [ "$(show_windows | wc -l)" -eq 1 ] || fail "a second show window appeared"
+    # A second copy on the same display ends at once, says why, and fails
+    # nothing: status 0. So does a second screen saver.
     ln -s korvani "$work/bin/korvani.SCR"
-    "$work/bin/korvani.SCR" /s &
-    second=$!
-    wait_exit "$second" 50 || { kill "$second"; fail "the second screen saver kept running"; }
+    for second in "$work/bin/korvani|$ini" "$work/bin/korvani.SCR|/s"; do
+      "${second%%|*}" "${second#*|}" 2>"$work/second.err" &
+      pid=$!
+      wait_exit "$pid" 50 || { kill "$pid"; fail "the second copy ${second#*|} kept running"; }
+      status=0
+      wait "$pid" || status=$?
+      [ "$status" -eq 0 ] || fail "the second copy ${second#*|} ended with $status"
+      grep -qxF "korvani: a show is already running on display $display" "$work/second.err" ||
+        fail "the second copy ${second#*|} said: $(cat "$work/second.err")"
+    done
+    [ "$(show_windows | wc -l)" -eq 1 ] || fail "a second show window appeared"
+    # The same user's show on another display (a second seat, a remote
+    # session) starts beside the first.
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display2" >/dev/null 2>&1 &
+    xvfb2_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.05; done
+    other=":$(head -1 "$work/display2")"
+    DISPLAY="$other" "$work/bin/korvani" "$ini" 2>"$work/other.err" &
+    others=($! "$xvfb2_pid")
+    for _ in $(seq 100); do [ -n "$(DISPLAY="$other" show_windows)" ] && break; sleep 0.1; done
+    [ -n "$(DISPLAY="$other" show_windows)" ] ||
+      fail "no show on the second display: $(cat "$work/other.err")"
+    [ "$(show_windows | wc -l)" -eq 1 ] || fail "the first display has another show window"
     ;;
   screensaver_modes)
     ln -s korvani "$work/bin/korvani.SCR"

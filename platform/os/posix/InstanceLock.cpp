@@ -10,17 +10,65 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr const char* kLockName = "korvani-show.lock";
+constexpr const char* kLockStem = "korvani-show";
 
 int g_lockFd = -1;
 std::string g_problem;
 std::string g_fallbackBase = "/tmp";
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// host:number[.screen] without the screen, which is the same server.
+std::string XDisplayName(std::string display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  const size_t dot = display.find('.', colon);
+  if (dot != std::string::npos) display.erase(dot);
+  if (display.compare(0, colon, "unix") == 0) display.erase(0, colon);
+  return display;
+}
+
+// The display as part of a file name: letters, digits and "._:-" as they
+// are, every other byte as %XX; a name too long for a file by a hash of it.
+std::string LockFileName(const std::string& display) {
+  if (display.empty()) return std::string(kLockStem) + ".lock";
+  std::string safe;
+  for (const unsigned char c : display) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == ':' || c == '-') {
+      safe += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      safe += hex;
+    }
+  }
+  if (safe.size() > 128) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a: the same name gives the same file
+    for (const unsigned char c : display) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    safe = hex;
+  }
+  return std::string(kLockStem) + "-" + safe + ".lock";
+}
+
+std::string LockName() { return LockFileName(ShowLockDisplay()); }
 
 // A folder of the user's own that nobody else may add files to.
 bool PrivateFolder(const struct stat& st) {
@@ -74,7 +122,7 @@ int OpenLockFolder(bool create, std::string& problem) {
 int OpenLockFile(int folder, bool create) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd =
-        openat(folder, kLockName,
+        openat(folder, LockName().c_str(),
                O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
     if (fd < 0 && errno != ELOOP) return -1;
     if (fd >= 0) {
@@ -82,14 +130,28 @@ int OpenLockFile(int folder, bool create) {
       if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) return fd;
       close(fd);
     }
-    if (!create || unlinkat(folder, kLockName, 0) != 0) return -1;
+    if (!create || unlinkat(folder, LockName().c_str(), 0) != 0) return -1;
   }
   return -1;
 }
 
 }  // namespace
 
-std::string ShowLockPath() { return LockFolder() + "/" + kLockName; }
+std::string ShowLockDisplay() {
+  std::string wayland = Env("WAYLAND_DISPLAY");
+  const std::string x = Env("DISPLAY");
+  const bool xAskedFor = StartsWith(Env("QT_QPA_PLATFORM"), "xcb");
+  if (!wayland.empty() && !(xAskedFor && !x.empty())) {
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && StartsWith(wayland, (runtime + "/").c_str()) &&
+        wayland.find('/', runtime.size() + 1) == std::string::npos)
+      wayland.erase(0, runtime.size() + 1);
+    return wayland;
+  }
+  return x.empty() ? std::string() : XDisplayName(x);
+}
+
+std::string ShowLockPath() { return LockFolder() + "/" + LockName(); }
 
 void SetShowLockFallbackBase(const std::string& folder) { g_fallbackBase = folder; }
 

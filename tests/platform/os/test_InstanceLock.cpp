@@ -1,7 +1,7 @@
 // The show lock between processes: a forked child stands in for the running
 // copy. Each test points XDG_RUNTIME_DIR, and the folder in which the
-// per-user folder is made without it, at folders of its own, so a real show
-// on this machine cannot interfere.
+// per-user folder is made without it, at folders of its own, and starts
+// with no display named, so a real show on this machine cannot interfere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,12 +13,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/os/InstanceLock.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+void SetOrUnset(const char* name, const char* value) {
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
 
 class ShowLock : public ::testing::Test {
  protected:
@@ -38,6 +50,11 @@ class ShowLock : public ::testing::Test {
     fs::create_directory(runtime_);
     chmod(runtime_.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    for (const char* name : kDisplayVariables) {
+      const char* value = std::getenv(name);
+      oldDisplay_.emplace_back(value != nullptr, value != nullptr ? value : "");
+      unsetenv(name);
+    }
   }
   void TearDown() override {
     ReleaseShowLock();
@@ -46,6 +63,9 @@ class ShowLock : public ::testing::Test {
       setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
+    for (size_t i = 0; i < oldDisplay_.size(); ++i)
+      SetOrUnset(kDisplayVariables[i],
+                 oldDisplay_[i].first ? oldDisplay_[i].second.c_str() : nullptr);
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
@@ -91,6 +111,7 @@ class ShowLock : public ::testing::Test {
   int toChild_ = -1;
   bool hadRuntime_ = false;
   std::string oldRuntime_;
+  std::vector<std::pair<bool, std::string>> oldDisplay_;
 };
 
 }  // namespace
@@ -234,4 +255,64 @@ TEST_F(ShowLock, ALinkInPlaceOfTheLockFileIsReplacedNotFollowed) {
   EXPECT_TRUE(AcquireShowLock());
   EXPECT_FALSE(fs::is_symlink(runtime_ / "korvani-show.lock"));
   EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+// The display a show is per, and the lock file it takes there: the X
+// display without its screen, the Wayland socket unless X is asked for.
+TEST_F(ShowLock, OneLockPerDisplay) {
+  const std::string runtimeSocket = (runtime_ / "wayland-1").string();
+  const std::string longName = ":" + std::string(300, '9');
+  const struct {
+    const char* display;
+    const char* wayland;
+    const char* platform;
+    std::string expected;
+    std::string file;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "", "korvani-show.lock"},
+      {":0", nullptr, nullptr, ":0", "korvani-show-:0.lock"},
+      {":0.1", nullptr, "offscreen", ":0", "korvani-show-:0.lock"},
+      {"unix:3.0", nullptr, nullptr, ":3", "korvani-show-:3.lock"},
+      {"localhost:10.0", nullptr, nullptr, "localhost:10", "korvani-show-localhost:10.lock"},
+      {":0", "wayland-1", nullptr, "wayland-1", "korvani-show-wayland-1.lock"},
+      {":0", runtimeSocket.c_str(), nullptr, "wayland-1", "korvani-show-wayland-1.lock"},
+      {":0", "/elsewhere/wayland-1", nullptr, "/elsewhere/wayland-1",
+       "korvani-show-%2Felsewhere%2Fwayland-1.lock"},
+      {":0", "wayland-1", "xcb", ":0", "korvani-show-:0.lock"},
+      {nullptr, "wayland-1", "xcb", "wayland-1", "korvani-show-wayland-1.lock"},
+      {longName.c_str(), nullptr, nullptr, longName, ""},
+  };
+  for (const auto& c : cases) {
+    SetOrUnset("DISPLAY", c.display);
+    SetOrUnset("WAYLAND_DISPLAY", c.wayland);
+    SetOrUnset("QT_QPA_PLATFORM", c.platform);
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-") +
+                 " " + (c.platform ? c.platform : "-"));
+    EXPECT_EQ(ShowLockDisplay(), c.expected);
+    const std::string file = fs::path(ShowLockPath()).filename().string();
+    if (!c.file.empty())
+      EXPECT_EQ(file, c.file);
+    else
+      EXPECT_LT(file.size(), 160u);  // a name too long for a file is cut short
+    EXPECT_EQ(ShowRunningMessage(), "korvani: a show is already running" +
+                                        (c.expected.empty() ? "" : " on display " + c.expected));
+  }
+}
+
+// A show on one display does not stop one on another; on its own display,
+// named with or without the screen number, it does.
+TEST_F(ShowLock, AShowOnAnotherDisplayDoesNotCount) {
+  setenv("DISPLAY", ":5", 1);
+  bool childGotIt = false;
+  pid_t pid = StartHolder(childGotIt);
+  ASSERT_TRUE(childGotIt);
+  setenv("DISPLAY", ":6", 1);
+  EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_TRUE(AcquireShowLock());
+  ReleaseShowLock();
+  setenv("DISPLAY", ":5.0", 1);
+  EXPECT_TRUE(ShowLockHeldByOther());
+  EXPECT_FALSE(AcquireShowLock());
+  EndHolder(pid);
+  EXPECT_TRUE(AcquireShowLock());
 }
