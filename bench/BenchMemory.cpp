@@ -62,8 +62,8 @@ int RunShow(const std::string& root, const std::string& showFolder) {
   Application->CreateForm(FotoOverloopForm);
   FotoOverloopForm->FotoOverloopTimer.SetInterval(0);
   Form1->pumSpiegelen->SetChecked(true);
-  Form1->TransitionChoice = TTransitionKind::Sequential;
-  Form1->EffectCount = 32;
+  Form1->Cycle.State.TransitionChoice = TTransitionKind::Sequential;
+  Form1->Cycle.State.EffectCount = 32;
   Form1->Show();
   Application->ProcessMessages();
   Settle();

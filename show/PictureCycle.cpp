@@ -195,6 +195,28 @@ bool TPictureCycle::ListMayHaveChanged() {
 
 // ---------------------------------------------------------------- the order
 
+uint16_t TShowState::NextEffectNumber() {
+  switch (TransitionChoice) {
+    case TTransitionKind::Random:
+      return static_cast<uint16_t>(Random(EffectCount) + 1);
+    case TTransitionKind::Sequential:
+      SequentialEffect =
+          SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
+      return SequentialEffect;
+    case TTransitionKind::Zooming:
+    case TTransitionKind::IrishCrosses: {
+      // Each alternating kind keeps its own turn.
+      bool& first = TransitionChoice == TTransitionKind::Zooming ? ZoomAlternate : CrossAlternate;
+      const TTransitionKindInfo& info = KindInfo(TransitionChoice);
+      const uint16_t e = first ? info.Effect : info.AlternateEffect;
+      first = !first;
+      return e;
+    }
+    default:
+      return KindInfo(TransitionChoice).Effect;
+  }
+}
+
 uint32_t TPictureCycle::Count() const {
   return static_cast<uint32_t>(std::min<size_t>(list_.Count(), kMaxPictureNumber));
 }

@@ -14,6 +14,7 @@
 
 #include "platform/os/FolderTree.h"
 #include "platform/os/FolderWatch.h"
+#include "settings/TransitionKinds.h"
 
 class TIniFile;
 class TStringList;
@@ -34,6 +35,13 @@ struct TShowState {
   int32_t CycleSeconds = 0;  // 0 to 99
   bool Automatic = false;    // "Automatic" ticked
   bool RandomOrder = false;  // "Random order" ticked
+  // The transition chosen, and the turns of the kinds that take effect
+  // numbers in turn (set at creation only, kept across settings reads).
+  TTransitionKind TransitionChoice = TTransitionKind::None;
+  uint16_t EffectCount = 0;  // 32 or 24
+  uint16_t SequentialEffect = 0;
+  bool ZoomAlternate = false;
+  bool CrossAlternate = false;
   // "Random order" counts only while the pictures change by themselves.
   bool RandomInForce() const { return Automatic && RandomOrder; }
   bool AutomaticEnabled() const { return CycleSeconds > 0; }
@@ -41,6 +49,9 @@ struct TShowState {
   uint32_t CycleInterval() const {
     return Automatic ? static_cast<uint32_t>(CycleSeconds) * 1000u : 0u;
   }
+  // The effect number the chosen transition passes next (advances the
+  // sequential and alternating kinds; Random draws from the generator).
+  uint16_t NextEffectNumber();
 };
 
 // The pictures, numbered from 1. A folder's files are numbered in listing

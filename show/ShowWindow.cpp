@@ -1,35 +1,28 @@
-// The show window: creation and the settings batches, activation and the
-// screen-saver input filter, the close with its optional exit password, the
-// picture list and picture loading, navigation and cycling, and the commands
-// of keys, mouse and popup menu.
+// The show window: construction and its menu, creation and the settings
+// read, activation, the panels, the steps through the cycle, and the
+// commands of keys, mouse and popup menu. Its end is in
+// ShowWindowLeaving.cpp, its pictures in ShowWindowPictures.cpp; the list,
+// the order and the show state are the cycle's (PictureCycle.h).
 #include "show/ShowWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
 
-#include "platform/os/AsciiText.h"
 #include "platform/os/Cursor.h"
-#include "platform/os/Errors.h"
-#include "platform/os/FileList.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/ScopeExit.h"
 #include "platform/os/ScreenSaverFlags.h"
-#include "platform/raster/PictureLoader.h"
 #include "platform/ui/KeepAwake.h"
 #include "platform/ui/SessionEnd.h"
-#include "platform/ui/SessionInhibit.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/PreferencesDialog.h"
 #include "settings/RunMode.h"
 #include "settings/SettingsKeys.h"
 #include "show/GoToDialog.h"
-#include "show/PasswordPrompt.h"
 #include "show/PicturePreparer.h"
 #include "transition/TransitionWindow.h"
 
@@ -38,10 +31,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr auto kShow = TSettingsReader::Show;
-
-// The pointer may move this far from where it was at activation without
-// ending a screen-saver show.
-constexpr int kMouseSlack = 5;
 
 // Runs a step that must follow its predecessors whether or not they failed.
 template <class Body, class Finally>
@@ -238,10 +227,10 @@ void TForm1::FormCreate() {
     ExitAllowed = true;
   }
   PictureNumber = Cycle.State.RandomOrder ? Cycle.RandomNumber() : 1;
-  SequentialEffect = 0;
+  Cycle.State.SequentialEffect = 0;
   if (ScreenSaverMode || HostedMode) HideMouseCursor();
-  ZoomAlternate = true;
-  CrossAlternate = true;
+  Cycle.State.ZoomAlternate = true;
+  Cycle.State.CrossAlternate = true;
   LoadCurrentPicture();
   FirstActivation = true;
 }
@@ -282,9 +271,9 @@ void TForm1::ReadSettings() {
   if (TMenuItem* item = KindItem(kind))
     pumOverloopEffectClick(item);
   else
-    TransitionChoice = kind;  // Sequential: the ticked item stays as it was
+    Cycle.State.TransitionChoice = kind;  // Sequential: the ticked item stays as it was
 
-  EffectCount = LowerCase(ReadSetting(ini, kEffectSetKey, kShow)) == "alles" ? 32 : 24;
+  Cycle.State.EffectCount = LowerCase(ReadSetting(ini, kEffectSetKey, kShow)) == "alles" ? 32 : 24;
 
   BackgroundImageFile = BackgroundImageOf(ini);
   BackgroundPosition = ReadSetting(ini, kBackgroundPositionKey, kShow);
@@ -317,17 +306,6 @@ void TForm1::ShowState() {
   pumVolgendefoto->SetEnabled(!state.RandomInForce());
   pumVorigefoto->SetEnabled(!state.RandomInForce());
   FotoBlijfTimer.SetInterval(state.CycleInterval());
-}
-
-void TForm1::WriteSettings() {
-  TIniFile ini(IniFileName);
-  WriteSetting(ini, kCycleSecondsKey, Cycle.State.CycleSeconds);
-  WriteSetting(ini, kAutomaticKey, Cycle.State.Automatic);
-  WriteSetting(ini, kMirrorKey, pumSpiegelen->Checked());
-  WriteSetting(ini, kRandomOrderKey, Cycle.State.RandomOrder);
-  WriteSetting(ini, kFitToScreenKey, pumStretchToScreen->Checked());
-  WriteSetting(ini, kFileNameKey, pumFotonaam->Checked());
-  WriteSetting(ini, kTransitionKey, std::string(KindInfo(TransitionChoice).Word));
 }
 
 // ---------------------------------------------------------------- activation
@@ -421,206 +399,7 @@ void TForm1::FormPaint() {
   ShowCurrent(0);
 }
 
-void TForm1::ScreenSaverMessage(TMsg& Msg, bool& /*Handled*/) {
-  // The message is never marked handled: it still reaches its window.
-  if (closeDone_) return;
-  bool wake = false;
-  switch (Msg.message) {
-    case WM_MOUSEMOVE: {
-      const auto packed = static_cast<uint32_t>(Msg.lParam);
-      const int32_t x = static_cast<int32_t>(packed & 0xFFFFu);
-      const int32_t y = static_cast<int32_t>((packed >> 16) & 0xFFFFu);
-      wake = std::abs(x - StartCursorPos.X) > kMouseSlack ||
-             std::abs(y - StartCursorPos.Y) > kMouseSlack;
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_KEYDOWN:
-    case WM_ACTIVATE:
-    case WM_ACTIVATEAPP:
-    case WM_NCACTIVATE:
-      wake = true;
-      break;
-    default:
-      break;
-  }
-  if (wake) Close();
-}
-
-// ---------------------------------------------------------------- leaving
-
-void TForm1::FormCloseQuery(bool& CanClose) {
-  CanClose = ExitAllowed;
-  if (!ExitAllowed) {
-    AskPassword();
-    // A right password lets this very close request go through.
-    CanClose = ExitAllowed;
-  }
-}
-
-void TForm1::AskPassword() {
-  // A wrong password brings the prompt back empty, as often as it takes; a
-  // loop rather than a nested close request, so no attempt count can exhaust
-  // the stack.
-  for (;;) {
-    RemoveMessageFilter();
-    ShowMouseCursor();
-    TfrmPassword* prompt = PasswordPrompt.Get();
-    if (!prompt) break;
-    prompt->ClearPassword();
-    const int result = prompt->ShowModal();
-    if (result != mrOk) break;
-    const std::string typed = LowerCase(prompt->PasswordText());
-    prompt->ClearPassword();
-    const TPasswordCheck check = VerifyPassword(typed, WayOut);
-    if (check == TPasswordCheck::Unchecked) {
-      // No memory for the check: a prompt that can never succeed is worse
-      // than a show without a password.
-      Notify(UncheckablePasswordMessage(IniFileName));
-      ShowNotices();
-    }
-    if (check != TPasswordCheck::NoMatch) {
-      ExitAllowed = true;
-      return;
-    }
-  }
-  if (!closeDone_) {
-    HideMouseCursor();
-    StartCursorPos = CursorPos();
-    InstallMessageFilter();
-  }
-}
-
-void TForm1::EndSession() {
-  if (closeDone_) return;
-  // Nobody is there to answer a password prompt or a dialog: each one up is
-  // cancelled, and the close goes through once they have gone.
-  ExitAllowed = true;
-  Application->CloseModalDialogs();
-  sessionEndTimer_.SetEnabled(true);
-}
-
-void TForm1::SessionLost() {
-  // The process is ending on its own (the X connection closed) while the
-  // show still runs: what a close would write is written now.
-  if (closeDone_ || HostedMode) return;
-  closeDone_ = true;
-  // The X connection is gone; the bus is the one thing left to tell.
-  StopSessionInhibit();
-  WriteSettings();
-}
-
-void TForm1::FormClose(TCloseAction& /*Action*/) {
-  if (closeDone_) return;
-  closeDone_ = true;
-  StopWatchingSessionEnd();
-  if (ScreenSaverMode) {
-    int32_t zero = 0;
-    SystemParametersInfo(SPI_SETFASTTASKSWITCH, 0, &zero, 0);
-    SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 0, &zero, 0);
-  }
-  Cycle.ReleaseList();
-  RemoveMessageFilter();
-  ShowMouseCursor();
-  FotoBlijfTimer.SetEnabled(false);
-  KeepAwake(false);
-  if (preparer_) preparer_->Want("", "");
-  // A hosted show is only shown: the user's settings are left as they are.
-  if (!HostedMode) WriteSettings();
-}
-
-// ---------------------------------------------------------------- picture list
-
-void TForm1::ReadPictureList() {
-  Cycle.ReadList();
-  if (Cycle.Count() == 0) HoofdImage.Picture.Assign(SplashImage.Picture);
-  if (Cycle.TreePending()) TreeTimer.SetEnabled(true);
-  Application->ProcessMessages();
-}
-
-void TForm1::TreeTimerTimer() {
-  if (closeDone_ || !Cycle.TreePending()) {
-    TreeTimer.SetEnabled(false);
-    return;
-  }
-  if (Cycle.Trees.Busy()) return;
-  const bool wasEmpty = Cycle.Count() == 0;
-  // The black stand-in is still coming in: the photo follows once it is
-  // there, rather than being dropped by the running transition.
-  if (wasEmpty && TransitionRunning) return;
-  TreeTimer.SetEnabled(false);
-  ReadPictureList();
-  const bool firstShow = std::exchange(firstShowWaiting_, false);
-  if (!wasEmpty) return;
-  if (Cycle.Count() > 0) PictureNumber = Cycle.State.RandomInForce() ? Cycle.RandomNumber() : 1;
-  if (FirstActivation || firstShow) {
-    // The first activation shows it (or, waiting for it, shows it now).
-    if (Cycle.Count() > 0) LoadCurrentPicture();
-    if (firstShow) ShowCurrent(11);
-  } else if (Cycle.Count() > 0) {
-    ChangePicture();  // in place of the black stand-in
-  }
-}
-
-// ---------------------------------------------------------------- picture loading
-
-void TForm1::LoadCurrentPicture() {
-  const std::string path = Cycle.PathOf(PictureNumber);
-  if (path.empty() || !FileExists(path)) {
-    // The folder changed under the show: list it again for the next step.
-    if (Visible()) ReadPictureList();
-    return;
-  }
-  // The decoder by the name's suffix, upright, over the background; a JPEG
-  // decodes into the old picture's storage, as it always has.
-  const TShowLoadOptions options{BackgroundColor, FollowOrientation};
-  std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
-  HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
-    if (!ready) return LoadShowPicture(path, options, picture, spare);
-    // This very file, loaded the same way on the preparer's thread: the
-    // storage given up goes to the next preparation.
-    preparer_->GiveStorage(std::move(picture));
-    preparer_->GiveStorage(std::move(spare));
-    picture = std::move(*ready);
-  });
-  MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
-  if (MirrorState) MirrorPicture();
-}
-
-void TForm1::MirrorPicture() {
-  TRect swapped = HoofdImage.ClientRect();
-  std::swap(swapped.Left, swapped.Right);
-  // Within the picture itself: the copy turns each row round where it lies,
-  // so a large picture needs no second one of its size.
-  TCanvas& canvas = HoofdImage.Canvas();
-  canvas.CopyRect(HoofdImage.ClientRect(), canvas, swapped);
-}
-
 // ---------------------------------------------------------------- navigation
-
-uint16_t TForm1::NextEffectNumber() {
-  switch (TransitionChoice) {
-    case TTransitionKind::Random:
-      return static_cast<uint16_t>(Random(EffectCount) + 1);
-    case TTransitionKind::Sequential:
-      SequentialEffect =
-          SequentialEffect + 1 > EffectCount ? 1 : static_cast<uint16_t>(SequentialEffect + 1);
-      return SequentialEffect;
-    case TTransitionKind::Zooming:
-    case TTransitionKind::IrishCrosses: {
-      // Each alternating kind keeps its own turn.
-      bool& first = TransitionChoice == TTransitionKind::Zooming ? ZoomAlternate : CrossAlternate;
-      const TTransitionKindInfo& info = KindInfo(TransitionChoice);
-      const uint16_t e = first ? info.Effect : info.AlternateEffect;
-      first = !first;
-      return e;
-    }
-    default:
-      return KindInfo(TransitionChoice).Effect;
-  }
-}
 
 void TForm1::ChangePicture() {
   if (TransitionRunning) return;
@@ -631,22 +410,13 @@ void TForm1::ChangePicture() {
       [&] {
         if (frmGaNaarFotoNummer) frmGaNaarFotoNummer->SetFotoNummerText(IntToStr(PictureNumber));
         LoadCurrentPicture();
-        ShowCurrent(NextEffectNumber());
+        ShowCurrent(Cycle.State.NextEffectNumber());
       },
       [&] {
         if (closeDone_) return;
         FotoBlijfTimer.SetEnabled(true);
         PrepareAround();
       });
-}
-
-void TForm1::PrepareAround() {
-  // Once the picture is on screen: a decode beside a transition held its
-  // frames back (the opening one's first by some 100 ms at 24 MP). A running
-  // transition calls this again when it ends.
-  if (!preparer_ || closeDone_ || TransitionRunning) return;
-  const auto [next, previous] = Cycle.Neighbours(PictureNumber);
-  preparer_->Want(next, previous, TShowLoadOptions{BackgroundColor, FollowOrientation});
 }
 
 void TForm1::NextPicture() {
@@ -806,7 +576,7 @@ void TForm1::pumOverloopEffectClick(TMenuItem* Sender) {
   for (size_t i = 0; i < kTransitionKinds.size(); ++i) {
     if (kindItems_[i] != Sender || !Sender) continue;
     Sender->SetChecked(true);
-    TransitionChoice = kTransitionKinds[i].Kind;
+    Cycle.State.TransitionChoice = kTransitionKinds[i].Kind;
   }
   HideMouseCursor();
 }

@@ -66,11 +66,6 @@ class TForm1 : public TForm, public TShowTarget {
   // random order); PictureNumber, TransitionRunning and the background come
   // with TShowTarget. The menus and the cycle timer show the state.
   TPictureCycle Cycle;
-  TTransitionKind TransitionChoice = TTransitionKind::None;
-  uint16_t EffectCount = 0;
-  uint16_t SequentialEffect = 0;
-  bool ZoomAlternate = false;
-  bool CrossAlternate = false;
   bool MirrorState = false;
   // Photos turned upright by the orientation they carry.
   bool FollowOrientation = true;
@@ -128,9 +123,6 @@ class TForm1 : public TForm, public TShowTarget {
   void edtFotoBlijfTimerChange();
   void edtFotoBlijfTimerKeyPress(char& Key);
   void GoToPictureNumber();
-  // The effect number the chosen transition passes next (advances the
-  // sequential and alternating kinds).
-  uint16_t NextEffectNumber();
 
   // Commands.
   void FormKeyDown(uint16_t& Key, TShiftState Shift);

@@ -224,7 +224,7 @@ TEST_F(CommandsTest, TransitionItemsFormOneRadioGroup) {
     HideMouseCursor();
     Form1->PopupMenu1Popup();
     (Form1->*c.item)->Click();
-    EXPECT_EQ(Form1->TransitionChoice, c.kind);
+    EXPECT_EQ(Form1->Cycle.State.TransitionChoice, c.kind);
     int checked = 0;
     for (const auto& item : Form1->pumOverloopeffect->Items()) checked += item->Checked();
     EXPECT_EQ(checked, 1);
@@ -349,7 +349,7 @@ TEST_F(CommandsTest, PreferencesCommand) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_FALSE(CursorVisible());
   EXPECT_EQ(Form1->Cycle.State.CycleSeconds, 8);
-  EXPECT_EQ(Form1->TransitionChoice, TTransitionKind::Zooming);
+  EXPECT_EQ(Form1->Cycle.State.TransitionChoice, TTransitionKind::Zooming);
   EXPECT_TRUE(Form1->FotoBlijfTimer.Enabled());
   // It moved on one picture at once, with the new transition.
   EXPECT_EQ(Form1->PictureNumber, 2);

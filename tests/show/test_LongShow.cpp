@@ -170,7 +170,7 @@ TEST_F(LongShowTest, AThousandChangesLandAndTheHeapStaysFlat) {
                          : nullptr;
   for (int change = 0; change < kChanges; ++change) {
     SCOPED_TRACE("change " + std::to_string(change));
-    Form1->TransitionChoice = kinds[(change / 10) % std::size(kinds)];
+    Form1->Cycle.State.TransitionChoice = kinds[(change / 10) % std::size(kinds)];
     if (change % 250 == 125) Form1->pumSpiegelen->Click();
     if (change % 97 == 50) {
       // Two good pictures go and two new ones come, one of each kind.

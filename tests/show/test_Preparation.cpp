@@ -194,7 +194,7 @@ TRecord PlayScript(bool prepared, std::function<void()> idle) {
         if (TMenuItem* item = Form1->KindItem(k))
           Form1->pumOverloopEffectClick(item);
         else
-          Form1->TransitionChoice = k;
+          Form1->Cycle.State.TransitionChoice = k;
       }
     });
     if (key) Form1->DoKeyDown(key, 0);

@@ -48,9 +48,9 @@ TEST_F(SettingsTest, NoSettingsFileGivesTheShowDefaults) {
   EXPECT_FALSE(Form1->pumStretchToScreen->Checked());
   EXPECT_FALSE(Form1->pumSpiegelen->Checked());
   EXPECT_FALSE(Form1->pumFotonaam->Checked());
-  EXPECT_EQ(Form1->TransitionChoice, TTransitionKind::None);
+  EXPECT_EQ(Form1->Cycle.State.TransitionChoice, TTransitionKind::None);
   EXPECT_TRUE(Form1->pumOEFullscreen->Checked());
-  EXPECT_EQ(Form1->EffectCount, 32);
+  EXPECT_EQ(Form1->Cycle.State.EffectCount, 32);
   EXPECT_EQ(Form1->Cycle.FileFilter, "*.bmp;*.jpg");
   EXPECT_EQ(Form1->WayOut, "");
   EXPECT_TRUE(Form1->ExitAllowed);
@@ -61,9 +61,9 @@ TEST_F(SettingsTest, NoSettingsFileGivesTheShowDefaults) {
   EXPECT_EQ(Form1->Cycle.Count(), 2u);
   EXPECT_EQ(PictureId(), 1);
   EXPECT_TRUE(Form1->FirstActivation);
-  EXPECT_EQ(Form1->SequentialEffect, 0);
-  EXPECT_TRUE(Form1->ZoomAlternate);
-  EXPECT_TRUE(Form1->CrossAlternate);
+  EXPECT_EQ(Form1->Cycle.State.SequentialEffect, 0);
+  EXPECT_TRUE(Form1->Cycle.State.ZoomAlternate);
+  EXPECT_TRUE(Form1->Cycle.State.CrossAlternate);
   // Reading the cycle time is not the user changing it.
   EXPECT_FALSE(Form1->pnlFotoBlijftimer.Visible());
   EXPECT_TRUE(g_messages.empty());
@@ -118,7 +118,7 @@ TEST_F(SettingsTest, TransitionWords) {
   for (const Case& c : cases) {
     WriteIni(std::string("[SoortOverloop]\r\nOverloop=") + c.word + "\r\n");
     StartShow();
-    EXPECT_EQ(Form1->TransitionChoice, c.kind) << c.word;
+    EXPECT_EQ(Form1->Cycle.State.TransitionChoice, c.kind) << c.word;
     for (const auto& info : kTransitionKinds) {
       if (TMenuItem* item = Form1->KindItem(info.Kind)) {
         EXPECT_EQ(item->Checked(), info.Kind == c.kind) << c.word << " / " << info.Word;
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, SequentialLeavesTheTickedItemAlone) {
   EXPECT_TRUE(Form1->pumOECrumble->Checked());
   WriteIni("[SoortOverloop]\r\nOverloop=Sequential\r\n");
   Form1->ReadSettings();
-  EXPECT_EQ(Form1->TransitionChoice, TTransitionKind::Sequential);
+  EXPECT_EQ(Form1->Cycle.State.TransitionChoice, TTransitionKind::Sequential);
   EXPECT_TRUE(Form1->pumOECrumble->Checked());
   EXPECT_FALSE(Form1->pumOEFullscreen->Checked());
 }
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, ValueForms) {
     EXPECT_EQ(Form1->FotoBlijfTimer.Interval(),
               c.automatic ? static_cast<uint32_t>(c.cycle) * 1000u : 0u)
         << c.lines;
-    EXPECT_EQ(Form1->EffectCount, c.effectCount) << c.lines;
+    EXPECT_EQ(Form1->Cycle.State.EffectCount, c.effectCount) << c.lines;
     FreeWindows();
   }
 }
@@ -282,7 +282,7 @@ TEST_F(SettingsTest, WriteSettingsWritesItsSevenKeysInOrder) {
   Form1->Cycle.State.Automatic = true;
   Form1->pumSpiegelen->SetChecked(true);
   Form1->pumFotonaam->SetChecked(true);
-  Form1->TransitionChoice = TTransitionKind::IrishCrosses;
+  Form1->Cycle.State.TransitionChoice = TTransitionKind::IrishCrosses;
   Form1->WriteSettings();
   EXPECT_EQ(
       Lines(ReadTextFile(ini_)),
@@ -310,14 +310,14 @@ TEST_F(SettingsTest, WriteSettingsKeepsEverythingElse) {
 TEST_F(SettingsTest, WordsWrittenForEveryKind) {
   StartShow();
   for (const auto& info : kTransitionKinds) {
-    Form1->TransitionChoice = info.Kind;
+    Form1->Cycle.State.TransitionChoice = info.Kind;
     Form1->WriteSettings();
     const std::vector<std::string> after = Lines(ReadTextFile(ini_));
     EXPECT_NE(std::find(after.begin(), after.end(), "Overloop=" + std::string(info.Word)),
               after.end());
     // And read back to the same kind.
     Form1->ReadSettings();
-    EXPECT_EQ(Form1->TransitionChoice, info.Kind) << info.Word;
+    EXPECT_EQ(Form1->Cycle.State.TransitionChoice, info.Kind) << info.Word;
   }
 }
 

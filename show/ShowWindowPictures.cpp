@@ -1,0 +1,84 @@
+// The show window's pictures: the list read through the cycle, the tree
+// listed in the background, the load of the current picture (prepared ahead
+// where it can be) and its mirror image.
+#include <utility>
+
+#include "platform/os/Runtime.h"
+#include "platform/raster/PictureLoader.h"
+#include "settings/RunMode.h"
+#include "show/PicturePreparer.h"
+#include "show/ShowWindow.h"
+
+void TForm1::ReadPictureList() {
+  Cycle.ReadList();
+  if (Cycle.Count() == 0) HoofdImage.Picture.Assign(SplashImage.Picture);
+  if (Cycle.TreePending()) TreeTimer.SetEnabled(true);
+  Application->ProcessMessages();
+}
+
+void TForm1::TreeTimerTimer() {
+  if (closeDone_ || !Cycle.TreePending()) {
+    TreeTimer.SetEnabled(false);
+    return;
+  }
+  if (Cycle.Trees.Busy()) return;
+  const bool wasEmpty = Cycle.Count() == 0;
+  // The black stand-in is still coming in: the photo follows once it is
+  // there, rather than being dropped by the running transition.
+  if (wasEmpty && TransitionRunning) return;
+  TreeTimer.SetEnabled(false);
+  ReadPictureList();
+  const bool firstShow = std::exchange(firstShowWaiting_, false);
+  if (!wasEmpty) return;
+  if (Cycle.Count() > 0) PictureNumber = Cycle.State.RandomInForce() ? Cycle.RandomNumber() : 1;
+  if (FirstActivation || firstShow) {
+    // The first activation shows it (or, waiting for it, shows it now).
+    if (Cycle.Count() > 0) LoadCurrentPicture();
+    if (firstShow) ShowCurrent(11);
+  } else if (Cycle.Count() > 0) {
+    ChangePicture();  // in place of the black stand-in
+  }
+}
+
+// ---------------------------------------------------------------- picture loading
+
+void TForm1::LoadCurrentPicture() {
+  const std::string path = Cycle.PathOf(PictureNumber);
+  if (path.empty() || !FileExists(path)) {
+    // The folder changed under the show: list it again for the next step.
+    if (Visible()) ReadPictureList();
+    return;
+  }
+  // The decoder by the name's suffix, upright, over the background; a JPEG
+  // decodes into the old picture's storage, as it always has.
+  const TShowLoadOptions options{BackgroundColor, FollowOrientation};
+  std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
+  HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
+    if (!ready) return LoadShowPicture(path, options, picture, spare);
+    // This very file, loaded the same way on the preparer's thread: the
+    // storage given up goes to the next preparation.
+    preparer_->GiveStorage(std::move(picture));
+    preparer_->GiveStorage(std::move(spare));
+    picture = std::move(*ready);
+  });
+  MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
+  if (MirrorState) MirrorPicture();
+}
+
+void TForm1::MirrorPicture() {
+  TRect swapped = HoofdImage.ClientRect();
+  std::swap(swapped.Left, swapped.Right);
+  // Within the picture itself: the copy turns each row round where it lies,
+  // so a large picture needs no second one of its size.
+  TCanvas& canvas = HoofdImage.Canvas();
+  canvas.CopyRect(HoofdImage.ClientRect(), canvas, swapped);
+}
+
+void TForm1::PrepareAround() {
+  // Once the picture is on screen: a decode beside a transition held its
+  // frames back (the opening one's first by some 100 ms at 24 MP). A running
+  // transition calls this again when it ends.
+  if (!preparer_ || closeDone_ || TransitionRunning) return;
+  const auto [next, previous] = Cycle.Neighbours(PictureNumber);
+  preparer_->Want(next, previous, TShowLoadOptions{BackgroundColor, FollowOrientation});
+}
