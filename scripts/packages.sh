@@ -15,6 +15,9 @@ KORVANI_PACKAGES=(
   clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream dpkg-dev
   desktop-file-utils
   python3-minimal  # holds a lock as apt does, in the test of the installs' lock wait
+  # a Wayland session for the tests: a headless compositor, its idle daemon,
+  # keys, pixels and XWayland; the client library and protocols
+  sway swaybg swayidle wtype grim xwayland jq libwayland-dev wayland-protocols qt6-wayland
 )
 
 # The arm64 libraries the cross build links, and GoogleTest for its tests:
