@@ -67,7 +67,7 @@ int RunShow(const std::string& root, const std::string& showFolder) {
   Form1->Show();
   Application->ProcessMessages();
   Settle();
-  const int count = Form1->PictureCount();
+  const int count = static_cast<int>(Form1->Cycle.Count());
   for (int i = 0; i < kChanges && count > 0; ++i) {
     Form1->PictureNumber = static_cast<uint16_t>(1 + (i + 1) % count);
     Form1->ChangePicture();
