@@ -75,7 +75,8 @@ class TApplication {
   std::function<void()> OnDeactivate;
 
   // Answers every dialog, menu and error box that is up with Cancel: the
-  // session is ending and nobody is there to answer them.
+  // session is ending and nobody is there to answer them. No box opens after
+  // that: a message goes to standard error instead.
   void CloseModalDialogs();
 
   void HandleException(const std::exception& e);
@@ -121,6 +122,7 @@ class TApplication {
   bool terminated_ = false;
   bool active_ = false;
   bool running_ = false;
+  bool unattended_ = false;
   int64_t lastFlushMs_ = 0;
 };
 

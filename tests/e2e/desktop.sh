@@ -10,6 +10,8 @@
 #   inhibit        the session bus's inhibition (dbus-run-session, a stand-in
 #                  service), and a silent service or a deaf bus
 #   session_end    SIGTERM, SIGHUP, SIGINT and a killed X server
+#   unwritable_end the same ends with a settings file that cannot be written:
+#                  the failure on standard error, no box waited on
 #   hosted_window  --window-id: drawn inside a window, missing and destroyed windows
 #   xscreensaver   the real xscreensaver running the show as its module
 #   scale          scale factors 1, 1.5 and 2 (QT_SCALE_FACTOR, Xft.dpi):
@@ -266,6 +268,36 @@ case "$case_name" in
     kill -TERM "$show_pid"
     wait_exit "$show_pid" 30 || fail "SIGTERM did not end a saver whose password prompt was up"
     grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "the saver's settings were not written"
+    ;;
+  unwritable_end)
+    # Settings that cannot be written: a file over the 16 MiB cap, a folder
+    # that takes no file, and (where permissions bind us) a read-only file.
+    big="$work/big.ini"
+    { printf '[Timers]\nFotoBlijfTimer=5\n'; head -c $((17 << 20)) /dev/zero | tr '\0' ';'; } > "$big"
+    settings=("$big" /proc/self/korvani-e2e.ini)
+    if [ "$(id -u)" -ne 0 ]; then
+      printf '[Fotos]\nf0=%s\n' "$work/pics" > "$work/readonly.ini"
+      chmod 444 "$work/readonly.ini"
+      settings+=("$work/readonly.ini")
+    fi
+    for file in "${settings[@]}"; do
+      before="$(md5sum "$file" 2>/dev/null || echo missing)"
+      for end in TERM HUP INT display; do
+        start_server "screen-$end" Xvfb -screen 0 1024x768x24
+        "$work/bin/korvani" "$file" 2>"$work/err" &
+        show_pid=$!
+        pids+=("$show_pid")
+        timeout 10 xdotool search --sync --onlyvisible --name '^Korvani$' >/dev/null ||
+          fail "$file: the show did not open"
+        press_up
+        if [ "$end" = display ]; then kill -KILL "$server_pid"; else kill -"$end" "$show_pid"; fi
+        wait_exit "$show_pid" 50 || fail "$file, $end: the show waited instead of ending"
+        grep -qF "korvani: Unable to write to $file" "$work/err" ||
+          fail "$file, $end: the failed write is not on standard error: $(cat "$work/err")"
+        [ "$(md5sum "$file" 2>/dev/null || echo missing)" = "$before" ] || fail "$file, $end: the file changed"
+        kill "$server_pid" 2>/dev/null || true
+      done
+    done
     ;;
   hosted_window)
     start_server screen Xvfb -screen 0 1024x768x24

@@ -481,6 +481,10 @@ bool MainWindowComing(const TApplication& app) {
 }  // namespace
 
 void TApplication::ShowMessage(const std::string& text, bool aboutPicture) {
+  if (unattended_) {
+    std::fprintf(stderr, "korvani: %s\n", text.c_str());
+    return;
+  }
   if (MessageBoxHook) {
     MessageBoxHook(text);
     return;
@@ -513,6 +517,7 @@ void TApplication::ShowHeldMessages() {
 }
 
 void TApplication::CloseModalDialogs() {
+  unattended_ = true;
   TPopupMenu::CloseOpenMenus();
   for (TForm* f : forms_)
     if (f->inModal_) f->SetModalResult(mrCancel);

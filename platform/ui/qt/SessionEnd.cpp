@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "platform/os/SessionSignals.h"
 #include "platform/ui/Forms.h"
@@ -23,10 +25,12 @@ void RunAtExit() {
   auto f = std::move(g_atExit);
   g_atExit = nullptr;
   if (f) {
+    // The display is gone: standard error is the one place left to report to.
     try {
       f();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvani: %s\n", e.what());
     } catch (...) {
-      // Nothing is left to report to at this point.
     }
   }
   // A bus thread that never came back would hold up the libraries' own
