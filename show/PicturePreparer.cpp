@@ -58,15 +58,20 @@ uint64_t JpegFramePixels(int fd) {
 }  // namespace
 
 std::optional<uint64_t> HeaderPixels(const std::string& path) {
-  const TPictureKind kind = PictureKindOf(path);
-  if (kind != TPictureKind::Bitmap && kind != TPictureKind::Jpeg && kind != TPictureKind::Png &&
-      kind != TPictureKind::Gif)
-    return std::nullopt;  // WebP, TIFF, HEIF: headers of many forms
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
-  uint8_t h[26] = {};
+  uint8_t h[kSignatureBytes] = {};
+  const ssize_t got = ::pread(fd, h, sizeof h, 0);
+  // The kind the load reads it as.
+  const TPictureKind kind =
+      PictureKindToRead(PictureKindOf(path), h, got > 0 ? static_cast<size_t>(got) : 0);
+  if (kind != TPictureKind::Bitmap && kind != TPictureKind::Jpeg && kind != TPictureKind::Png &&
+      kind != TPictureKind::Gif) {
+    ::close(fd);
+    return std::nullopt;  // WebP, TIFF, HEIF: headers of many forms
+  }
   uint64_t pixels = 0;
-  if (::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
+  if (got >= 26) {
     switch (kind) {
       case TPictureKind::Bitmap:
         if (Le16(h + 14) == 12) {

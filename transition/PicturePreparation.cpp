@@ -16,6 +16,8 @@
 #include "platform/os/Runtime.h"
 #include "platform/os/ScopeExit.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/raster/PictureKind.h"
+#include "platform/raster/PictureLoader.h"
 #include "platform/raster/SmoothScale.h"
 #include "transition/TransitionWindow.h"
 
@@ -79,7 +81,9 @@ void TFotoOverloopForm::PrepareBackground() {
 
 void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileName) {
   if (!FileExists(FileName)) return;
-  if (LowerCase(FileName).find(".jpg") != std::string::npos) {
+  const TPictureKind named = PictureKindOfName(FileName, TNameRule::Background);
+  const TPictureKind kind = PictureKindToRead(FileName, TNameRule::Background);
+  if (kind == TPictureKind::Jpeg) {
     // Decoded into a bitmap of its own first: a file that fails leaves the
     // target as it was.
     TBitmap decoded;
@@ -91,6 +95,12 @@ void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileN
       JpegImage->LoadFromFile(FileName);
       JpegImage->DecodeInto(decoded);
     }
+    Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
+  } else if (kind != named) {
+    // Another kind under this name (a PNG saved as .jpg): decoded as the
+    // show decodes it, rows as stored.
+    TBitmap decoded, spare;
+    DecodePictureFile(FileName, TShowLoadOptions{clBlack, false}, decoded, spare);
     Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
   } else {
     Target.Picture.LoadFromFile(FileName);

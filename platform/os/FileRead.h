@@ -18,3 +18,8 @@ inline constexpr uint64_t kMaxPictureFileBytes = uint64_t{2} << 30;
 bool ReadRegularFile(const std::string& fileName, std::vector<uint8_t>& out,
                      uint64_t maxBytes = kMaxPictureFileBytes,
                      void (*prepare)(void* storage, size_t bytes) = nullptr);
+// The first bytes of a regular file (all of it when it is shorter), read on
+// the same terms; `fileSize`, when given, gets the whole file's size. False
+// when the file cannot be read.
+bool ReadFileHead(const std::string& fileName, size_t bytes, std::vector<uint8_t>& out,
+                  uint64_t* fileSize = nullptr, uint64_t maxBytes = kMaxPictureFileBytes);

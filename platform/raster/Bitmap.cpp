@@ -86,10 +86,10 @@ TPixel* AllocateFresh(size_t pixels, bool faultIn) {
   return static_cast<TPixel*>(p);
 }
 
-TPixel* Allocate(size_t pixels) {
+TPixel* Allocate(size_t pixels, TFirstTouch touch) {
   if (pixels >= kLargeFrom)
     if (TPixel* kept = TakeKept(pixels)) return kept;
-  return AllocateFresh(pixels, true);
+  return AllocateFresh(pixels, touch == TFirstTouch::Ahead);
 }
 
 size_t CheckedPixelCount(int32_t w, int32_t h) {
@@ -209,8 +209,8 @@ void TBitmap::SetSize(int32_t w, int32_t h, TPixel fill) {
   Fill(fill);
 }
 
-void TBitmap::SetSizeUninitialized(int32_t w, int32_t h) {
-  Reserve(CheckedPixelCount(w, h));
+void TBitmap::SetSizeUninitialized(int32_t w, int32_t h, TFirstTouch touch) {
+  Reserve(CheckedPixelCount(w, h), touch);
   width_ = w;
   height_ = h;
 }
@@ -224,13 +224,13 @@ void TBitmap::Fill(TPixel p) {
 // caller defines all pixels afterwards. The old storage goes first, so old
 // and new never take memory at once; when the new cannot be had the bitmap
 // is left empty.
-void TBitmap::Reserve(size_t pixels) {
+void TBitmap::Reserve(size_t pixels, TFirstTouch touch) {
   if (pixels <= capacity_) return;
   std::free(std::exchange(data_, nullptr));
   capacity_ = 0;
   width_ = 0;
   height_ = 0;
-  data_ = Allocate(pixels);
+  data_ = Allocate(pixels, touch);
   if (!data_) throw EKorvani("Out of memory");
   capacity_ = pixels;
 }

@@ -3,13 +3,18 @@
 // Storage is kept when a bitmap shrinks or is resized to an equal or smaller
 // pixel count, so a show that loads picture after picture does not fault in
 // fresh pages for each one. Large storage is put on huge pages and faulted in
-// at once on a few threads.
+// at once on a few threads, unless its first writes are to bring it in.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "Color.h"
+
+// How fresh large storage is first touched: faulted in at once (Ahead), or
+// page by page as the rows are written (AsWritten), for a picture whose file
+// has not been found able to fill it.
+enum class TFirstTouch { Ahead, AsWritten };
 
 class TBitmap {
  public:
@@ -31,7 +36,7 @@ class TBitmap {
   // or beyond MaxPixels.
   void SetSize(int32_t w, int32_t h, TPixel fill = ColorToPixel(clWhite));
   // Resizes without defining the pixels (a decoder fills them all at once).
-  void SetSizeUninitialized(int32_t w, int32_t h);
+  void SetSizeUninitialized(int32_t w, int32_t h, TFirstTouch touch = TFirstTouch::Ahead);
   void Fill(TPixel p);
 
   TPixel* Scanline(int32_t y) {
@@ -52,7 +57,7 @@ class TBitmap {
   static bool FaultInBands;
 
  private:
-  void Reserve(size_t pixels);
+  void Reserve(size_t pixels, TFirstTouch touch = TFirstTouch::Ahead);
   TPixel* data_ = nullptr;
   size_t capacity_ = 0;  // pixels
   int32_t width_ = 0;

@@ -15,6 +15,10 @@
 namespace {
 
 constexpr const char* kKind = "GIF";
+// LZW's best: codes of at least 3 bits, each standing for at most 4096
+// pixels. A logical screen more than the file's codes could cover is refused
+// (what a frame leaves uncovered would be background).
+constexpr uint64_t kLeastCodeBits = 3, kMostPixelsPerCode = 4096;
 
 struct Memory {
   const uint8_t* data;
@@ -49,8 +53,10 @@ class TGifDecoder final : public TPictureDecoder {
     int error = 0;
     gif_.reset(DGifOpen(&memory_, Read, &error));
     if (!gif_) FailWith(error);
-    decoder::CheckSize(kKind, static_cast<uint32_t>(gif_->SWidth),
-                       static_cast<uint32_t>(gif_->SHeight));
+    const uint64_t w = static_cast<uint32_t>(gif_->SWidth),
+                   ht = static_cast<uint32_t>(gif_->SHeight);
+    decoder::CheckSize(kKind, w, ht);
+    decoder::CheckData(kKind, w, ht, size, w * ht * kLeastCodeBits / (8 * kMostPixelsPerCode));
     TPictureHeader h;
     h.Width = gif_->SWidth;
     h.Height = gif_->SHeight;

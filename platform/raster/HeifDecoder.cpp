@@ -239,31 +239,33 @@ class THeifDecoder final : public TPictureDecoder {
     heif_image_handle* handle = nullptr;
     Check(heif_.context_get_primary_image_handle(ctx_.get(), &handle));
     handle_.reset(handle);
-    // The handle's size is the upright one (cropped and turned); turned back,
-    // a quarter turn swaps the sides.
-    int w = heif_.image_handle_get_width(handle);
-    int h = heif_.image_handle_get_height(handle);
-    if (w < 0 || h < 0) decoder::Fail(kKind, "the picture has no size");
-    decoder::CheckSize(kKind, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    // The handle's size is told before anything is decoded, for the cap;
+    // it is the upright one (cropped and turned), or should be.
+    const int hw = heif_.image_handle_get_width(handle);
+    const int hh = heif_.image_handle_get_height(handle);
+    if (hw < 0 || hh < 0) decoder::Fail(kKind, "the picture has no size");
+    decoder::CheckSize(kKind, static_cast<uint64_t>(hw), static_cast<uint64_t>(hh));
+    if (options.MaxPixels != 0 && uint64_t(hw) * uint64_t(hh) > options.MaxPixels)
+      decoder::Fail(kKind, "larger than this load may take");
     bool cropped = false;
     undo_ = follow_ ? TOrientation::Normal : UndoneTransforms(data, size, &cropped);
+    // Uncropped, the rows as stored are libheif's without the transforms:
+    // half the work of turning them there and back.
+    ignore_ = !follow_ && !cropped;
+    if (ignore_) undo_ = TOrientation::Normal;
+    // The size is the decoded picture's: the handle's disagrees with it for
+    // files whose transforms come before their size property, a multi-layer
+    // picture, or a size box that lies.
+    Decoded();
+    int w = heif_.image_get_width(image_.get(), heif_channel_interleaved);
+    int h = heif_.image_get_height(image_.get(), heif_channel_interleaved);
+    if (w <= 0 || h <= 0) decoder::Fail(kKind, "the picture has no pixels");
     if (SwapsSides(undo_)) std::swap(w, h);
+    decoder::CheckSize(kKind, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
     TPictureHeader header;
     header.Upright = true;
     header.Width = w;
     header.Height = h;
-    // Uncropped, the rows as stored are libheif's without the transforms:
-    // half the work of turning them there and back.
-    ignore_ = !follow_ && !cropped;
-    if (ignore_) {
-      undo_ = TOrientation::Normal;
-      // Sizes are only sure once decoded without the transforms.
-      Decoded();
-      header.Width = heif_.image_get_width(image_.get(), heif_channel_interleaved);
-      header.Height = heif_.image_get_height(image_.get(), heif_channel_interleaved);
-      decoder::CheckSize(kKind, static_cast<uint64_t>(header.Width),
-                         static_cast<uint64_t>(header.Height));
-    }
     return header;
   }
 

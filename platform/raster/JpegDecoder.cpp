@@ -16,6 +16,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/FileRead.h"
 #include "platform/raster/Bands.h"
+#include "platform/raster/PictureDecoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -63,6 +64,10 @@ struct TJpegHeader {
   // One scan, so that a band of it can be decoded without the bands before
   // it: a progressive file spreads every row over all its scans.
   bool SingleScan = false;
+  // The least data a Huffman-coded frame of this size needs: a code of at
+  // least one bit for every block of every component (the DC of a
+  // progressive file's first scan). Arithmetic coding has no such floor: 0.
+  uint64_t LeastBytes = 0;
 };
 
 // Reads the header. Returns 0 or libjpeg's message code.
@@ -82,6 +87,12 @@ int ReadHeader(const uint8_t* data, size_t size, TJpegHeader* header) {
   header->Width = cinfo.image_width;
   header->Height = cinfo.image_height;
   header->SingleScan = !jpeg_has_multiple_scans(&cinfo);
+  if (!cinfo.arith_code) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    header->LeastBytes = blocks / 8;
+  }
   jpeg_destroy_decompress(&cinfo);
   return 0;
 }
@@ -240,6 +251,14 @@ void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes
                    " x " + std::to_string(h) + " pixels is more than the " +
                    std::to_string(TBitmap::MaxPixels) + " pixels a picture may have");
   }
+  // A file far too small for its frame would decode to grey beyond its
+  // data, at the size its header claims.
+  if (bytes->size() < header.LeastBytes) {
+    throw EKorvani("JPEG error #" + std::to_string(JERR_INPUT_EOF) + ": " + std::to_string(w) +
+                   " x " + std::to_string(h) + " pixels need at least " +
+                   std::to_string(header.LeastBytes) + " bytes of data; the file has " +
+                   std::to_string(bytes->size()));
+  }
   data_ = std::move(bytes);
   width_ = static_cast<int32_t>(w);
   height_ = static_cast<int32_t>(h);
@@ -251,7 +270,8 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
     dst.SetSize(0, 0);
     return;
   }
-  dst.SetSizeUninitialized(width_, height_);
+  dst.SetSizeUninitialized(
+      width_, height_, decoder::FirstTouchFor(uint64_t(width_) * uint64_t(height_), data_->size()));
   const int code =
       DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
                 static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_), singleScan_);

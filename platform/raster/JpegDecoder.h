@@ -4,11 +4,13 @@
 //
 // Limits against hostile files: a header claiming more than TBitmap::MaxPixels
 // pixels is refused by LoadFromFile with libjpeg's own code for an image too
-// big (JERR_IMAGE_TOO_BIG); a file of more than MaxScans scans is refused while
-// it decodes with TooManyScansError; libjpeg's working memory is capped at
-// MaxDecoderMemory. Warnings (a file cut off inside its data) are no errors:
-// what decoded is drawn. When decoding fails after a good header the area the
-// picture covers is left white.
+// big (JERR_IMAGE_TOO_BIG), one whose file is too small for its frame's
+// blocks with the code for input that ended early (JERR_INPUT_EOF); a file
+// of more than MaxScans scans is refused while it decodes with
+// TooManyScansError; libjpeg's working memory is capped at MaxDecoderMemory.
+// Warnings (a file cut off inside its data) are no errors: what decoded is
+// drawn. When decoding fails after a good header the area the picture covers
+// is left white.
 #pragma once
 #include <memory>
 #include <string>

@@ -21,6 +21,15 @@ void CheckSize(const char* kind, uint64_t width, uint64_t height) {
   }
 }
 
+void CheckData(const char* kind, uint64_t width, uint64_t height, uint64_t fileBytes,
+               uint64_t leastBytes) {
+  if (fileBytes < leastBytes) {
+    Fail(kind, std::to_string(width) + " x " + std::to_string(height) + " pixels need at least " +
+                   std::to_string(leastBytes) + " bytes of data; the file has " +
+                   std::to_string(fileBytes));
+  }
+}
+
 // Both loops are free of branches so that the compiler runs them in vector
 // registers; an opaque pixel blends to itself exactly.
 void RgbaRowToPixels(uint32_t* row, size_t width, TPixel background) {

@@ -32,6 +32,9 @@ struct TDecodeOptions {
   TPixel Background = 0xFF000000u;
   // For decoders that turn pictures themselves: whether to do so.
   bool FollowOrientation = true;
+  // Other than 0: a picture of more pixels is refused before decoding, for
+  // decoders that decode to learn the size.
+  uint64_t MaxPixels = 0;
 };
 
 class TPictureDecoder {
@@ -63,6 +66,19 @@ namespace decoder {
 // Refuses a size beyond the cap (or an empty one) in the kind's words, with the
 // size and the limit a person can act on.
 void CheckSize(const char* kind, uint64_t width, uint64_t height);
+// Refuses a picture whose file of `fileBytes` is smaller than the `leastBytes`
+// its format needs for a picture of that size: a few bytes claiming a huge
+// picture, or a file cut off before most of its data.
+void CheckData(const char* kind, uint64_t width, uint64_t height, uint64_t fileBytes,
+               uint64_t leastBytes);
+
+// How a picture's fresh storage is first touched: at once for a file of at
+// least a byte for every 16 pixels, as photos are; otherwise as its rows are
+// written, so a small file claiming a large picture (one that fails part way,
+// or a drawing that compresses well) costs only the rows it fills.
+inline TFirstTouch FirstTouchFor(uint64_t pixels, uint64_t fileBytes) {
+  return fileBytes >= pixels / 16 ? TFirstTouch::Ahead : TFirstTouch::AsWritten;
+}
 
 // Straight colour over the background, rounded: (c a + b (255 - a)) / 255.
 inline uint32_t Blend(uint32_t c, uint32_t b, uint32_t a) {

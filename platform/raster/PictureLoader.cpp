@@ -1,5 +1,6 @@
-// The show's picture loader: one file's bytes read once, the decoder its
-// suffix names, then the orientation. JPEG decodes into the picture's own
+// The show's picture loader: the file's first bytes, then its bytes read
+// once, the decoder its signature or else its suffix names, then the
+// orientation. JPEG decodes into the picture's own
 // storage, as the show always has (a JPEG that fails half way leaves white);
 // every other kind decodes into the spare and takes the picture's place only
 // once it has decoded, so a broken file leaves the previous picture showing.
@@ -13,20 +14,11 @@
 #include "JpegDecoder.h"
 #include "Orientation.h"
 #include "PictureDecoder.h"
-#include "platform/os/AsciiText.h"
+#include "PictureKind.h"
 #include "platform/os/FileRead.h"
 #include "platform/os/ScopeExit.h"
 
 namespace {
-
-bool EndsWith(const std::string& name, const char* suffix) {
-  const size_t n = std::char_traits<char>::length(suffix);
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (LowerAscii(name[name.size() - n + i]) != suffix[i]) return false;
-  }
-  return true;
-}
 
 struct TDecoderKind {
   TPictureKind kind;
@@ -72,15 +64,37 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   OrientPicture(picture, orientation, spare);
 }
 
+const TDecoderKind& DecoderOf(TPictureKind kind) {
+  for (const TDecoderKind& k : kDecoders)
+    if (k.kind == kind) return k;
+  return kDecoders[0];  // not reached: every decoded kind but two has a row
+}
+
+// A file that does not start like the kind its name gives is refused from
+// its first bytes, in that kind's words: its reader looks at them first, so
+// the words are those the whole file would give.
+void RefuseByHead(TPictureKind kind, const std::vector<uint8_t>& head) {
+  if (kind == TPictureKind::Jpeg) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::make_shared<const std::vector<uint8_t>>(head));
+  } else {
+    DecoderOf(kind).make()->ReadHeader(head.data(), head.size(), TDecodeOptions{});
+  }
+}
+
 void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
           TBitmap& spare, uint64_t maxPixels) {
-  const TPictureKind kind = PictureKindOf(fileName);
+  const TPictureKind named = PictureKindOf(fileName);
+  std::vector<uint8_t> head;
+  const bool readable = ReadFileHead(fileName, kSignatureBytes, head);
+  const TPictureKind kind = PictureKindToRead(named, head.data(), head.size());
   if (kind == TPictureKind::Bitmap) {
     TBitmap loaded;
     ReadBmpFile(fileName, loaded, std::move(spare));
     spare = std::exchange(picture, std::move(loaded));
     return;
   }
+  if (readable && !StartsLike(kind, head.data(), head.size())) RefuseByHead(kind, head);
   auto bytes = ReadStorage();
   TScopeExit handBack([&bytes] {
     if (bytes && bytes->capacity() > kKeptReadBytes) std::vector<uint8_t>().swap(*bytes);
@@ -94,17 +108,16 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
     LoadJpeg(bytes, options, picture, spare);
     return;
   }
-  const TDecoderKind* d = nullptr;
-  for (const TDecoderKind& k : kDecoders)
-    if (k.kind == kind) d = &k;
-  if (!read) decoder::Fail(d->name, "the file cannot be read");
-  auto dec = d->make();
-  const TPictureHeader header =
-      dec->ReadHeader(bytes->data(), bytes->size(),
-                      TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation});
-  if (maxPixels != 0 && uint64_t(header.Width) * uint64_t(header.Height) > maxPixels)
-    decoder::Fail(d->name, "larger than this load may take");
-  spare.SetSizeUninitialized(header.Width, header.Height);
+  const TDecoderKind& d = DecoderOf(kind);
+  if (!read) decoder::Fail(d.name, "the file cannot be read");
+  auto dec = d.make();
+  const TPictureHeader header = dec->ReadHeader(
+      bytes->data(), bytes->size(),
+      TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation, maxPixels});
+  const uint64_t pixels = uint64_t(header.Width) * uint64_t(header.Height);
+  if (maxPixels != 0 && pixels > maxPixels) decoder::Fail(d.name, "larger than this load may take");
+  spare.SetSizeUninitialized(header.Width, header.Height,
+                             decoder::FirstTouchFor(pixels, bytes->size()));
   dec->Decode(spare);
   std::swap(picture, spare);
   if (options.FollowOrientation && !header.Upright)
@@ -113,21 +126,12 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
 
 }  // namespace
 
-TPictureKind PictureKindOf(const std::string& fileName) {
-  static constexpr struct {
-    const char* suffix;
-    TPictureKind kind;
-  } kSuffixes[] = {
-      {".bmp", TPictureKind::Bitmap}, {".png", TPictureKind::Png},   {".webp", TPictureKind::Webp},
-      {".gif", TPictureKind::Gif},    {".tif", TPictureKind::Tiff},  {".tiff", TPictureKind::Tiff},
-      {".heic", TPictureKind::Heif},  {".heif", TPictureKind::Heif}, {".avif", TPictureKind::Heif},
-  };
-  for (const auto& s : kSuffixes)
-    if (EndsWith(fileName, s.suffix)) return s.kind;
-  return TPictureKind::Jpeg;
-}
-
 void KeepReadStorageOnThisThread() { ReadStorage(); }
+
+void DecodePictureFile(const std::string& fileName, const TShowLoadOptions& options,
+                       TBitmap& picture, TBitmap& spare) {
+  Load(fileName, options, picture, spare, 0);
+}
 
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
                      TBitmap& spare, uint64_t maxPixels) {

@@ -1,12 +1,9 @@
 // Loading a picture file the show's way, for the show window, the picture
-// preparer and the frame tool alike: the decoder is chosen by the name's
-// suffix, the picture turned upright by the orientation it carries, and
-// transparent pixels laid over the show's background colour.
-//
-// Suffixes, without regard to case: ".bmp" the bitmap loader; ".png",
-// ".webp", ".gif", ".tif"/".tiff", ".heic"/".heif"/".avif" their decoders;
-// every other name the JPEG decoder, so a PNG named ".jpg" still fails in
-// the JPEG decoder's words.
+// preparer and the frame tool alike: the decoder is chosen by the file's
+// signature, or else by the name's suffix (see PictureKind.h), the picture
+// turned upright by the orientation it carries, and transparent pixels laid
+// over the show's background colour. A file that does not start like the
+// kind it is read as fails from its first bytes, never read whole.
 //
 // Nothing here touches state beyond its arguments: loads may run on any
 // thread, each with bitmaps of its own.
@@ -16,10 +13,8 @@
 
 #include "Bitmap.h"
 #include "Color.h"
+#include "PictureKind.h"
 #include "platform/os/Errors.h"
-
-enum class TPictureKind { Bitmap, Jpeg, Png, Webp, Gif, Tiff, Heif };
-TPictureKind PictureKindOf(const std::string& fileName);
 
 struct TShowLoadOptions {
   TColor Background = clBlack;  // under transparent pixels
@@ -43,6 +38,11 @@ class EPictureGivenUp : public EUnreadablePicture {
 // promises more (the preparer's limit for kinds it cannot measure itself).
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,
                      TBitmap& spare, uint64_t maxPixels = 0);
+
+// The same load with the decoder's words alone, for callers that name the
+// file themselves.
+void DecodePictureFile(const std::string& fileName, const TShowLoadOptions& options,
+                       TBitmap& picture, TBitmap& spare);
 
 // Makes this thread's kept file storage now. A thread's first thread-local
 // object waits for the dynamic loader's lock, which the program holds while

@@ -1,7 +1,8 @@
 // PNG through libspng. Rows are decoded one at a time as R, G, B, A bytes
 // straight into the picture's row, then turned into pixels there while the row
 // is in the cache. Interlaced files deliver each row in several passes, so
-// their rows are turned once the last pass is in. libspng converts palettes,
+// their rows are turned once the last pass is in. A file too small for the
+// rows its header claims is refused before anything is allocated. libspng converts palettes,
 // grey, transparency chunks and 16-bit samples to 8-bit RGBA itself.
 #include <spng.h>
 
@@ -18,6 +19,16 @@ constexpr const char* kKind = "PNG";
 // read in place and never counts.
 constexpr size_t kMaxChunkBytes = size_t{8} << 20;
 constexpr size_t kMaxChunkCache = size_t{16} << 20;
+// Deflate's best: a 258-byte match in two bits.
+constexpr uint64_t kMostDeflateRatio = 1032;
+
+// The least file that can hold the rows: each row's filter byte and samples,
+// deflated at the best ratio there is (an interlaced picture needs more).
+uint64_t LeastBytes(const spng_ihdr& ihdr) {
+  static constexpr uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t bits = uint64_t{ihdr.width} * kChannels[ihdr.color_type % 7] * ihdr.bit_depth;
+  return uint64_t{ihdr.height} * (1 + (bits + 7) / 8) / kMostDeflateRatio;
+}
 
 struct ContextFree {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
@@ -43,6 +54,7 @@ class TPngDecoder final : public TPictureDecoder {
     spng_ihdr ihdr{};
     Check(spng_get_ihdr(c, &ihdr));
     decoder::CheckSize(kKind, ihdr.width, ihdr.height);
+    decoder::CheckData(kKind, ihdr.width, ihdr.height, size, LeastBytes(ihdr));
     interlaced_ = ihdr.interlace_method != 0;
     // Without an alpha channel or a transparency chunk every pixel is opaque.
     spng_trns trns{};

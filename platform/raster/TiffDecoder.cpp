@@ -25,6 +25,31 @@ constexpr tmsize_t kMaxSingleAlloc = tmsize_t{256} << 20;
 // Rows turned into pixels at a time, rounded up to whole strips.
 constexpr uint32_t kBandRows = 64;
 
+// The least file that can hold the samples of the first page, by the best
+// ratio of its compression: stored bytes as they are, PackBits a 2-byte run
+// for 128, LZW a 9-bit code for at most 4096 bytes, deflate a 258-byte match
+// in 2 bits. Other compressions (fax, JPEG, ZSTD, LZMA) have no floor here: 0.
+uint64_t LeastBytes(TIFF* t, uint64_t w, uint64_t h) {
+  uint16_t compression = COMPRESSION_NONE, samples = 1, bits = 1;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  const uint64_t raw = h * ((w * samples * bits + 7) / 8);
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return raw;
+    case COMPRESSION_PACKBITS:
+      return raw / 64;
+    case COMPRESSION_LZW:
+      return raw * 9 / (8 * 4096);
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+      return raw / 1032;
+    default:
+      return 0;
+  }
+}
+
 struct Memory {
   const uint8_t* data;
   toff_t size;
@@ -84,6 +109,7 @@ class TTiffDecoder final : public TPictureDecoder {
     TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &h);
     decoder::CheckSize(kKind, w, h);
+    decoder::CheckData(kKind, w, h, size, LeastBytes(tif_.get(), w, h));
     char why[1024] = "";
     if (!TIFFRGBAImageOK(tif_.get(), why)) decoder::Fail(kKind, why);
     uint16_t orientation = ORIENTATION_TOPLEFT;

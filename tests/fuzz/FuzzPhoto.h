@@ -10,6 +10,7 @@
 #include "platform/os/Errors.h"
 #include "platform/raster/Orientation.h"
 #include "platform/raster/PictureDecoder.h"
+#include "platform/raster/PictureKind.h"
 
 namespace fuzz {
 
@@ -20,6 +21,9 @@ constexpr int64_t kMaxPhotoPixels = int64_t{1} << 22;
 inline int DecodePhoto(std::unique_ptr<TPictureDecoder> (*make)(), const char* kind,
                        const uint8_t* data, size_t size, bool follow = true) {
   const std::string prefix = std::string(kind) + " error: ";
+  // The loader's look at the first bytes, on bytes of every length.
+  const TPictureKind signature = PictureKindOfSignature(data, size);
+  FUZZ_CHECK(signature == TPictureKind::Unknown || StartsLike(signature, data, size));
   auto d = make();
   TPictureHeader h;
   try {

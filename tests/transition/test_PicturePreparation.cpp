@@ -170,6 +170,41 @@ TEST_F(PrepareTest, LoadPictureFile) {
   EXPECT_EQ(image.Width(), 40);
 }
 
+// A picture file under the name of another kind is read as its own kind
+// where the name sends it to a reader that decodes; a name that gives no
+// bitmap (".jpeg") or no reader (".png") keeps what the surface loader does.
+TEST_F(PrepareTest, LoadPictureFileReadsAMislabelledFileAsItsOwnKind) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(File("png-as.jpg")), "PNG"));
+  ASSERT_TRUE(picture.save(QString::fromStdString(File("jpeg-as.bmp")), "JPG"));
+  ASSERT_TRUE(picture.save(QString::fromStdString(File("jpeg-as.jpeg")), "JPG"));
+  ASSERT_TRUE(picture.save(QString::fromStdString(File("png.png")), "PNG"));
+  for (const char* name : {"png-as.jpg", "jpeg-as.bmp"}) {
+    TImage image;
+    image.SetAutoSize(true);
+    form->LoadPictureFile(image, File(name));
+    ASSERT_NE(image.Picture.Bitmap(), nullptr) << name;
+    EXPECT_EQ(image.Width(), 40) << name;
+    const TPixel p = image.Picture.Bitmap()->Pixel(20, 15);
+    // Blue, as near as a JPEG keeps it.
+    EXPECT_LE(p >> 16 & 0xFFu, 4u) << name;
+    EXPECT_LE(p >> 8 & 0xFFu, 4u) << name;
+    EXPECT_GE(p & 0xFFu, 0xFBu) << name;
+  }
+  TImage image;
+  image.SetAutoSize(true);
+  form->LoadPictureFile(image, File("jpeg-as.jpeg"));
+  EXPECT_FALSE(image.Picture.Empty());
+  EXPECT_EQ(image.Picture.Bitmap(), nullptr);
+  try {
+    form->LoadPictureFile(image, File("png.png"));
+    ADD_FAILURE() << "a .png name has no reader here";
+  } catch (const EKorvani& e) {
+    EXPECT_STREQ(e.what(), "Unknown picture file extension (.png)");
+  }
+}
+
 // A graphic that holds no bitmap, as an icon or a metafile would.
 class TNoBitmapGraphic : public TGraphic {
  public:

@@ -19,6 +19,7 @@
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/raster/PictureKind.h"
 #include "platform/raster/PictureLoader.h"
 #include "platform/raster/SmoothScale.h"
 #include "platform/ui/qt/QtSupport.h"
@@ -35,13 +36,6 @@ TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
 }
 
 bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
-std::string ExtensionOf(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of('/');
-  const size_t dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return fileName.substr(dot + 1);
-}
 
 }  // namespace
 
@@ -146,12 +140,11 @@ constexpr uint64_t kSpareFromPixels = uint64_t{1} << 23;
 }  // namespace
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-  const std::string ext = ExtensionOf(fileName);
-  const std::string kind = LowerCase(ext);
+  const TPictureKind kind = PictureKindOfName(fileName, TNameRule::Surface);
   // Each loader works on a graphic of its own, so a failure leaves this
   // picture as it was.
   std::unique_ptr<TGraphic> loaded;
-  if (kind == "bmp") {
+  if (kind == TPictureKind::Bitmap) {
     TBitmap b;
     ReadBmpFile(fileName, b, std::move(spare_));
     const uint64_t pixels = uint64_t(b.Width()) * uint64_t(b.Height());
@@ -165,14 +158,14 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     Changed();
     return;
   }
-  if (kind == "jpg" || kind == "jpeg") {
+  if (kind == TPictureKind::Jpeg) {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromFile(fileName);
     loaded = std::move(jpeg);
-  } else if (kind == "ico" || kind == "emf" || kind == "wmf") {
+  } else if (kind == TPictureKind::NoBitmap) {
     loaded = std::make_unique<TNoBitmapGraphic>();
   } else {
-    throw EKorvani("Unknown picture file extension (." + ext + ")");
+    throw EKorvani("Unknown picture file extension (." + std::string(ExtensionOf(fileName)) + ")");
   }
   Assign(std::move(loaded));
 }

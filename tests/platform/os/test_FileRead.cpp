@@ -1,5 +1,5 @@
-// Whole-file reads: the size cap holds to the byte, and what is no regular
-// file is refused without being read.
+// Whole-file and first-bytes reads: the size cap holds to the byte, and what
+// is no regular file is refused without being read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +31,16 @@ TEST(FileRead, RespectsItsSizeCapAndRefusesWhatIsNoRegularFile) {
   EXPECT_FALSE(ReadRegularFile(fifo, out));
   EXPECT_FALSE(ReadRegularFile(dir, out));
   EXPECT_FALSE(ReadRegularFile(dir + "/missing", out));
+  // The first bytes alone, on the same terms, with the whole file's size.
+  uint64_t size = 0;
+  EXPECT_TRUE(ReadFileHead(path, 4, out, &size));
+  EXPECT_EQ(out, std::vector<uint8_t>(4, 7));
+  EXPECT_EQ(size, 10u);
+  EXPECT_TRUE(ReadFileHead(path, 32, out));
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_FALSE(ReadFileHead(path, 4, out, &size, 9));
+  EXPECT_FALSE(ReadFileHead(fifo, 4, out));
+  EXPECT_FALSE(ReadFileHead(dir, 4, out));
   std::filesystem::remove_all(dir);
 }
 

@@ -319,8 +319,11 @@ TEST_F(JpegFiles, TheHeaderIsHeldToThePixelCap) {
                   " pixels is more than the 268435456 pixels a picture may have");
     EXPECT_EQ(j.Width(), 16);
   }
-  // Exactly at the cap the header is accepted (only a decode would allocate).
-  EXPECT_EQ(LoadError(j, Write(WithSize(f, 16384, 16384))), "no error");
+  // Exactly at the cap the header is accepted (only a decode would allocate),
+  // in a file large enough to hold a bit for each of its blocks.
+  Bytes atCap = WithSize(f, 16384, 16384);
+  atCap.resize(atCap.size() + (1 << 20), 0);
+  EXPECT_EQ(LoadError(j, Write(atCap)), "no error");
   EXPECT_EQ(j.Width(), 16384);
 }
 

@@ -148,18 +148,23 @@ TEST_F(JpegHostile, HeadersAtAndPastThePixelCap) {
     int w, h;
     bool loads;
     bool decode;
+    size_t padding;  // bytes after the end of the picture, so the file is large enough
   } cases[] = {
-      {"65500 x 65500", 65500, 65500, false, false},
-      {"16385 x 16384", 16385, 16384, false, false},
-      {"65500 x 4099", 65500, 4099, false, false},
-      {"65501 x 16", 65501, 16, false, false},  // past libjpeg's own limit of a side
-      {"16384 x 16384", 16384, 16384, true, true},
-      {"65500 x 4098", 65500, 4098, true, false},
+      {"65500 x 65500", 65500, 65500, false, false, 0},
+      {"16385 x 16384", 16385, 16384, false, false, 0},
+      {"65500 x 4099", 65500, 4099, false, false, 0},
+      {"65501 x 16", 65501, 16, false, false, 0},  // past libjpeg's own limit of a side
+      {"16384 x 16384", 16384, 16384, true, true, 1 << 20},
+      {"65500 x 4098", 65500, 4098, true, false, 1 << 20},
+      // A few hundred bytes cannot hold a bit for each block of the frame.
+      {"16384 x 16384 in a small file", 16384, 16384, false, false, 0},
   };
   Tally tally{"pixel cap"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome o = Run(Claiming(small, c.w, c.h), c.decode ? TBitmap::MaxPixels : 0);
+    Bytes file = Claiming(small, c.w, c.h);
+    file.resize(file.size() + c.padding, 0);
+    const Outcome o = Run(file, c.decode ? TBitmap::MaxPixels : 0);
     tally.Add(o);
     std::printf(
         "  %-14s %s in %.1f ms%s, peak memory +%ld MB\n", c.what,
@@ -170,8 +175,11 @@ TEST_F(JpegHostile, HeadersAtAndPastThePixelCap) {
     EXPECT_TRUE(o.defined);
     EXPECT_EQ(o.loadError.empty(), c.loads) << o.loadError;
     if (!c.loads) {
-      // libjpeg's own refusal past 65500, or ours at the cap with the size.
-      const std::string code = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
+      // libjpeg's own refusal past 65500, ours at the cap with the size, or
+      // ours for a file too small for its frame.
+      const std::string code =
+          "JPEG error #" +
+          std::to_string(c.w <= 16384 && c.h <= 16384 ? JERR_INPUT_EOF : JERR_IMAGE_TOO_BIG);
       EXPECT_TRUE(o.loadError == code || o.loadError.rfind(code + ": ", 0) == 0) << o.loadError;
       EXPECT_LT(o.peakKb, 50 * 1024) << "a refused header allocated memory";
     }

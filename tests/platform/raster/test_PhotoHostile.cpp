@@ -16,6 +16,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/raster/PictureDecoder.h"
+#include "platform/raster/PictureLoader.h"
 #include "support/Fixtures.h"
 #include "support/PhotoTools.h"
 
@@ -507,6 +508,72 @@ TEST(PhotoHostile, PixelCapIsExactInEveryHeaderCheck) {
     const std::string over = headerError(c.decoder, c.make(w, h));
     EXPECT_EQ(over.rfind(std::string(c.kind) + " error: ", 0), 0u)
         << w << " x " << h << ": " << over;
+  }
+}
+
+// Through the show's loader, a file of a few hundred bytes claiming the cap's
+// own size, and a huge sparse file of no kind: each fails or shows within
+// 100 MB, and none is read whole or has its picture's storage faulted in
+// before its data has been looked at.
+TEST(PhotoHostile, SmallFilesClaimingTheCapCostLittleMemory) {
+  photo::TempDir dir;
+  ASSERT_TRUE(photo::Sh("cd '" + dir.Path() +
+                        "' && convert -size 64x48 gradient:red-blue -depth 8 in.png"
+                        " && convert in.png base.jpg && convert in.png -interlace JPEG prog.jpg"
+                        " && heif-enc -q 50 in.png -o a.heic >/dev/null"
+                        " && avifenc -s 10 in.png a.avif >/dev/null"
+                        " && truncate -s 300M sparse.png"));
+  const auto write = [&dir](const std::string& name, const Bytes& f) {
+    std::FILE* out = std::fopen((dir / name).c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return name;
+  };
+  // The frame header of a JPEG made to claim w x h.
+  const auto jpegClaiming = [](Bytes f, uint32_t w, uint32_t h) {
+    for (size_t at = 2; at + 9 < f.size(); ++at)
+      if (f[at] == 0xFF && (f[at + 1] == 0xC0 || f[at + 1] == 0xC2)) {
+        f[at + 5] = static_cast<uint8_t>(h >> 8), f[at + 6] = static_cast<uint8_t>(h);
+        f[at + 7] = static_cast<uint8_t>(w >> 8), f[at + 8] = static_cast<uint8_t>(w);
+        break;
+      }
+    return f;
+  };
+  Bytes png = PngStart(16384, 16384);
+  PngChunk(png, "IDAT", Stored(Bytes(1000, 0)));
+  PngChunk(png, "IEND", {});
+  const Bytes gif = {'G',  'I', 'F',  '8', '9',  'a',  0,    0x40, 0,    0x40, 0x80, 0,
+                     0,    0,   0,    0,   255,  255,  0x2C, 0,    0,    0,    0,    0,
+                     0x40, 0,   0x40, 0,   0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const std::string files[] = {
+      write("a.png", png),
+      write("a.gif", gif),
+      write("a.tif", TinyTiff(16384, 16384, 0)),
+      write("base-claiming.jpg", jpegClaiming(photo::ReadAll(dir / "base.jpg"), 16384, 16384)),
+      write("prog-claiming.jpg", jpegClaiming(photo::ReadAll(dir / "prog.jpg"), 16384, 16384)),
+      write("claiming.heic", ClaimingIspe(photo::ReadAll(dir / "a.heic"), 16384, 16384)),
+      write("claiming.avif", ClaimingIspe(photo::ReadAll(dir / "a.avif"), 16384, 16384)),
+      "sparse.png",
+  };
+  for (const std::string& name : files) {
+    TBitmap picture, spare;
+    const long before = fixtures::StatusKb("VmRSS:");
+    fixtures::ResetPeak();
+    std::string error;
+    try {
+      LoadShowPicture(dir / name, TShowLoadOptions{}, picture, spare);
+    } catch (const EKorvani& e) {
+      error = e.what();
+    }
+    const long growthKb = fixtures::StatusKb("VmHWM:") - before;
+    std::printf("  %-18s %s, peak memory +%ld MB\n", name.c_str(),
+                error.empty() ? "shown" : error.c_str(), growthKb / 1024);
+    if (!error.empty()) {
+      EXPECT_NE(error.find(" error"), std::string::npos) << name << ": " << error;
+    }
+#ifndef KORVANI_ASAN
+    EXPECT_LT(growthKb, 100 * 1024) << name;
+#endif
   }
 }
 

@@ -18,35 +18,139 @@ namespace {
 
 constexpr TPixel kOld = 0xFF010203u;
 
-TEST(PictureLoader, TheSuffixChoosesTheDecoderWithoutRegardToCase) {
+TEST(PictureLoader, EachNameRuleChoosesItsReaderWithoutRegardToCase) {
+  using K = TPictureKind;
   const struct {
     const char* name;
-    TPictureKind kind;
+    K show, surface, background;
   } kTable[] = {
-      {"a.bmp", TPictureKind::Bitmap},   {"A.BMP", TPictureKind::Bitmap},
-      {"a.png", TPictureKind::Png},      {"a.PnG", TPictureKind::Png},
-      {"a.webp", TPictureKind::Webp},    {"a.gif", TPictureKind::Gif},
-      {"a.tif", TPictureKind::Tiff},     {"a.TIFF", TPictureKind::Tiff},
-      {"a.heic", TPictureKind::Heif},    {"a.HEIF", TPictureKind::Heif},
-      {"a.avif", TPictureKind::Heif},    {"a.jpg", TPictureKind::Jpeg},
-      {"a.jpeg", TPictureKind::Jpeg},    {"a", TPictureKind::Jpeg},
-      {"a.png.txt", TPictureKind::Jpeg}, {"a.bmp.jpg", TPictureKind::Jpeg},
-      {"png", TPictureKind::Jpeg},       {"dir.png/a", TPictureKind::Jpeg},
+      {"a.bmp", K::Bitmap, K::Bitmap, K::Bitmap},
+      {"A.BMP", K::Bitmap, K::Bitmap, K::Bitmap},
+      {"a.png", K::Png, K::Unknown, K::Unknown},
+      {"a.PnG", K::Png, K::Unknown, K::Unknown},
+      {"a.webp", K::Webp, K::Unknown, K::Unknown},
+      {"a.gif", K::Gif, K::Unknown, K::Unknown},
+      {"a.tif", K::Tiff, K::Unknown, K::Unknown},
+      {"a.TIFF", K::Tiff, K::Unknown, K::Unknown},
+      {"a.heic", K::Heif, K::Unknown, K::Unknown},
+      {"a.HEIF", K::Heif, K::Unknown, K::Unknown},
+      {"a.avif", K::Heif, K::Unknown, K::Unknown},
+      {"a.jpg", K::Jpeg, K::Jpeg, K::Jpeg},
+      {"a.JPG", K::Jpeg, K::Jpeg, K::Jpeg},
+      {"a.jpeg", K::Jpeg, K::Jpeg, K::NoBitmap},
+      {"a.ico", K::Jpeg, K::NoBitmap, K::NoBitmap},
+      {"a.WMF", K::Jpeg, K::NoBitmap, K::NoBitmap},
+      {"a", K::Jpeg, K::Unknown, K::Unknown},
+      {"a.png.txt", K::Jpeg, K::Unknown, K::Unknown},
+      {"a.bmp.jpg", K::Jpeg, K::Jpeg, K::Jpeg},
+      {"a.jpg.bmp", K::Bitmap, K::Bitmap, K::Jpeg},
+      {"png", K::Jpeg, K::Unknown, K::Unknown},
+      {"dir.png/a", K::Jpeg, K::Unknown, K::Unknown},
+      {"dir.jpg/a.bmp", K::Bitmap, K::Bitmap, K::Jpeg},
   };
-  for (const auto& row : kTable) EXPECT_EQ(PictureKindOf(row.name), row.kind) << row.name;
+  for (const auto& row : kTable) {
+    EXPECT_EQ(PictureKindOf(row.name), row.show) << row.name;
+    EXPECT_EQ(PictureKindOfName(row.name, TNameRule::Surface), row.surface) << row.name;
+    EXPECT_EQ(PictureKindOfName(row.name, TNameRule::Background), row.background) << row.name;
+  }
+}
+
+TEST(PictureLoader, SignaturesOfTheKindsReadOverruleTheNameThatSendsToADecoder) {
+  using K = TPictureKind;
+  const struct {
+    std::string head;
+    K kind;
+  } kHeads[] = {
+      {"\x89PNG\r\n\x1A\n....", K::Png},
+      {"\xFF\xD8\xFF\xE0", K::Jpeg},
+      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), K::Webp},
+      {"GIF89a", K::Gif},
+      {"GIF87a", K::Gif},
+      {std::string("II*\0", 4), K::Tiff},
+      {std::string("MM\0*", 4), K::Tiff},
+      {std::string("\0\0\0\x18"
+                   "ftypheic\0\0\0\0mif1heic",
+                   24),
+       K::Heif},
+      {std::string("\0\0\0\x1C"
+                   "ftypmif1\0\0\0\0mif1avifmiaf",
+                   28),
+       K::Heif},
+      {"BM\x36\0", K::Bitmap},
+      // Not ours: a video's brand, a bare JPEG start, text, a cut signature.
+      {std::string("\0\0\0\x18"
+                   "ftypisom\0\0\0\0isomiso2",
+                   24),
+       K::Unknown},
+      {"\xFF\xD8\0", K::Unknown},
+      {"not a picture", K::Unknown},
+      {"\x89PNG", K::Unknown},
+      {"", K::Unknown},
+  };
+  for (const auto& h : kHeads) {
+    const auto* p = reinterpret_cast<const uint8_t*>(h.head.data());
+    EXPECT_EQ(PictureKindOfSignature(p, h.head.size()), h.kind) << h.head;
+    // A name that sends the file to a decoder gives way to the signature;
+    // one that sends it to no decoder (an icon, an unknown extension) does not.
+    const K jpegByName = PictureKindToRead(K::Jpeg, p, h.head.size());
+    EXPECT_EQ(jpegByName, h.kind == K::Unknown ? K::Jpeg : h.kind) << h.head;
+    EXPECT_EQ(PictureKindToRead(K::NoBitmap, p, h.head.size()), K::NoBitmap) << h.head;
+    EXPECT_EQ(PictureKindToRead(K::Unknown, p, h.head.size()), K::Unknown) << h.head;
+  }
+}
+
+TEST(PictureLoader, AFileOfOneKindUnderTheNameOfAnotherShowsAsItsOwnKind) {
+  photo::TempDir dir;
+  const std::string src = dir / "src.png";
+  ASSERT_TRUE(
+      photo::Sh("cd '" + dir.Path() +
+                "' && convert -size 37x23 gradient:red-blue -depth 8 src.png"
+                " && convert src.png -quality 95 src.jpg && cwebp -quiet -lossless"
+                " src.png -o src.webp && convert src.png src.gif && convert src.png"
+                " src.tif && convert src.png -type TrueColor BMP3:src.bmp && heif-enc -q 90 src.png"
+                " -o src.heic >/dev/null"));
+  const struct {
+    const char* source;
+    const char* savedAs;
+  } kCases[] = {
+      {"src.png", "photo.jpg"}, {"src.jpg", "photo.png"},  {"src.webp", "photo.jpg"},
+      {"src.gif", "photo.JPG"}, {"src.tif", "photo.gif"},  {"src.jpg", "photo.bmp"},
+      {"src.bmp", "photo.jpg"}, {"src.heic", "photo.jpg"}, {"src.png", "photo.heic"},
+      {"src.jpg", "photo"},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = std::string(c.source) + " saved as " + c.savedAs;
+    ASSERT_TRUE(photo::Sh("cp '" + (dir / c.source) + "' '" + (dir / c.savedAs) + "'"));
+    TBitmap own, mislabelled, spare;
+    try {
+      LoadShowPicture(dir / c.source, TShowLoadOptions{}, own, spare);
+      LoadShowPicture(dir / c.savedAs, TShowLoadOptions{}, mislabelled, spare);
+    } catch (const EKorvani& e) {
+      ADD_FAILURE() << what << ": " << e.what();
+      continue;
+    }
+    ASSERT_EQ(mislabelled.Width(), 37) << what;
+    ASSERT_EQ(mislabelled.Height(), 23) << what;
+    bool same = true;
+    for (int32_t y = 0; y < 23; ++y)
+      for (int32_t x = 0; x < 37; ++x) same = same && own.Pixel(x, y) == mislabelled.Pixel(x, y);
+    EXPECT_TRUE(same) << what;
+  }
 }
 
 TEST(PictureLoader, FailuresNameTheFileAndKeepThePreviousPicture) {
   photo::TempDir dir;
   ASSERT_TRUE(photo::Sh("convert -size 8x6 gradient:red-blue '" + (dir / "good.png") + "'"));
-  ASSERT_TRUE(photo::Sh("cp '" + (dir / "good.png") + "' '" + (dir / "png-named.jpg") + "'"));
+  ASSERT_TRUE(photo::Sh("printf 'not a picture' > '" + (dir / "text.jpg") + "'"));
+  ASSERT_TRUE(photo::Sh("printf 'BM, but no bitmap' > '" + (dir / "text.png") + "'"));
   ASSERT_TRUE(photo::Sh("head -c 60 '" + (dir / "good.png") + "' > '" + (dir / "cut.png") + "'"));
   ASSERT_TRUE(photo::Sh("printf 'not a picture' > '" + (dir / "text.webp") + "'"));
   const struct {
     std::string file;
     const char* start;  // of the message, which then names the file
   } kCases[] = {
-      {dir / "png-named.jpg", "JPEG error #53"},  // as the show has always said
+      {dir / "text.jpg", "JPEG error #53"},  // as the show has always said
+      {dir / "text.png", "Bitmap image is not valid"},
       {dir / "cut.png", "PNG error: "},
       {dir / "text.webp", "WebP error: "},
       {dir / "missing.tif", "TIFF error: the file cannot be read"},
