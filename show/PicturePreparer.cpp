@@ -118,8 +118,13 @@ uint64_t AvailableBytes() {
 // beside the shown one would crowd out the rest of the system.
 constexpr uint64_t kSpareCapPixels = uint64_t{1} << 26;
 
-bool Same(const TShowLoadOptions& a, const TShowLoadOptions& b) {
-  return a.Background == b.Background && a.FollowOrientation == b.FollowOrientation;
+bool Same(const TShowLoadOptions& a, const TShowLoadOptions& b) { return a == b; }
+
+// A prepared picture serves a load made with other options when it differs
+// only in not being fitted yet: the load step fits it.
+bool Serves(const TShowLoadOptions& made, const TShowLoadOptions& asked) {
+  return made == asked || (made.FitWidth == 0 && made.Background == asked.Background &&
+                           made.FollowOrientation == asked.FollowOrientation);
 }
 
 uint64_t SpareLimit(uint64_t fixed) {
@@ -174,7 +179,7 @@ void TPicturePreparer::Want(const std::string& next, const std::string& previous
     // storage to the next one.
     for (TSlot& s : slots_) {
       if (!s.Path.empty() &&
-          ((s.Path != next && s.Path != previous) || !Same(s.Options, options))) {
+          ((s.Path != next && s.Path != previous) || !Serves(s.Options, options))) {
         Recycle(std::move(s.Picture));
         s.Path.clear();
       }
@@ -242,7 +247,7 @@ void TPicturePreparer::Work() {
     lock.lock();
     running_.clear();
     int into = -1;
-    if (ok && Same(options, options_)) {
+    if (ok && Serves(options, options_)) {
       for (int d = 0; d < 2 && into < 0; ++d)
         if (wanted_[d] == path && slots_[d].Path.empty()) into = d;
     }
@@ -261,7 +266,7 @@ std::optional<TBitmap> TPicturePreparer::Take(const std::string& path,
   std::unique_lock lock(mutex_);
   for (;;) {
     for (TSlot& s : slots_) {
-      if (s.Path != path || !Same(s.Options, options)) continue;
+      if (s.Path != path || !Serves(s.Options, options)) continue;
       TSlot got = std::move(s);
       s = TSlot{};
       lock.unlock();
@@ -286,7 +291,7 @@ std::optional<TBitmap> TPicturePreparer::Take(const std::string& path,
       int dir = 0;
       return JobFor(dir) && wanted_[dir] == path;
     }();
-    if (path.empty() || !Same(options, options_) || (running_ != path && !next))
+    if (path.empty() || !Serves(options_, options) || (running_ != path && !next))
       return std::nullopt;
     done_.wait(lock);
   }

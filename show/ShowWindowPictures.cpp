@@ -8,6 +8,7 @@
 #include "settings/RunMode.h"
 #include "show/PicturePreparer.h"
 #include "show/ShowWindow.h"
+#include "transition/TransitionWindow.h"
 
 void TForm1::ReadPictureList() {
   Cycle.ReadList();
@@ -42,6 +43,24 @@ void TForm1::TreeTimerTimer() {
 
 // ---------------------------------------------------------------- picture loading
 
+namespace {
+
+// How the next load is made: over the background, upright or not, and, when
+// fitting, at the size the picture is composed at, mirrored or not. The
+// screen is the transition window's (read once), or the one it will read.
+TShowLoadOptions NextLoadOptions(const TForm1& f) {
+  TShowLoadOptions o{f.BackgroundColor, f.FollowOrientation};
+  if (f.pumStretchToScreen->Checked()) {
+    o.FitWidth = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
+    o.FitHeight = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();
+    o.Smooth = f.SmoothScaling;
+    o.Mirrored = f.pumSpiegelen->Checked() && !f.MirrorState;
+  }
+  return o;
+}
+
+}  // namespace
+
 void TForm1::LoadCurrentPicture() {
   const std::string path = Cycle.PathOf(PictureNumber);
   if (path.empty() || !FileExists(path)) {
@@ -51,15 +70,17 @@ void TForm1::LoadCurrentPicture() {
   }
   // The decoder by the name's suffix, upright, over the background; a JPEG
   // decodes into the old picture's storage, as it always has.
-  const TShowLoadOptions options{BackgroundColor, FollowOrientation};
+  const TShowLoadOptions options = NextLoadOptions(*this);
   std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
   HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
     if (!ready) return LoadShowPicture(path, options, picture, spare);
     // This very file, loaded the same way on the preparer's thread: the
-    // storage given up goes to the next preparation.
+    // storage given up goes to the next preparation. One made before the
+    // screen was known is brought to the composed size here.
     preparer_->GiveStorage(std::move(picture));
     preparer_->GiveStorage(std::move(spare));
     picture = std::move(*ready);
+    FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
   });
   MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
   if (MirrorState) MirrorPicture();
@@ -80,5 +101,5 @@ void TForm1::PrepareAround() {
   // transition calls this again when it ends.
   if (!preparer_ || closeDone_ || TransitionRunning) return;
   const auto [next, previous] = Cycle.Neighbours(PictureNumber);
-  preparer_->Want(next, previous, TShowLoadOptions{BackgroundColor, FollowOrientation});
+  preparer_->Want(next, previous, NextLoadOptions(*this));
 }

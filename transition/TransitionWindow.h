@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/raster/Fit.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Timer.h"
@@ -59,18 +60,8 @@ constexpr TEffectFamily EffectFamily(uint16_t effect) {
 
 // Placement arithmetic of the composing, without a canvas. Rounding is to the
 // nearest integer with halves to the even neighbour (the default rounding
-// mode of std::nearbyint).
-
-// Where a picture scaled to the screen with its aspect kept lands.
-inline TRect FitPlacement(int32_t screenW, int32_t screenH, int32_t picW, int32_t picH) {
-  const double scale =
-      std::min(static_cast<double>(screenW) / picW, static_cast<double>(screenH) / picH);
-  const auto w = static_cast<int32_t>(std::nearbyint(scale * picW));
-  const auto h = static_cast<int32_t>(std::nearbyint(scale * picH));
-  const int32_t left = (screenW - w) / 2;
-  const int32_t top = (screenH - h) / 2;
-  return TRect{left, top, left + w, top + h};
-}
+// mode of std::nearbyint). The fitted picture's is FitPlacement
+// (platform/raster/Fit.h).
 
 // An unscaled picture: the screen part it covers and the central part of the
 // picture copied there, one to one. Halves by integer division.

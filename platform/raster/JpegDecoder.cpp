@@ -120,7 +120,7 @@ void CmykRowToPixels(const JSAMPLE* src, TPixel* dst, JDIMENSION width, bool inv
 // data, but neither transforms nor colours them, and the rows after come out
 // as in a decode of the whole. Returns 0 or the message code.
 int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-               JDIMENSION height, JDIMENSION first, JDIMENSION last) {
+               JDIMENSION height, JDIMENSION first, JDIMENSION last, int eighths) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   jpeg_progress_mgr progress;
@@ -137,7 +137,11 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width != width || cinfo.image_height != height) {
+  // Scaled in the inverse transform itself: fewer pixels made, not fewer thrown away.
+  cinfo.scale_num = static_cast<unsigned>(eighths);
+  cinfo.scale_denom = 8;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (cinfo.output_width != width || cinfo.output_height != height) {
     cinfo.err->msg_code = JERR_IMAGE_TOO_BIG;  // cannot happen: the bytes are immutable
     cinfo.err->error_exit(reinterpret_cast<j_common_ptr>(&cinfo));
   }
@@ -196,14 +200,14 @@ constexpr uint64_t kBandedFromPixels = uint64_t{4} << 20;
 constexpr JDIMENSION kMinBandRows = 256;
 
 int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-              JDIMENSION height, bool singleScan) {
+              JDIMENSION height, bool singleScan, int eighths = 8) {
   if (uint64_t{width} * height < kBandedFromPixels || !singleScan || TJPEGImage::DecodeBands == 1)
-    return DecodeRows(data, size, bits, stride, width, height, 0, height);
+    return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
   const JDIMENSION threads = static_cast<JDIMENSION>(BandThreads());
   const JDIMENSION wanted =
       TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : threads;
   const JDIMENSION bands = std::min({kMaxBands, wanted, threads, height / kMinBandRows});
-  if (bands < 2) return DecodeRows(data, size, bits, stride, width, height, 0, height);
+  if (bands < 2) return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
   // A band reads all the data above it, at some kEntropyShare of a whole
   // decode's cost, and transforms only its own rows: the upper bands are
   // taller, so that every band takes about as long.
@@ -218,10 +222,10 @@ int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDI
   }
   int codes[kMaxBands] = {};
   const bool banded = RunInBands(bands, [&](size_t b) {
-    codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1]);
+    codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1], eighths);
   });
   // The threads busy with another picture: this one whole.
-  if (!banded) return DecodeRows(data, size, bits, stride, width, height, 0, height);
+  if (!banded) return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
   for (JDIMENSION b = 0; b < bands; ++b)
     if (codes[b] != 0) return codes[b];
   return 0;
@@ -270,14 +274,25 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
     dst.SetSize(0, 0);
     return;
   }
-  dst.SetSizeUninitialized(
-      width_, height_, decoder::FirstTouchFor(uint64_t(width_) * uint64_t(height_), data_->size()));
+  const int32_t w = DecodedWidth(), h = DecodedHeight();
+  dst.SetSizeUninitialized(w, h, decoder::FirstTouchFor(uint64_t(w) * uint64_t(h), data_->size()));
   const int code =
-      DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(width_),
-                static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_), singleScan_);
+      DecodeAll(data_->data(), data_->size(), dst.Bits(), static_cast<size_t>(w),
+                static_cast<JDIMENSION>(w), static_cast<JDIMENSION>(h), singleScan_, scaleEighths_);
   if (code != 0) {
     dst.Fill(kWhite);
     Fail(code);
+  }
+}
+
+void TJPEGImage::ScaleToAtLeast(int32_t w, int32_t h) {
+  scaleEighths_ = 8;
+  while (scaleEighths_ > 1) {
+    --scaleEighths_;
+    if (DecodedWidth() < w || DecodedHeight() < h) {
+      ++scaleEighths_;
+      break;
+    }
   }
 }
 
@@ -325,5 +340,6 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   copy->width_ = width_;
   copy->height_ = height_;
   copy->singleScan_ = singleScan_;
+  copy->scaleEighths_ = scaleEighths_;
   return copy;
 }

@@ -31,6 +31,11 @@ class TJPEGImage : public TGraphic {
   std::unique_ptr<TGraphic> Clone() const override;
   // Decodes straight into dst's rows; a decode that fails leaves it white.
   void DecodeInto(TBitmap& dst) override;
+  // Has DecodeInto decode at the smallest of libjpeg's sizes (1/8 to 8/8 of
+  // the picture's) that is at least w x h; the full size when none is smaller.
+  void ScaleToAtLeast(int32_t w, int32_t h);
+  int32_t DecodedWidth() const { return Scaled(width_); }
+  int32_t DecodedHeight() const { return Scaled(height_); }
 
   // Not a libjpeg code: the number reported for a file of too many scans.
   static constexpr int TooManyScansError = 1001;
@@ -45,4 +50,9 @@ class TJPEGImage : public TGraphic {
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool singleScan_ = false;  // one scan: large pictures decode in bands
+  int scaleEighths_ = 8;     // DecodeInto's size, in eighths of the picture's
+  // libjpeg's rounding of a scaled side: up.
+  int32_t Scaled(int32_t side) const {
+    return static_cast<int32_t>((int64_t{side} * scaleEighths_ + 7) / 8);
+  }
 };

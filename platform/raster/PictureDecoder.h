@@ -46,6 +46,11 @@ class TPictureDecoder {
   // Decodes into dst, which the caller has sized to the header's Width x
   // Height; writes every pixel or throws EKorvani.
   virtual void Decode(TBitmap& dst) = 0;
+  // Asks, after ReadHeader, for a decode of just w x h (no larger than the
+  // header's size, in the stored orientation) where the format can scale
+  // while it decodes; Decode then takes a dst of that size. False where it
+  // cannot: Decode takes the header's size.
+  virtual bool ScaleTo(int32_t /*w*/, int32_t /*h*/) { return false; }
 };
 
 // The decoders, one per file of this folder.

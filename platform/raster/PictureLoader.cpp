@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "BmpReader.h"
+#include "Copy.h"
+#include "Fit.h"
 #include "JpegDecoder.h"
 #include "Orientation.h"
 #include "PictureDecoder.h"
 #include "PictureKind.h"
+#include "SmoothScale.h"
 #include "platform/os/FileRead.h"
 #include "platform/os/ScopeExit.h"
 
@@ -46,6 +49,21 @@ std::shared_ptr<std::vector<uint8_t>> ReadStorage() {
   return kept;
 }
 
+// The size a filtered fit shows a picture of upright size w x h at, in the
+// stored orientation (sides swapped back by the orientation still to come);
+// nothing when it is not shown smaller.
+bool ReducedDecode(const TShowLoadOptions& options, int32_t w, int32_t h, bool swapped, int32_t* dw,
+                   int32_t* dh) {
+  if (!options.Smooth || options.FitWidth <= 0 || options.FitHeight <= 0 || w <= 0 || h <= 0)
+    return false;
+  const TRect r = FitPlacement(options.FitWidth, options.FitHeight, w, h);
+  const int32_t fw = r.Right - r.Left, fh = r.Bottom - r.Top;
+  if (fw <= 0 || fh <= 0 || fw >= w || fh >= h) return false;
+  *dw = swapped ? fh : fw;
+  *dh = swapped ? fw : fh;
+  return true;
+}
+
 void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoadOptions& options,
               TBitmap& picture, TBitmap& spare) {
   TJPEGImage jpeg;
@@ -56,12 +74,18 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
     if (const uint8_t* exif = FindJpegExif(bytes->data(), bytes->size(), &n))
       orientation = ExifOrientation(exif, n);
   }
+  const bool swapped = SwapsSides(orientation);
+  const int32_t ownW = swapped ? jpeg.Height() : jpeg.Width();
+  const int32_t ownH = swapped ? jpeg.Width() : jpeg.Height();
+  int32_t dw = 0, dh = 0;
+  if (ReducedDecode(options, ownW, ownH, swapped, &dw, &dh)) jpeg.ScaleToAtLeast(dw, dh);
   try {
     jpeg.DecodeInto(picture);
   } catch (const EKorvani& e) {
     throw EPictureGivenUp(e.what());
   }
   OrientPicture(picture, orientation, spare);
+  FitShowPicture(picture, spare, options, ownW, ownH);
 }
 
 const TDecoderKind& DecoderOf(TPictureKind kind) {
@@ -92,6 +116,7 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
     TBitmap loaded;
     ReadBmpFile(fileName, loaded, std::move(spare));
     spare = std::exchange(picture, std::move(loaded));
+    FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
     return;
   }
   if (readable && !StartsLike(kind, head.data(), head.size())) RefuseByHead(kind, head);
@@ -116,12 +141,21 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
       TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation, maxPixels});
   const uint64_t pixels = uint64_t(header.Width) * uint64_t(header.Height);
   if (maxPixels != 0 && pixels > maxPixels) decoder::Fail(d.name, "larger than this load may take");
-  spare.SetSizeUninitialized(header.Width, header.Height,
-                             decoder::FirstTouchFor(pixels, bytes->size()));
+  const bool turn = options.FollowOrientation && !header.Upright;
+  const bool swapped = turn && SwapsSides(header.Orientation);
+  const int32_t ownW = swapped ? header.Height : header.Width;
+  const int32_t ownH = swapped ? header.Width : header.Height;
+  int32_t dw = 0, dh = 0;
+  if (ReducedDecode(options, ownW, ownH, swapped, &dw, &dh) && dec->ScaleTo(dw, dh))
+    spare.SetSizeUninitialized(dw, dh,
+                               decoder::FirstTouchFor(uint64_t(dw) * uint64_t(dh), bytes->size()));
+  else
+    spare.SetSizeUninitialized(header.Width, header.Height,
+                               decoder::FirstTouchFor(pixels, bytes->size()));
   dec->Decode(spare);
   std::swap(picture, spare);
-  if (options.FollowOrientation && !header.Upright)
-    OrientPicture(picture, header.Orientation, spare);
+  if (turn) OrientPicture(picture, header.Orientation, spare);
+  FitShowPicture(picture, spare, options, ownW, ownH);
 }
 
 }  // namespace
@@ -131,6 +165,28 @@ void KeepReadStorageOnThisThread() { ReadStorage(); }
 void DecodePictureFile(const std::string& fileName, const TShowLoadOptions& options,
                        TBitmap& picture, TBitmap& spare) {
   Load(fileName, options, picture, spare, 0);
+}
+
+void FitShowPicture(TBitmap& picture, TBitmap& spare, const TShowLoadOptions& options, int32_t ownW,
+                    int32_t ownH) {
+  if (options.FitWidth <= 0 || options.FitHeight <= 0 || picture.Empty() || ownW <= 0 || ownH <= 0)
+    return;
+  const TRect r = FitPlacement(options.FitWidth, options.FitHeight, ownW, ownH);
+  const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+  const int32_t pw = picture.Width(), ph = picture.Height();
+  // A side that rounds to nothing shows nothing, at any size.
+  if (w <= 0 || h <= 0 || (w == pw && h == ph)) return;
+  spare.SetSizeUninitialized(w, h);
+  if (options.Smooth) {
+    SmoothScale(spare, TRect{0, 0, w, h}, picture);
+  } else if (options.Mirrored) {
+    // Both edge pairs reversed: no mirror, but the cells counted from the
+    // right, so that mirroring afterwards gives the mirrored picture's fit.
+    CopyRect(spare, TRect{w, 0, 0, h}, picture, TRect{pw, 0, 0, ph});
+  } else {
+    CopyRect(spare, TRect{0, 0, w, h}, picture, TRect{0, 0, pw, ph});
+  }
+  std::swap(picture, spare);
 }
 
 void LoadShowPicture(const std::string& fileName, const TShowLoadOptions& options, TBitmap& picture,

@@ -19,7 +19,25 @@
 struct TShowLoadOptions {
   TColor Background = clBlack;  // under transparent pixels
   bool FollowOrientation = true;
+  // Fitting to a screen of this size (0: shown unscaled): the picture is
+  // held at the size it is composed at (FitPlacement, Fit.h).
+  int32_t FitWidth = 0;
+  int32_t FitHeight = 0;
+  // That fit filtered (SmoothScale.h); a JPEG or WebP larger than shown is
+  // then decoded at a smaller size first.
+  bool Smooth = false;
+  // The picture is mirrored after the load: a nearest-pixel fit then takes
+  // the pixels a fit of the mirrored picture takes.
+  bool Mirrored = false;
+  bool operator==(const TShowLoadOptions&) const = default;
 };
+
+// Brings a picture of (upright) own size ownW x ownH, decoded at that size
+// or smaller, to the size it is composed at; nothing when not fitting or
+// already there. The nearest-pixel fit gives the very pixels the composing's
+// stretch of the whole picture would. `spare` as for LoadShowPicture.
+void FitShowPicture(TBitmap& picture, TBitmap& spare, const TShowLoadOptions& options, int32_t ownW,
+                    int32_t ownH);
 
 // A JPEG whose header read well but whose data failed: the old picture was
 // given up for it, and `picture` holds a white bitmap of the JPEG's size, as

@@ -71,7 +71,21 @@ class TWebpDecoder final : public TPictureDecoder {
     return header;
   }
 
+  // Only a frame that covers the canvas (every still picture): libwebp
+  // scales it while it decodes, averaging the pixels each one covers.
+  bool ScaleTo(int32_t w, int32_t h) override {
+    const int32_t cw = static_cast<int32_t>(WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_WIDTH));
+    const int32_t ch = static_cast<int32_t>(WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_HEIGHT));
+    if (frame_.x_offset != 0 || frame_.y_offset != 0 || frame_.width != cw || frame_.height != ch ||
+        w <= 0 || h <= 0 || w > cw || h > ch)
+      return false;
+    scaledWidth_ = w;
+    scaledHeight_ = h;
+    return true;
+  }
+
   void Decode(TBitmap& dst) override {
+    if (scaledWidth_ > 0) return DecodeScaled(dst);
     const int32_t W = dst.Width(), H = dst.Height();
     const int fx = frame_.x_offset, fy = frame_.y_offset, fw = frame_.width, fh = frame_.height;
     if (fx < 0 || fy < 0 || fw <= 0 || fh <= 0 || fx + fw > W || fy + fh > H)
@@ -90,19 +104,45 @@ class TWebpDecoder final : public TPictureDecoder {
     const VP8StatusCode status = WebPDecode(frame_.fragment.bytes, frame_.fragment.size, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) decoder::Fail(kKind, StatusWords(status));
+    OverBackground(dst, fx, fy, fw, fh);
+  }
+
+ private:
+  void DecodeScaled(TBitmap& dst) {
+    if (dst.Width() != scaledWidth_ || dst.Height() != scaledHeight_)
+      decoder::Fail(kKind, "the frame lies outside the picture");
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) decoder::Fail(kKind, "library version mismatch");
+    config.options.use_scaling = 1;
+    config.options.scaled_width = scaledWidth_;
+    config.options.scaled_height = scaledHeight_;
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    const size_t stride = static_cast<size_t>(scaledWidth_) * sizeof(TPixel);
+    config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(dst.Bits());
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = stride * static_cast<size_t>(scaledHeight_);
+    const VP8StatusCode status = WebPDecode(frame_.fragment.bytes, frame_.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) decoder::Fail(kKind, StatusWords(status));
+    OverBackground(dst, 0, 0, scaledWidth_, scaledHeight_);
+  }
+
+  // The decoded frame's w x h pixels at (x, y) laid over the background.
+  void OverBackground(TBitmap& dst, int x, int y, int w, int h) const {
     // A lossless frame carries alpha whatever its header's hint says.
     WebPBitstreamFeatures features;
     const bool lossless =
         WebPGetFeatures(frame_.fragment.bytes, frame_.fragment.size, &features) == VP8_STATUS_OK &&
         features.format == 2;
-    if (frame_.has_alpha || lossless) {
-      for (int y = 0; y < fh; ++y)
-        decoder::BgraRowToPixels(dst.Scanline(fy + y) + fx, static_cast<size_t>(fw), background_);
-    }
+    if (!frame_.has_alpha && !lossless) return;
+    for (int r = 0; r < h; ++r)
+      decoder::BgraRowToPixels(dst.Scanline(y + r) + x, static_cast<size_t>(w), background_);
   }
 
- private:
   std::unique_ptr<WebPDemuxer, DemuxDelete> demux_;
+  int32_t scaledWidth_ = 0;  // ScaleTo's size; 0: the header's
+  int32_t scaledHeight_ = 0;
   WebPIterator frame_{};
   bool haveFrame_ = false;
   TPixel background_ = 0;

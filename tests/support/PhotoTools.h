@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,21 @@ inline int MaxDifference(const TBitmap& b, const std::vector<uint8_t>& rgb) {
                 p & 0xFFFFFF, rgb[at * 3], rgb[at * 3 + 1], rgb[at * 3 + 2]);
   }
   return worst;
+}
+
+// The peak signal-to-noise ratio of the bitmap against RGB bytes, in dB
+// (0 when their sizes differ, 99 when they are equal).
+inline double Psnr(const TBitmap& b, const std::vector<uint8_t>& rgb) {
+  const size_t n = static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height());
+  if (rgb.size() != n * 3 || n == 0) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TPixel p = b.Bits()[i];
+    const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+    for (int c = 0; c < 3; ++c) sum += double(got[c] - rgb[i * 3 + c]) * (got[c] - rgb[i * 3 + c]);
+  }
+  const double mse = sum / double(n * 3);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace photo

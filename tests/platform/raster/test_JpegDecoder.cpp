@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -359,6 +361,25 @@ TEST_F(JpegFiles, FilesOfMoreThanAHundredScansAreRefused) {
 // gives, whatever the sampling, with restart markers and arithmetic coding,
 // and for a file cut or damaged inside its data. Progressive files are never
 // banded; one is here to show it decodes the same either way.
+// The file cut after that share of its data, or with bytes of its data
+// changed all through.
+Bytes CutOrDamaged(Bytes f, int cutPercent, bool damaged) {
+  const size_t data = FindMarker(f, 0xDA);
+  if (cutPercent > 0) f.resize(data + (f.size() - data) * size_t(cutPercent) / 100);
+  if (damaged)
+    for (size_t at = data + 5000; at < f.size() - 2; at += (f.size() - data) / 7) f[at] ^= 0x5A;
+  return f;
+}
+
+// Quality 90 with the luma sampled h x v times the chroma.
+Encoding Sampled(int h, int v) {
+  Encoding e;
+  e.quality = 90;
+  e.lumaH = h;
+  e.lumaV = v;
+  return e;
+}
+
 TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
   struct BandCase {
     const char* name;
@@ -366,45 +387,34 @@ TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
     int cutPercent;  // 0: whole
     bool damaged;
   };
-  auto sampled = [](int h, int v) {
-    Encoding e;
-    e.quality = 90;
-    e.lumaH = h;
-    e.lumaV = v;
-    return e;
-  };
-  Encoding restarts = sampled(2, 2);
+  Encoding restarts = Sampled(2, 2);
   restarts.restartRows = 3;
-  Encoding arithmetic = sampled(2, 1);
+  Encoding arithmetic = Sampled(2, 1);
   arithmetic.arithmetic = true;
   Encoding grey;
   grey.input = JCS_GRAYSCALE;
-  Encoding progressive = sampled(2, 2);
+  Encoding progressive = Sampled(2, 2);
   progressive.progressive = true;
   const BandCase cases[] = {
-      {"4:2:0", sampled(2, 2), 0, false},
-      {"4:2:2", sampled(2, 1), 0, false},
-      {"4:4:0", sampled(1, 2), 0, false},
-      {"4:4:4", sampled(1, 1), 0, false},
+      {"4:2:0", Sampled(2, 2), 0, false},
+      {"4:2:2", Sampled(2, 1), 0, false},
+      {"4:4:0", Sampled(1, 2), 0, false},
+      {"4:4:4", Sampled(1, 1), 0, false},
       {"grey", grey, 0, false},
       {"restart markers", restarts, 0, false},
       {"arithmetic", arithmetic, 0, false},
-      {"cut at 60 %", sampled(2, 2), 60, false},
-      {"damaged", sampled(2, 2), 0, true},
+      {"cut at 60 %", Sampled(2, 2), 60, false},
+      {"damaged", Sampled(2, 2), 0, true},
       {"progressive", progressive, 0, false},
   };
   const int w = 2048, h = 2104;  // over the banding size, with a last band not of whole blocks
   for (const BandCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes f = fixtures::EncodeJpeg(w, h, c.enc, [](int x, int y, int k) {
+    const Bytes f = fixtures::EncodeJpeg(w, h, c.enc, [](int x, int y, int k) {
       return (x * (k + 3) + y * (5 - k) + ((x * y) >> 7)) & 0xFF;
     });
-    const size_t data = FindMarker(f, 0xDA);
-    if (c.cutPercent > 0) f.resize(data + (f.size() - data) * size_t(c.cutPercent) / 100);
-    if (c.damaged)
-      for (size_t at = data + 5000; at < f.size() - 2; at += (f.size() - data) / 7) f[at] ^= 0x5A;
     TJPEGImage j;
-    j.LoadFromFile(Write(f));
+    j.LoadFromFile(Write(CutOrDamaged(f, c.cutPercent, c.damaged)));
     TBitmap whole, banded;
     TJPEGImage::DecodeBands = 1;
     const std::string wholeError = DecodeError(j, whole);
@@ -419,5 +429,86 @@ TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
       if (std::memcmp(banded.Scanline(y), whole.Scanline(y), size_t(w) * sizeof(TPixel)) != 0)
         firstDiff = y;
     EXPECT_EQ(firstDiff, -1) << "first row that differs";
+  }
+}
+
+namespace {
+
+// Mean difference of every channel between a scaled decode and the whole
+// decode averaged over the cells each scaled pixel covers.
+double MeanDiffFromBoxAverage(const TBitmap& scaled, const TBitmap& whole) {
+  const int sw = scaled.Width(), sh = scaled.Height();
+  double sum = 0;
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const int x0 = x * whole.Width() / sw, x1 = std::max(x0 + 1, (x + 1) * whole.Width() / sw);
+      const int y0 = y * whole.Height() / sh, y1 = std::max(y0 + 1, (y + 1) * whole.Height() / sh);
+      for (int c = 0; c < 24; c += 8) {
+        double box = 0;
+        for (int yy = y0; yy < y1; ++yy)
+          for (int xx = x0; xx < x1; ++xx) box += (whole.Pixel(xx, yy) >> c) & 0xFF;
+        box /= (x1 - x0) * (y1 - y0);
+        sum += std::abs(box - double((scaled.Pixel(x, y) >> c) & 0xFF));
+      }
+    }
+  return sum / (3.0 * sw * sh);
+}
+
+}  // namespace
+
+// A decode scaled by libjpeg (in eighths) of every subsampling: the smallest
+// size at least the one asked for, close to the whole decode averaged down,
+// the same in bands as whole, and a cut or damaged file behaves as at full
+// size (what decoded is shown; the same error).
+TEST_F(JpegFiles, ScaledDecodesOfEverySubsampling) {
+  Encoding grey;
+  grey.input = JCS_GRAYSCALE;
+  const struct {
+    const char* name;
+    Encoding enc;
+    int cutPercent;
+    bool damaged;
+  } cases[] = {
+      {"4:4:4", Sampled(1, 1), 0, false},        {"4:2:2", Sampled(2, 1), 0, false},
+      {"4:2:0", Sampled(2, 2), 0, false},        {"grey", grey, 0, false},
+      {"cut at 60 %", Sampled(2, 2), 60, false}, {"damaged", Sampled(2, 2), 0, true},
+  };
+  // Large enough that a decode at 6/8 goes in bands; 3/8 does not.
+  const int w = 4096, h = 2112;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes f = fixtures::EncodeJpeg(w, h, c.enc, [](int x, int y, int k) {
+      return static_cast<int>(128 + 90 * std::sin(x / 41.0 + k) * std::cos(y / 57.0 - k) +
+                              30 * std::sin((x + y) / 9.0));
+    });
+    TJPEGImage j;
+    j.LoadFromFile(Write(CutOrDamaged(f, c.cutPercent, c.damaged)));
+    TBitmap full;
+    TJPEGImage::DecodeBands = 1;
+    const std::string fullError = DecodeError(j, full);
+    for (const int eighths : {6, 3}) {
+      SCOPED_TRACE(eighths);
+      const int sw = (w * eighths + 7) / 8, sh = (h * eighths + 7) / 8;
+      // Asked for one pixel more than the next smaller size gives.
+      j.ScaleToAtLeast((w * (eighths - 1) + 7) / 8 + 1, sh - 3);
+      ASSERT_EQ(j.DecodedWidth(), sw);
+      ASSERT_EQ(j.DecodedHeight(), sh);
+      TBitmap whole, banded;
+      TJPEGImage::DecodeBands = 1;
+      EXPECT_EQ(DecodeError(j, whole), fullError);
+      TJPEGImage::DecodeBands = 4;
+      EXPECT_EQ(DecodeError(j, banded), fullError);
+      TJPEGImage::DecodeBands = 1;
+      ASSERT_EQ(whole.Width(), sw);
+      ASSERT_EQ(whole.Height(), sh);
+      ASSERT_EQ(banded.Width(), sw);
+      EXPECT_EQ(0, std::memcmp(whole.Bits(), banded.Bits(), size_t(sw) * sh * sizeof(TPixel)));
+      if (fullError == "no error" && c.cutPercent == 0) {
+        EXPECT_LE(MeanDiffFromBoxAverage(whole, full), 2.0);
+      }
+    }
+    j.ScaleToAtLeast(w, h);  // back to the full size
+    EXPECT_EQ(j.DecodedWidth(), w);
+    TJPEGImage::DecodeBands = 0;
   }
 }

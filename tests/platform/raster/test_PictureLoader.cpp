@@ -6,11 +6,15 @@
 // neither at all when the show is told not to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/Copy.h"
+#include "platform/raster/Fit.h"
 #include "platform/raster/PictureLoader.h"
+#include "platform/raster/SmoothScale.h"
 #include "support/HeifBoxes.h"
 #include "support/PhotoTools.h"
 
@@ -313,3 +317,84 @@ TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composing of old, read literally: the whole picture at its own size,
+// mirrored when asked, stretched by nearest pixel into its fitted place.
+TBitmap FittedTheOldWay(const std::string& file, int32_t sw, int32_t sh, bool mirrored) {
+  TBitmap own, spare;
+  LoadShowPicture(file, TShowLoadOptions{}, own, spare);
+  if (mirrored)
+    CopyRect(own, TRect{0, 0, own.Width(), own.Height()}, own,
+             TRect{own.Width(), 0, 0, own.Height()});
+  const TRect r = FitPlacement(sw, sh, own.Width(), own.Height());
+  TBitmap out(r.Right - r.Left, r.Bottom - r.Top);
+  CopyRect(out, TRect{0, 0, out.Width(), out.Height()}, own,
+           TRect{0, 0, own.Width(), own.Height()});
+  return out;
+}
+
+}  // namespace
+
+// A load for a fitted show holds the picture at the size it is composed at:
+// by nearest pixel the very pixels of stretching the whole picture (mirrored
+// afterwards or not, on sizes whose cells tie); filtered, a JPEG (turned on
+// its side too) and a WebP decoded smaller first, close to the filtered
+// scale of the whole decode.
+TEST(PictureLoader, FittedLoadsHoldThePictureAtItsComposedSize) {
+  photo::TempDir dir;
+  // Photo-like: soft clouds of colour (a fine pattern tells two good filters
+  // apart more than it tells a good one from a bad one).
+  ASSERT_TRUE(
+      photo::Sh("convert -size 1201x800 -seed 3 plasma:fractal '" + (dir / "src.pam") + "'"));
+  ASSERT_TRUE(photo::Sh(
+      "convert '" + (dir / "src.pam") + "' -alpha off -quality 95 '" + (dir / "a.jpg") +
+      "' && cp '" + (dir / "a.jpg") + "' '" + (dir / "turned.jpg") +
+      "' && exiftool -q -overwrite_original -Orientation#=6 '" + (dir / "turned.jpg") +
+      "' && convert '" + (dir / "src.pam") + "' -alpha off '" + (dir / "a.bmp") + "' && convert '" +
+      (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" + (dir / "a.png") +
+      "' && cwebp -quiet -q 90 '" + (dir / "a.png") + "' -o '" + (dir / "a.webp") + "'"));
+  const struct {
+    int32_t sw, sh;
+  } kScreens[] = {{600, 400}, {1024, 768}, {2400, 1600}, {301, 1000}};
+  for (const char* name : {"a.jpg", "turned.jpg", "a.bmp", "a.webp"}) {
+    for (const auto& s : kScreens) {
+      SCOPED_TRACE(std::string(name) + " on " + std::to_string(s.sw) + "x" + std::to_string(s.sh));
+      for (const bool mirrored : {false, true}) {
+        TShowLoadOptions o;
+        o.FitWidth = s.sw;
+        o.FitHeight = s.sh;
+        o.Mirrored = mirrored;
+        TBitmap got(3, 3), spare;
+        LoadShowPicture(dir / name, o, got, spare);
+        if (mirrored)
+          CopyRect(got, TRect{0, 0, got.Width(), got.Height()}, got,
+                   TRect{got.Width(), 0, 0, got.Height()});
+        const TBitmap expected = FittedTheOldWay(dir / name, s.sw, s.sh, mirrored);
+        ASSERT_EQ(got.Width(), expected.Width());
+        ASSERT_EQ(got.Height(), expected.Height());
+        EXPECT_TRUE(std::equal(got.Bits(), got.Bits() + size_t(got.Width()) * got.Height(),
+                               expected.Bits()))
+            << "mirrored " << mirrored;
+      }
+      TShowLoadOptions smooth;
+      smooth.FitWidth = s.sw;
+      smooth.FitHeight = s.sh;
+      smooth.Smooth = true;
+      TBitmap got, spare, own;
+      LoadShowPicture(dir / name, smooth, got, spare);
+      LoadShowPicture(dir / name, TShowLoadOptions{}, own, spare);
+      const TRect r = FitPlacement(s.sw, s.sh, own.Width(), own.Height());
+      TBitmap expected(r.Right - r.Left, r.Bottom - r.Top);
+      SmoothScale(expected, TRect{0, 0, expected.Width(), expected.Height()}, own);
+      ASSERT_EQ(got.Width(), expected.Width());
+      ASSERT_EQ(got.Height(), expected.Height());
+      std::vector<uint8_t> rgb;
+      for (size_t i = 0; i < size_t(expected.Width()) * expected.Height(); ++i)
+        for (int c = 16; c >= 0; c -= 8) rgb.push_back(uint8_t(expected.Bits()[i] >> c));
+      // The smaller decode's own filter differs a little from ours.
+      EXPECT_GE(photo::Psnr(got, rgb), 38.0);
+    }
+  }
+}

@@ -70,19 +70,6 @@ void WritePpm(const std::string& path, const TBitmap& b) {
   std::fclose(f);
 }
 
-double Psnr(const TBitmap& b, const std::vector<uint8_t>& rgb) {
-  const size_t n = static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height());
-  if (rgb.size() != n * 3) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const TPixel p = b.Bits()[i];
-    const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
-    for (int c = 0; c < 3; ++c) sum += std::pow(got[c] - rgb[i * 3 + c], 2);
-  }
-  const double mse = sum / double(n * 3);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 struct ImageMagickCase {
   const char* name;
   TBitmap (*make)(int32_t, int32_t);
@@ -117,7 +104,7 @@ TEST(SmoothScale, MatchesImageMagicksTriangleFilter) {
     TBitmap out(c.dw, c.dh, 0xFF123456u);
     SmoothScale(out, TRect{0, 0, c.dw, c.dh}, src);
     EXPECT_LE(photo::MaxDifference(out, reference), kImageMagickTolerance);
-    EXPECT_GE(Psnr(out, reference), 45.0);
+    EXPECT_GE(photo::Psnr(out, reference), 45.0);
   }
 }
 
