@@ -252,6 +252,8 @@ case "$case_name" in
     press_up
     kill -KILL "$server_pid"
     wait_exit "$show_pid" 50 || fail "the show outlived its X server"
+    # Status 1, as the toolkit asks, and nothing else (a sanitizer's report).
+    [ "$exit_status" -eq 1 ] || fail "killed X server: the show ended with status $exit_status"
     grep -q '^FotoBlijfTimer=6$' "$ini" || fail "killed X server: the new cycle time is not in the file: $(cat "$ini")"
     # A screen saver with an exit password: the session's end asks nobody.
     start_server screen-saver Xvfb -screen 0 1024x768x24
@@ -292,6 +294,8 @@ case "$case_name" in
         press_up
         if [ "$end" = display ]; then kill -KILL "$server_pid"; else kill -"$end" "$show_pid"; fi
         wait_exit "$show_pid" 50 || fail "$file, $end: the show waited instead of ending"
+        [ "$exit_status" -eq "$([ "$end" = display ] && echo 1 || echo 0)" ] ||
+          fail "$file, $end: the show ended with status $exit_status"
         grep -qF "korvani: Unable to write to $file" "$work/err" ||
           fail "$file, $end: the failed write is not on standard error: $(cat "$work/err")"
         [ "$(md5sum "$file" 2>/dev/null || echo missing)" = "$before" ] || fail "$file, $end: the file changed"

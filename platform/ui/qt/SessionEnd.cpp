@@ -32,6 +32,12 @@ void RunAtExit() {
       std::fprintf(stderr, "korvani: %s\n", e.what());
     } catch (...) {
     }
+    // The toolkit ends the process from inside its event loop, with the
+    // application and its fonts still up: their clean-up was written for an
+    // orderly end and has no display left to work with. What mattered is
+    // written; the process ends here, as the toolkit asked, with status 1.
+    std::fflush(nullptr);
+    _exit(1);
   }
   // A bus thread that never came back would hold up the libraries' own
   // clean-up; what mattered is done.
