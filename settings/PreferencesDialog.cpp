@@ -90,13 +90,9 @@ QPushButton* Button(const char* name, const char* caption, int x, int y, int w, 
 // The places are fixed pixels but the font is the desktop's: a label wraps
 // within its room and, when even that is too little, takes a smaller size, so
 // that it never runs under the control beside it.
-QLabel* Label(const char* name, const char* caption, const QRect& room, QWidget* parent) {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(QString::fromUtf8(name));
-  l->setGeometry(room);
-  l->setWordWrap(true);
-  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QFont font = l->font();
+void FitLabelFont(QLabel* l) {
+  const QRect room = l->geometry();
+  QFont font = l->parentWidget()->font();
   const auto fits = [&] {
     const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
                                                        Qt::AlignLeft | Qt::TextWordWrap, l->text());
@@ -112,6 +108,15 @@ QLabel* Label(const char* name, const char* caption, const QRect& room, QWidget*
     }
   }
   l->setFont(font);
+}
+
+QLabel* Label(const char* name, const char* caption, const QRect& room, QWidget* parent) {
+  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  l->setObjectName(QString::fromUtf8(name));
+  l->setGeometry(room);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FitLabelFont(l);
   return l;
 }
 
@@ -238,24 +243,26 @@ TForm2::TForm2() {
   QWidget::setTabOrder(cbxSpiegelen, cbxFotonaam);
   rgpOverloopEffect->SetTabOrder(cbxFotonaam, edtPassword);
 
-  // Page "Picture".
+  // Page "Picture". The mask has the page's whole width, so that a mask of
+  // every kind the show reads is seen whole; the list's count sits above it.
+  Label2 = Label("Label2", "Mask", QRect(7, 8, 32, 21), tbsFotos);
+  edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
+  edtMask->setObjectName(QStringLiteral("edtMask"));
+  edtMask->setGeometry(42, 8, 358, 21);
   DriveComboBox = new TDriveBox(tbsFotos);
   DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
-  DriveComboBox->setGeometry(7, 9, 145, 22);
+  DriveComboBox->setGeometry(7, 34, 145, 22);
+  lblPictureCount = Label("lblPictureCount", "", QRect(163, 34, 237, 22), tbsFotos);
   FileListBox = new TFileNameList(tbsFotos);
   FileListBox->setObjectName(QStringLiteral("FileListBox"));
-  FileListBox->setGeometry(163, 34, 230, 144);
+  FileListBox->setGeometry(163, 58, 237, 120);
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-  DirectoryListBox->setGeometry(7, 33, 145, 146);
+  DirectoryListBox->setGeometry(7, 58, 145, 120);
   cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
   cbxFollowOrientation =
       CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
-  cbxFollowOrientation->resize(230, 21);  // the file list's width: the caption needs more than 150
-  Label2 = Label("Label2", "Mask", QRect(163, 8, 36, 21), tbsFotos);
-  edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
-  edtMask->setObjectName(QStringLiteral("edtMask"));
-  edtMask->setGeometry(202, 8, 191, 21);
+  cbxFollowOrientation->resize(237, 21);  // the file list's width: the caption needs more than 150
   QWidget::setTabOrder(DriveComboBox, FileListBox);
   QWidget::setTabOrder(FileListBox, DirectoryListBox);
   QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
@@ -297,6 +304,12 @@ TForm2::TForm2() {
   DirectoryListBox->OnChange = [this] { DirectoryListBoxChange(); };
   DirectoryListBox->OnClick = [this] { DirectoryListBoxClick(); };
   QObject::connect(edtMask, &QLineEdit::textChanged, dialog_, on(&TForm2::edtMaskChange));
+  QObject::connect(cbxIncludeSubfolders, &QCheckBox::toggled, dialog_,
+                   on(&TForm2::cbxIncludeSubfoldersClick));
+  FileListBox->OnListed = [this] {
+    lblPictureCount->setText(Q(FileListBox->Summary()));
+    FitLabelFont(lblPictureCount);
+  };
   QObject::connect(edtFotoBlijfTimer, &QLineEdit::textChanged, dialog_,
                    on(&TForm2::edtFotoBlijfTimerChange));
   QObject::connect(edtPassword, &QLineEdit::textChanged, dialog_, on(&TForm2::edtPasswordChange));
@@ -381,7 +394,18 @@ void TForm2::DirectoryListBoxChange() { FileListBox->ApplyFilePath(DirectoryList
 
 void TForm2::DirectoryListBoxClick() {}
 
-void TForm2::edtMaskChange() { FileListBox->SetMask(edtMask->text().toStdString()); }
+void TForm2::edtMaskChange() {
+  FileListBox->SetMask(edtMask->text().toStdString());
+  // A mask longer than the edit can show is there whole in its tip.
+  const QMargins margins = edtMask->textMargins();
+  const int room = edtMask->contentsRect().width() - margins.left() - margins.right() - 4;
+  const bool whole = edtMask->fontMetrics().horizontalAdvance(edtMask->text()) <= room;
+  edtMask->setToolTip(whole ? QString() : edtMask->text());
+}
+
+void TForm2::cbxIncludeSubfoldersClick() {
+  FileListBox->SetIncludeSubfolders(cbxIncludeSubfolders->isChecked());
+}
 
 void TForm2::edtFotoBlijfTimerChange() { CycleSeconds = udnFotoBlijfTimer->Position(); }
 
@@ -407,6 +431,7 @@ void TForm2::LoadSettings() {
   DirectoryListBox->SetDirectory(folder);
 
   edtMask->setText(Q(ReadSetting(ini, kFileFilterKey, kDialog)));
+  edtMask->setCursorPosition(0);  // a long mask shows its start
   cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
   cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
   cbxSmoothScaling->setChecked(ReadOwnKey(ini, kSmoothScaling));

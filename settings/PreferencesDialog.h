@@ -55,8 +55,10 @@ class TForm2 : public TForm {
   TFolderList* DirectoryListBox = nullptr;
   QLabel* Label2 = nullptr;
   QLineEdit* edtMask = nullptr;
-  // Beyond the classic dialog: [Korvani] IncludeSubfolders.
+  // Beyond the classic dialog: [Korvani] IncludeSubfolders, and how many
+  // pictures the show finds there.
   QCheckBox* cbxIncludeSubfolders = nullptr;
+  QLabel* lblPictureCount = nullptr;
   QCheckBox* cbxFollowOrientation = nullptr;
   QWidget* tbsAchtergrond = nullptr;
   QLabel* Label3 = nullptr;
@@ -93,6 +95,7 @@ class TForm2 : public TForm {
   void DirectoryListBoxChange();
   void DirectoryListBoxClick();
   void edtMaskChange();
+  void cbxIncludeSubfoldersClick();
   void edtFotoBlijfTimerChange();
   void edtPasswordChange();
   void btnAchtergrondClick();

@@ -6,12 +6,15 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/FileList.h"
+#include "platform/os/FolderTree.h"
 #include "platform/ui/Forms.h"
 
 class QLineEdit;
@@ -107,20 +110,51 @@ class TFolderList : public QListWidget {
   std::string drive_;
 };
 
-// The file list: names of the folder's files that match the mask; display only.
+// The file list: names of the folder's files that match the mask; display
+// only. With subfolders it shows what the show finds in the whole tree: the
+// first kShownNames paths below the folder, in the show's order, listed on a
+// thread of its own, so that a large tree never holds the dialog up.
 class TFileNameList : public QListWidget {
  public:
   explicit TFileNameList(QWidget* parent);
+  ~TFileNameList() override;  // ends a running tree listing early and waits for it
   void ApplyFilePath(const std::string& path);
   void SetMask(const std::string& mask);
+  void SetIncludeSubfolders(bool on);
   const std::string& Mask() const { return lister_.Mask; }
   const std::string& Directory() const { return lister_.Directory(); }
-  std::vector<std::string> Names() const;
+  // What the list shows: file names, or with subfolders paths below the folder.
+  const std::vector<std::string>& Names() const { return names_; }
+  // The listing in words (PictureCountText), or that the tree is being listed.
+  const std::string& Summary() const { return summary_; }
+  // Runs on the dialog's thread whenever the names or the summary change.
+  std::function<void()> OnListed;
+  // Until a running tree listing is shown; for tests.
+  void WaitForListing();
+  // Runs on the listing's thread before each tree walk; for tests.
+  static std::function<void()> BeforeTreeWalk;
+
+  static constexpr size_t kShownNames = 300;
+  static constexpr const char* kListingText = "Looking for pictures ...";
 
  private:
   void Fill();
+  void StopTreeListing();
+  void ShowTree(uint64_t generation, const TTreeListing& listing);
+  void Listed();
   TFileListBox lister_;
+  bool subfolders_ = false;
+  std::vector<std::string> names_;
+  std::string summary_;
+  std::thread worker_;
+  std::atomic<bool> stop_{false};
+  uint64_t generation_ = 0;
 };
+
+// "5 pictures" in one folder; "632 pictures in 48 folders" in a tree, the
+// folders being those that hold a picture; "at least" before a tree cut
+// short by the show's limits.
+std::string PictureCountText(size_t pictures, size_t folders, bool tree, bool truncated);
 
 // Mount points of real file systems in /proc/self/mounts text, root first,
 // then the others sorted, each once.

@@ -16,10 +16,13 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolButton>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 
@@ -200,12 +203,13 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
       {f.BitBtn1, {240, 256, 75, 25}},
       {f.BitBtn2, {326, 256, 75, 25}},
       {f.PageControl, {3, 2, 413, 239}},
-      {f.DriveComboBox, {7, 9, 145, 22}},
-      {f.DirectoryListBox, {7, 33, 145, 146}},
+      {f.edtMask, {42, 8, 358, 21}},
+      {f.DriveComboBox, {7, 34, 145, 22}},
+      {f.lblPictureCount, {163, 34, 237, 22}},
+      {f.DirectoryListBox, {7, 58, 145, 120}},
+      {f.FileListBox, {163, 58, 237, 120}},
       {f.cbxIncludeSubfolders, {7, 182, 150, 21}},
-      {f.cbxFollowOrientation, {163, 182, 230, 21}},
-      {f.edtMask, {202, 8, 191, 21}},
-      {f.FileListBox, {163, 34, 230, 144}},
+      {f.cbxFollowOrientation, {163, 182, 237, 21}},
       {f.edtPassword, {76, 9, 99, 21}},
       {f.edtFotoBlijfTimer, {104, 67, 41, 21}},
       {f.rgpOverloopEffect, {195, 6, 197, 193}},
@@ -551,6 +555,101 @@ TEST_F(PreferencesTest, TheMaskEditFiltersTheFileList) {
   EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"a.jpg", "b.png"}));
 }
 
+// A long mask shows its start, and the whole of it is in the edit's tip;
+// one the edit shows whole needs no tip.
+TEST_F(PreferencesTest, ALongMaskShowsItsStartAndIsWholeInItsTip) {
+  const std::string every =
+      "*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp";
+  for (const std::string& mask : {every + ";" + every, std::string("*.png")}) {
+    WriteFile(ini_, "[SoortOverloop]\r\nFileFilter=" + mask + "\r\n");
+    TForm2& f = Open();
+    EXPECT_EQ(f.edtMask->text().toStdString(), mask);
+    EXPECT_EQ(f.edtMask->cursorPosition(), 0) << mask;
+    EXPECT_EQ(f.edtMask->toolTip().toStdString(), mask.size() > 10 ? mask : "") << mask;
+  }
+}
+
+// With subfolders the list shows what the show finds below a folder that
+// holds only folders: paths below it in the show's order, hidden folders and
+// other kinds left out, and how many pictures in how many folders.
+TEST_F(PreferencesTest, WithSubfoldersTheListShowsWhatTheShowFinds) {
+  const std::string root = dir_ + "/Photos";
+  for (const char* folder : {"/2024/Sea", "/2024/Hills/deep", "/2023", "/.cache"})
+    fs::create_directories(root + folder);
+  for (const char* file : {"/2024/Sea/b.jpg", "/2024/Sea/A.JPG", "/2024/Hills/deep/c.png",
+                           "/2023/d.jpg", "/2023/notes.txt", "/.cache/e.jpg"})
+    WriteFile(root + file, "");
+  WriteFile(ini_, "[Fotos]\r\nf0=" + root + "\r\n[SoortOverloop]\r\nFileFilter=*.jpg;*.png\r\n");
+  TForm2& f = Open();
+  EXPECT_TRUE(f.FileListBox->Names().empty()) << "the folder itself holds no picture";
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "0 pictures");
+  f.cbxIncludeSubfolders->click();
+  f.FileListBox->WaitForListing();
+  EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"2023/d.jpg", "2024/Hills/deep/c.png",
+                                                              "2024/Sea/A.JPG", "2024/Sea/b.jpg"}));
+  EXPECT_EQ(f.FileListBox->count(), 4);
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "4 pictures in 3 folders");
+  // A mask typed meanwhile lists the tree again.
+  f.edtMask->setText("*.png");
+  f.FileListBox->WaitForListing();
+  EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"2024/Hills/deep/c.png"});
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "1 picture in 1 folder");
+  Ok();
+  EXPECT_EQ(Read("Korvani", "IncludeSubfolders"), "1");
+  EXPECT_EQ(Read("Fotos", "f0"), root);
+  // Opened again with subfolders on, the tree is listed from the start.
+  TForm2& again = Open();
+  again.FileListBox->WaitForListing();
+  EXPECT_EQ(again.FileListBox->Names(), std::vector<std::string>{"2024/Hills/deep/c.png"});
+  again.cbxIncludeSubfolders->click();
+  EXPECT_TRUE(again.FileListBox->Names().empty());
+  EXPECT_EQ(again.lblPictureCount->text().toStdString(), "0 pictures");
+}
+
+// A tree of more pictures than the list shows: the first ones in the
+// show's order, and the count of them all.
+TEST_F(PreferencesTest, ALargeTreeShowsItsFirstPicturesAndCountsThemAll) {
+  const std::string root = dir_ + "/many";
+  const size_t total = TFileNameList::kShownNames + 20;
+  for (size_t i = 0; i < total; ++i) {
+    const std::string folder = root + (i % 2 ? "/odd" : "/even");
+    fs::create_directories(folder);
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04zu.jpg", i);
+    WriteFile(folder + name, "");
+  }
+  WriteFile(ini_, "[Fotos]\r\nf0=" + root + "\r\n[Korvani]\r\nIncludeSubfolders=1\r\n");
+  TForm2& f = Open();
+  f.FileListBox->WaitForListing();
+  ASSERT_EQ(f.FileListBox->Names().size(), TFileNameList::kShownNames);
+  EXPECT_EQ(f.FileListBox->Names().front(), "even/0000.jpg");
+  EXPECT_EQ(f.FileListBox->Names().back(), "odd/0279.jpg");  // the 160 even ones, then odd
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(),
+            std::to_string(total) + " pictures in 2 folders");
+}
+
+// The tree is walked off the dialog's thread: while a walk is held up, the
+// dialog goes on and says it is looking; the pictures come once it ends.
+TEST_F(PreferencesTest, TheTreeIsListedOffTheDialogsThread) {
+  const std::string root = dir_ + "/tree";
+  fs::create_directories(root + "/inner");
+  WriteFile(root + "/inner/x.jpg", "");
+  WriteFile(ini_, "[Fotos]\r\nf0=" + root + "\r\n");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  TFileNameList::BeforeTreeWalk = [released] { released.wait_for(std::chrono::seconds(10)); };
+  TForm2& f = Open();
+  f.cbxIncludeSubfolders->click();
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(), TFileNameList::kListingText);
+  EXPECT_TRUE(f.FileListBox->Names().empty());
+  f.cbxStretchToScreen->click();  // the dialog still answers
+  release.set_value();
+  f.FileListBox->WaitForListing();
+  TFileNameList::BeforeTreeWalk = nullptr;
+  EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"inner/x.jpg"});
+  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "1 picture in 1 folder");
+}
+
 TEST_F(PreferencesTest, ABackgroundFileIsResolvedAndAMissingOneDropped) {
   WritePatternBmp(dir_ + "/bg.bmp", 4, 4);
   WriteFile(ini_, "[Background]\r\nImage=bg.bmp\r\nImagePosition=-1\r\nColor=255\r\n");
@@ -869,6 +968,24 @@ TEST(PreferencesHelpers, ThePathsDriveIsTheLongestMountAbove) {
       {"/media/usb", "/media/usb"},
   };
   for (const auto& c : cases) EXPECT_EQ(DriveOfPath(c.path, drives), c.drive) << c.path;
+}
+
+TEST(PreferencesHelpers, ThePictureCountSaysHowManyInHowManyFolders) {
+  const struct {
+    size_t pictures, folders;
+    bool tree, truncated;
+    const char* text;
+  } cases[] = {
+      {0, 1, false, false, "0 pictures"},
+      {1, 1, false, false, "1 picture"},
+      {5, 1, false, false, "5 pictures"},
+      {0, 0, true, false, "0 pictures in 0 folders"},
+      {1, 1, true, false, "1 picture in 1 folder"},
+      {632, 48, true, false, "632 pictures in 48 folders"},
+      {500000, 3100, true, true, "at least 500000 pictures in 3100 folders"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PictureCountText(c.pictures, c.folders, c.tree, c.truncated), c.text);
 }
 
 TEST(PreferencesHelpers, RoundingGoesHalvesToEven) {

@@ -2,6 +2,7 @@
 // made; the folder list reads the shown folder each time it changes.
 #include "platform/ui/DialogControls.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -306,7 +308,15 @@ void TFolderList::Fill() {
   }
 }
 
-TFileNameList::TFileNameList(QWidget* parent) : QListWidget(parent) {}
+std::function<void()> TFileNameList::BeforeTreeWalk;
+
+TFileNameList::TFileNameList(QWidget* parent) : QListWidget(parent) {
+  // A long path below the folder keeps its file name in view.
+  setTextElideMode(Qt::ElideLeft);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+TFileNameList::~TFileNameList() { StopTreeListing(); }
 
 void TFileNameList::ApplyFilePath(const std::string& path) {
   lister_.ApplyFilePath(path);
@@ -318,9 +328,83 @@ void TFileNameList::SetMask(const std::string& mask) {
   Fill();
 }
 
-std::vector<std::string> TFileNameList::Names() const { return lister_.Items(); }
+void TFileNameList::SetIncludeSubfolders(bool on) {
+  if (on == subfolders_) return;
+  subfolders_ = on;
+  Fill();
+}
+
+void TFileNameList::StopTreeListing() {
+  ++generation_;  // a result already on its way is dropped
+  if (!worker_.joinable()) return;
+  stop_ = true;
+  worker_.join();
+  stop_ = false;
+}
 
 void TFileNameList::Fill() {
+  StopTreeListing();
   clear();
-  for (const auto& name : lister_.Items()) addItem(Q(name));
+  names_.clear();
+  if (!subfolders_) {
+    names_ = lister_.Items();
+    for (const auto& name : names_) addItem(Q(name));
+    summary_ = PictureCountText(names_.size(), 1, false, false);
+    Listed();
+    return;
+  }
+  summary_ = kListingText;
+  Listed();
+  // The walk ends early once stop_ is set: a new folder, mask or the list's
+  // end. Its result is handed to this list's thread, which drops it when a
+  // newer listing has been asked for meanwhile.
+  worker_ = std::thread(
+      [this, generation = generation_, folder = lister_.Directory(), mask = lister_.Mask] {
+        if (BeforeTreeWalk) BeforeTreeWalk();
+        auto listing = std::make_shared<TTreeListing>();
+        listing->List(folder, mask, TTreeLimits{}, &stop_);
+        if (stop_) return;
+        QMetaObject::invokeMethod(
+            this, [this, generation, listing] { ShowTree(generation, *listing); },
+            Qt::QueuedConnection);
+      });
+}
+
+void TFileNameList::ShowTree(uint64_t generation, const TTreeListing& listing) {
+  if (generation != generation_) return;
+  if (worker_.joinable()) worker_.join();  // it has handed over and ends now
+  std::string root = lister_.Directory();
+  if (root.empty() || root.back() != '/') root += '/';
+  size_t folders = 0;
+  for (size_t i = 0; i < listing.Count(); ++i) {
+    const std::string& folder = listing.FolderOf(i);
+    if (i == 0 || &folder != &listing.FolderOf(i - 1)) ++folders;
+    if (names_.size() < kShownNames) {
+      const std::string below =
+          folder.compare(0, root.size(), root) == 0 ? folder.substr(root.size()) : folder;
+      names_.push_back(below + std::string(listing.Name(i)));
+    }
+  }
+  for (const auto& name : names_) addItem(Q(name));
+  summary_ = PictureCountText(listing.Count(), folders, true, listing.Truncated());
+  Listed();
+}
+
+void TFileNameList::WaitForListing() {
+  if (worker_.joinable()) {
+    // Joined here, the handed-over result waits in the queue: show it now.
+    worker_.join();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+}
+
+void TFileNameList::Listed() {
+  if (OnListed) OnListed();
+}
+
+std::string PictureCountText(size_t pictures, size_t folders, bool tree, bool truncated) {
+  std::string text = (truncated ? "at least " : "") + std::to_string(pictures) +
+                     (pictures == 1 ? " picture" : " pictures");
+  if (tree) text += " in " + std::to_string(folders) + (folders == 1 ? " folder" : " folders");
+  return text;
 }
