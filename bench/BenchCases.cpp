@@ -530,4 +530,5 @@ void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOp
   RegisterEffects(table, options);
   RegisterCompose(table, data, options);
   RegisterFolders(table, data, options);
+  RegisterCycle(table, data, options);
 }

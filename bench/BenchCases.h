@@ -26,4 +26,6 @@ void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const st
                             TTimedBody ref);
 // The photo decoders and turning pictures upright (BenchPhotos.cpp).
 void RegisterPhotos(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
+// The random-order automatic step over a large folder (BenchCycle.cpp).
+void RegisterCycle(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
 void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
