@@ -31,4 +31,6 @@ add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 # One file a program: no mingw runtime DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine in a prefix of the build tree's own, quiet; the first start sets it up.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wine wine)

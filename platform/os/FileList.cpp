@@ -216,7 +216,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 std::string Resolve(const std::string& base, const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : Join(base, path);
+  return IsAbsolutePath(path) ? path : Join(base, path);
 }
 
 }  // namespace

@@ -7,3 +7,6 @@
 void* OpenModule(const std::string& path, std::string& error);
 // The named entry of a loaded module, or nullptr.
 void* ModuleEntry(void* module, const char* name);
+// The file of a library of that name and major version as the system names
+// it: "libheif.so.1" here, "libheif.dll" on Windows.
+std::string LibraryFile(const std::string& name, int major);

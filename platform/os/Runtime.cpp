@@ -43,7 +43,7 @@ std::string TidyPath(const std::string& path) {
 }
 
 std::string MakeAbsolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return TidyPath(path);
+  if (IsAbsolutePath(path)) return TidyPath(path);
   std::string base = WorkingFolder();
   if (base.back() != '/') base.push_back('/');
   return TidyPath(base + path);

@@ -34,6 +34,9 @@ bool DirectoryExists(const std::string& path);
 bool IsExecutableFile(const std::string& path);
 // This process's id, as the system numbers processes.
 uint32_t ProcessId();
+// Rooted, not taken from the current folder: "/x" here; "C:/x",
+// "//server/share" or "/x" on Windows.
+bool IsAbsolutePath(const std::string& path);
 // Leading blanks, an optional sign, then decimal or "$"/"0x" hexadecimal
 // digits, within the signed 32-bit range; raises
 // EKorvani("'<text>' is not a valid integer value") otherwise.

@@ -3,9 +3,6 @@
 // checked before anything changes: a refused size leaves the bitmap as it was.
 #include "Bitmap.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "platform/os/PageMemory.h"
 #include "platform/raster/Bands.h"
 
 namespace {
@@ -26,22 +24,6 @@ namespace {
 // which cost more than half again of the time to decode a picture into it.
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLargeFrom = 2 * kHugePage / sizeof(TPixel);  // pixels
-
-// Pages of [p, p + bytes) faulted in on this thread, their contents kept.
-void FaultInHere(void* p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  if (bytes == 0) return;
-  // The advice takes whole pages from a page's start; faulting in the page
-  // p lies in leaves what it holds as it was, whoever owns its start.
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t from = reinterpret_cast<uintptr_t>(p) / page * page;
-  ::madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(p) + bytes - from,
-            MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
 
 // Storage made ahead of its need (KeepStorageFor): the next bitmaps of just
 // that many pixels take it. One of the size being made waits for it: the
@@ -74,13 +56,11 @@ TPixel* TakeKept(size_t pixels) {
 
 TPixel* AllocateFresh(size_t pixels, bool faultIn) {
   const size_t bytes = pixels * sizeof(TPixel);
-  if (pixels < kLargeFrom) return static_cast<TPixel*>(std::malloc(bytes));
+  if (pixels < kLargeFrom) return static_cast<TPixel*>(AllocateBlock(bytes, alignof(TPixel)));
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
+  void* p = AllocateBlock(rounded, kHugePage);
   if (!p) return nullptr;
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only; refused where not offered
-#endif
+  AdviseHugePages(p, rounded);
   // Up to the last page the pixels use, not the rounding after it.
   if (faultIn) FaultIn(p, bytes);
   return static_cast<TPixel*>(p);
@@ -120,7 +100,7 @@ bool FaultIn(void* p, size_t bytes) {
   return RunInBands(bands, [&](size_t b) {
     const size_t from = pages * b / bands * kHugePage;
     const size_t to = std::min(bytes, pages * (b + 1) / bands * kHugePage);
-    if (to > from) FaultInHere(base + from, to - from);
+    if (to > from) FaultInPages(base + from, to - from);
   });
 }
 
@@ -142,8 +122,8 @@ void KeepStorageFor(size_t pixels, int count) {
   const auto faultIn = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
       const size_t at = i % perBlock * kHugePage;
-      FaultInHere(reinterpret_cast<char*>(blocks[i / perBlock]) + at,
-                  std::min(kHugePage, bytes - at));
+      FaultInPages(reinterpret_cast<char*>(blocks[i / perBlock]) + at,
+                   std::min(kHugePage, bytes - at));
     }
   };
   // A huge page at a time on this thread while the band threads are busy,
@@ -194,7 +174,7 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this == &other) return *this;
-  std::free(data_);
+  FreeBlock(data_);
   data_ = std::exchange(other.data_, nullptr);
   capacity_ = std::exchange(other.capacity_, 0);
   width_ = std::exchange(other.width_, 0);
@@ -202,7 +182,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   return *this;
 }
 
-TBitmap::~TBitmap() { std::free(data_); }
+TBitmap::~TBitmap() { FreeBlock(data_); }
 
 void TBitmap::SetSize(int32_t w, int32_t h, TPixel fill) {
   SetSizeUninitialized(w, h);
@@ -226,7 +206,7 @@ void TBitmap::Fill(TPixel p) {
 // is left empty.
 void TBitmap::Reserve(size_t pixels, TFirstTouch touch) {
   if (pixels <= capacity_) return;
-  std::free(std::exchange(data_, nullptr));
+  FreeBlock(std::exchange(data_, nullptr));
   capacity_ = 0;
   width_ = 0;
   height_ = 0;

@@ -7,12 +7,7 @@
 // over only when the whole file has decoded.
 #include "BmpReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,7 +16,7 @@
 
 #include "VectorPaths.h"
 #include "platform/os/Errors.h"
-#include "platform/os/ScopeExit.h"
+#include "platform/os/RegularFile.h"
 
 #if KORVANI_VECTOR
 #include <immintrin.h>
@@ -413,22 +408,6 @@ void Prepare(const uint8_t* head, size_t size, Layout& l) {
   }
 }
 
-// Reads exactly n bytes at `at`; false when the file ends first or fails.
-bool ReadAt(int fd, uint8_t* p, size_t n, uint64_t at) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return false;  // the file shrank since it was measured
-    p += got;
-    n -= static_cast<size_t>(got);
-    at += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
 // Rows are read this many bytes at a time (at least one row), into a buffer
 // that stays in the cache while its rows are expanded into the picture.
 constexpr uint64_t kChunkBytes = 256u << 10;
@@ -457,17 +436,11 @@ void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out) {
 // whole. The checks and the result are those of ReadBmpMemory on the file's
 // bytes.
 void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) Invalid();
-  const TScopeExit closer([fd] { ::close(fd); });
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<uint64_t>(st.st_size) > kMaxPictureFileBytes) {
-    Invalid();
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
+  TRegularFile file;
+  if (!file.Open(fileName) || file.Size() > kMaxPictureFileBytes) Invalid();
+  const size_t size = static_cast<size_t>(file.Size());
   uint8_t head[kHeadBytes];
-  if (!ReadAt(fd, head, std::min(size, kHeadBytes), 0)) Invalid();
+  if (!file.ReadExactly(head, std::min(size, kHeadBytes), 0)) Invalid();
   Layout l;
   Prepare(head, size, l);
   if (l.rle) {
@@ -478,7 +451,7 @@ void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
     } catch (const std::bad_alloc&) {
       Invalid();
     }
-    if (!ReadAt(fd, bytes.data(), size, 0)) Invalid();
+    if (!file.ReadExactly(bytes.data(), size, 0)) Invalid();
     ReadBmpMemory(bytes.data(), bytes.size(), out);
     return;
   }
@@ -497,7 +470,7 @@ void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
     const int32_t n =
         static_cast<int32_t>(std::min<uint64_t>(perChunk, static_cast<uint64_t>(l.rows - first)));
     const uint64_t at = l.offset + static_cast<uint64_t>(first) * l.rowBytes;
-    if (!ReadAt(fd, chunk.get(), static_cast<size_t>(n * l.rowBytes), at)) Invalid();
+    if (!file.ReadExactly(chunk.get(), static_cast<size_t>(n * l.rowBytes), at)) Invalid();
     decoder.Decode(chunk.get(), l.rowBytes, first, n, bmp);
     first += n;
   }

@@ -11,7 +11,6 @@
 // milliseconds of every start to map and set up, and a show of JPEGs never
 // needs them: the program does not link libheif but opens it when the first
 // HEIF or AVIF picture is read. Its header gives the types only.
-#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "PictureDecoder.h"
+#include "platform/os/Module.h"
 
 namespace {
 
@@ -29,9 +29,8 @@ constexpr const char* kKind = "HEIF";
 // is checked on top of it.
 constexpr int kMaxSide = 1 << 16;
 
-// The library's name for the major version of the header built against.
-constexpr const char* kLibrary = "libheif.so.1";
-static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "kLibrary names another major version");
+// The major version of the header built against names the library.
+constexpr int kLibraryMajor = LIBHEIF_NUMERIC_VERSION >> 24;
 
 // The functions the decoder calls, by their names without "heif_".
 // clang-format off
@@ -54,32 +53,28 @@ struct THeifLibrary {
 #undef KORVANI_HEIF_MEMBER
   std::string Missing;  // empty when every function is there
 
-  explicit THeifLibrary(const char* file) {
-    void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  explicit THeifLibrary(const std::string& file) {
+    std::string error;
+    void* lib = OpenModule(file, error);
     if (!lib) {
-      Missing = "libheif is not installed: " + LastError(file);
+      Missing = "libheif is not installed: " + error;
       return;
     }
-#define KORVANI_HEIF_LOOKUP(name)                                     \
-  name = reinterpret_cast<decltype(name)>(dlsym(lib, "heif_" #name)); \
-  if (!name) {                                                        \
-    Missing = "libheif is too old: " + LastError("heif_" #name);      \
-    return;                                                           \
+#define KORVANI_HEIF_LOOKUP(name)                                           \
+  name = reinterpret_cast<decltype(name)>(ModuleEntry(lib, "heif_" #name)); \
+  if (!name) {                                                              \
+    Missing = "libheif is too old: heif_" #name " is missing";              \
+    return;                                                                 \
   }
     KORVANI_HEIF_FUNCTIONS(KORVANI_HEIF_LOOKUP)
 #undef KORVANI_HEIF_LOOKUP
-  }
-
-  static std::string LastError(const char* what) {
-    const char* e = dlerror();
-    return e ? e : what;
   }
 };
 #undef KORVANI_HEIF_FUNCTIONS
 
 // The process's libheif, opened by the first decoder (on whichever thread).
 const THeifLibrary& ProcessLibrary() {
-  static const THeifLibrary library(kLibrary);
+  static const THeifLibrary library(LibraryFile("heif", kLibraryMajor));
   return library;
 }
 

@@ -19,15 +19,13 @@
 #include <vector>
 
 #include "platform/raster/Bitmap.h"
+#include "support/TestFolders.h"
 
 namespace photo {
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/korvani-photo-XXXXXX";
-    if (::mkdtemp(tmpl)) path_ = tmpl;
-  }
+  TempDir() { path_ = MakeTestFolder("korvani-photo"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

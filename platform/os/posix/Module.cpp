@@ -13,3 +13,7 @@ void* OpenModule(const std::string& path, std::string& error) {
 }
 
 void* ModuleEntry(void* module, const char* name) { return dlsym(module, name); }
+
+std::string LibraryFile(const std::string& name, int major) {
+  return "lib" + name + ".so." + std::to_string(major);
+}

@@ -44,3 +44,5 @@ std::string WhyNotReadable(const std::string& path) {
   ::close(fd);
   return regular ? std::string() : "not a regular file";
 }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }

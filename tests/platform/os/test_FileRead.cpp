@@ -1,8 +1,6 @@
 // Whole-file and first-bytes reads: the size cap holds to the byte, and what
 // is no regular file is refused without being read.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,13 +10,13 @@
 #include <vector>
 
 #include "platform/os/FileRead.h"
+#include "support/TestFolders.h"
 
 namespace {
 
 TEST(FileRead, RespectsItsSizeCapAndRefusesWhatIsNoRegularFile) {
-  char tmpl[] = "/tmp/korvani-fileread-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const std::string dir = MakeTestFolder("korvani-fileread");
+  ASSERT_FALSE(dir.empty());
   const std::string path = dir + "/ten";
   std::ofstream(path, std::ios::binary) << std::string(10, '\x07');
   std::vector<uint8_t> out;
@@ -26,8 +24,8 @@ TEST(FileRead, RespectsItsSizeCapAndRefusesWhatIsNoRegularFile) {
   EXPECT_EQ(out, std::vector<uint8_t>(10, 7));
   EXPECT_FALSE(ReadRegularFile(path, out, 9));
   // A FIFO with no writer would block a plain read for ever.
-  const std::string fifo = dir + "/fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo = MakeSpecialFile(dir, "fifo");
+  ASSERT_FALSE(fifo.empty());
   EXPECT_FALSE(ReadRegularFile(fifo, out));
   EXPECT_FALSE(ReadRegularFile(dir, out));
   EXPECT_FALSE(ReadRegularFile(dir + "/missing", out));

@@ -4,13 +4,12 @@
 // the file reader never blocks on a FIFO. Fixtures are written by the small
 // BMP writer below.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -20,6 +19,7 @@
 #include "platform/os/Errors.h"
 #include "platform/raster/BmpReader.h"
 #include "support/Fixtures.h"
+#include "support/TestFolders.h"
 
 namespace {
 
@@ -605,11 +605,13 @@ TEST(BmpReader, FastPathsMatchTheReferenceOnRandomPictures) {
 class BmpFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvani-bmp-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTestFolder("korvani-bmp");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   std::string Write(const std::string& name, const Bytes& f) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)
@@ -637,8 +639,8 @@ TEST_F(BmpFiles, ReadsAFileFromDisk) {
 }
 
 TEST_F(BmpFiles, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
-  const std::string fifo = dir_ + "/pipe.bmp";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo = MakeSpecialFile(dir_, "pipe.bmp");
+  ASSERT_FALSE(fifo.empty());
   EXPECT_EQ(ErrorOf(fifo),
             "Bitmap image is not valid");  // would hang if it were opened for reading
   EXPECT_EQ(ErrorOf(dir_), "Bitmap image is not valid");

@@ -3,13 +3,12 @@
 // limits (pixel cap, scan count) hold; a failure after a good header leaves a
 // white picture; a file cut off inside its data shows what decoded.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/raster/JpegDecoder.h"
 #include "support/Fixtures.h"
 #include "support/JpegSamples.h"
+#include "support/TestFolders.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -104,11 +104,13 @@ std::string Message(int code) { return "JPEG error #" + std::to_string(code); }
 class JpegFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvani-jpeg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTestFolder("korvani-jpeg");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   std::string Write(const Bytes& f, const std::string& name = "p.jpg") {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)
@@ -214,8 +216,8 @@ TEST_F(JpegFiles, CloneDecodesTheSamePicture) {
 TEST_F(JpegFiles, WhatIsNoJpegFailsAtLoadAndKeepsThePreviousPicture) {
   const Bytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0};
-  const std::string fifo = dir_ + "/pipe.jpg";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo = MakeSpecialFile(dir_, "pipe.jpg");
+  ASSERT_FALSE(fifo.empty());
   const struct {
     std::string path;
     std::string message;

@@ -7,7 +7,6 @@
 // the size its header claims, every pixel opaque. Times and memory are
 // printed, not asserted.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "platform/os/Errors.h"
 #include "platform/raster/JpegDecoder.h"
 #include "support/Fixtures.h"
+#include "support/TestFolders.h"
 
 // clang-format off
 #include <cstddef>
@@ -62,9 +62,8 @@ class JpegHostile : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvani-jpeg-hostile-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTestFolder("korvani-jpeg-hostile");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/p.jpg";
   }
   void TearDown() override {

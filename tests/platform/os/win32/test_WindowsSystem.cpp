@@ -1,0 +1,146 @@
+// The os layer on Windows: what files and folders are, paths with "/" and
+// drive letters, names beyond ASCII through the wide calls, a settings write
+// while the file is open for reading, and the running-copy lock.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/FileList.h"
+#include "platform/os/FileRead.h"
+#include "platform/os/FolderAccess.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/InstanceLock.h"
+#include "platform/os/RegularFile.h"
+#include "platform/os/Runtime.h"
+#include "support/TestFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+  std::string path = MakeTestFolder("korvani-win");
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(PathOf(path), ec);
+  }
+  std::string Put(const std::string& name, const std::string& text) const {
+    std::ofstream(PathOf(path + "/" + name), std::ios::binary) << text;
+    return path + "/" + name;
+  }
+};
+
+TEST(WindowsFiles, KindsOfNames) {
+  Folder f;
+  const std::string file = f.Put("a.jpg", "x");
+  fs::create_directory(PathOf(f.path + "/sub"));
+  const struct {
+    std::string path;
+    bool file, folder;
+  } cases[] = {
+      {file, true, false},
+      {f.path + "/sub", false, true},
+      {f.path + "/missing", false, false},
+      {"//./NUL", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(DirectoryExists(c.path), c.folder) << c.path;
+  }
+  // A device opens, but is no regular file to read.
+  TRegularFile device;
+  EXPECT_FALSE(device.Open("//./NUL"));
+  EXPECT_EQ(device.Why(), "not a regular file");
+}
+
+TEST(WindowsFiles, PathsAreAbsoluteByDriveOrShareAndComeBackWithSlashes) {
+  for (const char* p : {"C:/x", "c:\\x", "//server/share/x", "\\\\server\\share", "/x"})
+    EXPECT_TRUE(IsAbsolutePath(p)) << p;
+  for (const char* p : {"x", "C:x", "./x", ""}) EXPECT_FALSE(IsAbsolutePath(p)) << p;
+  EXPECT_EQ(WorkingFolder().find('\\'), std::string::npos);
+  EXPECT_TRUE(IsAbsolutePath(WorkingFolder()));
+  const std::string self = RunningProgramFile();
+  EXPECT_TRUE(IsAbsolutePath(self)) << self;
+  EXPECT_EQ(self.find('\\'), std::string::npos) << self;
+  EXPECT_EQ(LowerCase(self.substr(self.rfind('/') + 1)), "tests_os.exe");
+  Folder f;
+  fs::create_directories(PathOf(f.path + "/sub/deeper"));
+  std::string resolved;
+  ASSERT_TRUE(ResolvedPath(f.path + "/sub/./deeper/..", resolved));
+  EXPECT_EQ(LowerCase(resolved), LowerCase(f.path + "/sub"));
+  EXPECT_FALSE(ResolvedPath(f.path + "/gone", resolved));
+}
+
+// UTF-8 inside, UTF-16 at the system: a name beyond ASCII is listed, read
+// and written as the same bytes.
+TEST(WindowsFiles, NamesBeyondAsciiListReadAndWrite) {
+  Folder f;
+  const std::string folder = f.path + "/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC";  // "été €"
+  fs::create_directory(PathOf(folder));
+  const std::string name = "\xCE\xB1\xCE\xB2\xCE\xB3.jpg";  // "αβγ.jpg"
+  std::ofstream(PathOf(folder + "/" + name), std::ios::binary) << "abc";
+  EXPECT_EQ(ListFolder(folder, "*.jpg"), std::vector<std::string>{name});
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadRegularFile(folder + "/" + name, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+  TIniFile ini(folder + "/korvani.ini");
+  ini.WriteString("Korvani", "Folder", folder);
+  EXPECT_EQ(ini.ReadString("Korvani", "Folder", ""), folder);
+  EXPECT_TRUE(fs::exists(PathOf(folder + "/korvani.ini")));
+}
+
+// A reader holding the file open all along (a scanner, an indexer): the
+// write still lands, in place once the rename has been refused for a while,
+// and leaves no temporary file behind.
+TEST(WindowsFiles, ASettingsWriteReplacesAFileOpenForReading) {
+  Folder f;
+  const std::string path = f.Put("korvani.ini", "[S]\r\nk=old\r\n");
+  TRegularFile reader;
+  ASSERT_TRUE(reader.Open(path));
+  TIniFile(path).WriteString("S", "k", "new");
+  EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), "new");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(PathOf(f.path)))
+    names.push_back(Utf8Of(e.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{"korvani.ini"});
+}
+
+// The lock is a named mutex: another holder of the name (a thread here,
+// standing in for another copy) keeps this process from taking it.
+TEST(WindowsLock, AHolderOfTheNameKeepsOthersOut) {
+  Folder f;
+  SetShowLockFallbackBase(f.path);
+  const std::string lockName = ShowLockPath();
+  const std::wstring name(lockName.begin(), lockName.end());
+  HANDLE taken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([&] {
+    HANDLE m = CreateMutexW(nullptr, TRUE, name.c_str());
+    SetEvent(taken);
+    WaitForSingleObject(release, 10000);
+    ReleaseMutex(m);
+    CloseHandle(m);
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(ShowLockHeldByOther());
+  EXPECT_FALSE(AcquireShowLock());
+  EXPECT_EQ(ShowLockProblem(), "");
+  SetEvent(release);
+  other.join();
+  EXPECT_FALSE(ShowLockHeldByOther());
+  EXPECT_TRUE(AcquireShowLock());
+  EXPECT_TRUE(AcquireShowLock());  // held already
+  EXPECT_FALSE(ShowLockHeldByOther());
+  ReleaseShowLock();
+  CloseHandle(taken);
+  CloseHandle(release);
+  SetShowLockFallbackBase("");
+}
+
+}  // namespace
