@@ -3,9 +3,10 @@
 // show is told not to follow them, and brings deeper samples (10-bit) down to
 // 8 bits. A crop is kept all the same: libheif would drop it with the rest,
 // so for a cropped picture the rotation and mirror are turned back instead,
-// as the rows are copied. It decodes into memory of its own, so the rows are
-// turned into pixels as they are copied into the picture: one pass, as for
-// every kind.
+// as the rows are copied; so is a deep picture's mirror, which libheif cannot
+// apply. The picture is decoded when its header is read: its size is the
+// decoded one. It decodes into memory of its own, so the rows are turned into
+// pixels as they are copied into the picture: one pass, as for every kind.
 //
 // libheif and the codecs it brings (x265, de265, dav1d, aom) cost several
 // milliseconds of every start to map and set up, and a show of JPEGs never
@@ -145,12 +146,30 @@ TTurn Then(TTurn a, TTurn b) {
   return {(b.flip ? b.quarters - a.quarters + 4 : b.quarters + a.quarters) % 4, a.flip != b.flip};
 }
 
-// The orientation that turns the primary item back from what libheif makes
-// of it: its "irot" (anticlockwise quarters) and "imir" (0 top and bottom, 1
-// left and right) properties, applied in the order its "ipma" entry lists
-// them, undone. Normal where the boxes say nothing or cannot be read.
-// `cropped`: it has a clean aperture ("clap") too.
-TOrientation UndoneTransforms(const uint8_t* data, size_t size, bool* cropped) {
+// What undoes `t`: a mirror undoes itself, a plain turn the opposite one.
+TTurn Inverse(TTurn t) { return t.flip ? t : TTurn{(4 - t.quarters) % 4, false}; }
+
+TOrientation AsOrientation(TTurn t) {
+  static constexpr TOrientation kAs[2][4] = {
+      {TOrientation::Normal, TOrientation::Rotate90, TOrientation::Rotate180,
+       TOrientation::Rotate270},
+      {TOrientation::MirrorHorizontal, TOrientation::Transverse, TOrientation::MirrorVertical,
+       TOrientation::Transpose}};
+  return kAs[t.flip][t.quarters];
+}
+
+// The primary item's transforms: its "irot" (anticlockwise quarters) and
+// "imir" (0 top and bottom, 1 left and right) properties, in the order its
+// "ipma" entry lists them, as one turn, and as one without the mirrors.
+struct TTransforms {
+  TTurn All, WithoutMirrors;
+  bool Cropped = false;             // a clean aperture ("clap") too
+  std::vector<size_t> MirrorTypes;  // where each imir box's type lies
+};
+
+// Nothing where the boxes say nothing or cannot be read.
+TTransforms PrimaryTransforms(const uint8_t* data, size_t size) {
+  TTransforms found;
   uint32_t primary = 0;
   bool hasPrimary = false;
   const uint8_t *ipco = nullptr, *ipcoEnd = nullptr, *ipma = nullptr, *ipmaEnd = nullptr;
@@ -168,43 +187,42 @@ TOrientation UndoneTransforms(const uint8_t* data, size_t size, bool* cropped) {
       }
     });
   });
-  if (!hasPrimary || !ipco || !ipma || ipmaEnd - ipma < 8) return TOrientation::Normal;
+  if (!hasPrimary || !ipco || !ipma || ipmaEnd - ipma < 8) return {};
   // Version 0: 16-bit item numbers; flag 1: 2-byte associations (essential
   // bit, 15-bit property number), else 1 byte with a 7-bit number.
   const size_t idSize = ipma[0] == 0 ? 2 : 4, assocSize = (ipma[3] & 1) ? 2 : 1;
   const uint8_t* p = ipma + 8;
   for (uint32_t n = Be32(ipma + 4); n > 0; --n) {
-    if (static_cast<size_t>(ipmaEnd - p) < idSize + 1) return TOrientation::Normal;
+    if (static_cast<size_t>(ipmaEnd - p) < idSize + 1) return {};
     const uint32_t item = idSize == 2 ? uint32_t{p[0]} << 8 | p[1] : Be32(p);
     const size_t count = p[idSize];
     p += idSize + 1;
-    if (static_cast<size_t>(ipmaEnd - p) < count * assocSize) return TOrientation::Normal;
+    if (static_cast<size_t>(ipmaEnd - p) < count * assocSize) return {};
     if (item != primary) {
       p += count * assocSize;
       continue;
     }
-    TTurn done;
     for (size_t i = 0; i < count; ++i, p += assocSize) {
       const uint32_t number = assocSize == 2 ? (uint32_t{p[0]} << 8 | p[1]) & 0x7FFF : p[0] & 0x7Fu;
       // The property boxes are numbered from 1 in ipco's order.
       uint32_t at = 0;
       WalkBoxes(ipco, ipcoEnd, [&](const uint8_t* t, const uint8_t* b, const uint8_t* e) {
         if (++at != number || e - b < 1) return;
-        if (std::memcmp(t, "irot", 4) == 0) done = Then(done, {(4 - (b[0] & 3)) % 4, false});
-        if (std::memcmp(t, "imir", 4) == 0) done = Then(done, {(b[0] & 1) ? 0 : 2, true});
-        if (std::memcmp(t, "clap", 4) == 0) *cropped = true;
+        if (std::memcmp(t, "irot", 4) == 0) {
+          const TTurn turn{(4 - (b[0] & 3)) % 4, false};
+          found.All = Then(found.All, turn);
+          found.WithoutMirrors = Then(found.WithoutMirrors, turn);
+        }
+        if (std::memcmp(t, "imir", 4) == 0) {
+          found.All = Then(found.All, {(b[0] & 1) ? 0 : 2, true});
+          found.MirrorTypes.push_back(static_cast<size_t>(t - data));
+        }
+        if (std::memcmp(t, "clap", 4) == 0) found.Cropped = true;
       });
     }
-    // A mirror undoes itself; a plain turn is undone by the opposite one.
-    const TTurn undo = done.flip ? done : TTurn{(4 - done.quarters) % 4, false};
-    static constexpr TOrientation kAs[2][4] = {
-        {TOrientation::Normal, TOrientation::Rotate90, TOrientation::Rotate180,
-         TOrientation::Rotate270},
-        {TOrientation::MirrorHorizontal, TOrientation::Transverse, TOrientation::MirrorVertical,
-         TOrientation::Transpose}};
-    return kAs[undo.flip][undo.quarters];
+    return found;
   }
-  return TOrientation::Normal;
+  return {};
 }
 
 void Check(const heif_error& e) {
@@ -227,13 +245,8 @@ class THeifDecoder final : public TPictureDecoder {
     if (!heif_.Missing.empty()) decoder::Fail(kKind, heif_.Missing);
     if (MostDerivedTiles(data, size) > kMaxGridTiles)
       decoder::Fail(kKind, "a grid of more than " + std::to_string(kMaxGridTiles) + " tiles");
-    ctx_.reset(heif_.context_alloc());
-    if (!ctx_) decoder::Fail(kKind, "out of memory");
-    heif_.context_set_maximum_image_size_limit(ctx_.get(), kMaxSide);
-    Check(heif_.context_read_from_memory_without_copy(ctx_.get(), data, size, nullptr));
-    heif_image_handle* handle = nullptr;
-    Check(heif_.context_get_primary_image_handle(ctx_.get(), &handle));
-    handle_.reset(handle);
+    Open(data, size);
+    const heif_image_handle* handle = handle_.get();
     // The handle's size is told before anything is decoded, for the cap;
     // it is the upright one (cropped and turned), or should be.
     const int hw = heif_.image_handle_get_width(handle);
@@ -242,16 +255,28 @@ class THeifDecoder final : public TPictureDecoder {
     decoder::CheckSize(kKind, static_cast<uint64_t>(hw), static_cast<uint64_t>(hh));
     if (options.MaxPixels != 0 && uint64_t(hw) * uint64_t(hh) > options.MaxPixels)
       decoder::Fail(kKind, "larger than this load may take");
-    bool cropped = false;
-    undo_ = follow_ ? TOrientation::Normal : UndoneTransforms(data, size, &cropped);
+    const TTransforms transforms = PrimaryTransforms(data, size);
     // Uncropped, the rows as stored are libheif's without the transforms:
     // half the work of turning them there and back.
-    ignore_ = !follow_ && !cropped;
-    if (ignore_) undo_ = TOrientation::Normal;
+    ignore_ = !follow_ && !transforms.Cropped;
+    TTurn applied = ignore_ ? TTurn{} : transforms.All;
     // The size is the decoded picture's: the handle's disagrees with it for
     // files whose transforms come before their size property, a multi-layer
     // picture, or a size box that lies.
-    Decoded();
+    if (const heif_error e = Decoded(); e.code != heif_error_Ok) {
+      // libheif mirrors 8-bit samples only: a deeper picture is decoded with
+      // its mirrors left out (their boxes renamed in a copy of the file,
+      // which libheif then skips), and mirrored here.
+      if (ignore_ || transforms.MirrorTypes.empty()) Check(e);
+      withoutMirrors_.assign(data, data + size);
+      for (size_t at : transforms.MirrorTypes) std::memcpy(&withoutMirrors_[at], "skip", 4);
+      Open(withoutMirrors_.data(), withoutMirrors_.size());
+      Check(Decoded());
+      applied = transforms.WithoutMirrors;
+    }
+    // From what libheif did to what the show wants: the file's transforms,
+    // or its crop alone.
+    undo_ = AsOrientation(Then(Inverse(applied), follow_ ? transforms.All : TTurn{}));
     int w = heif_.image_get_width(image_.get(), heif_channel_interleaved);
     int h = heif_.image_get_height(image_.get(), heif_channel_interleaved);
     if (w <= 0 || h <= 0) decoder::Fail(kKind, "the picture has no pixels");
@@ -265,7 +290,7 @@ class THeifDecoder final : public TPictureDecoder {
   }
 
   void Decode(TBitmap& dst) override {
-    Decoded();
+    Check(Decoded());
     const heif_image* img = image_.get();
     const int uw = heif_.image_get_width(img, heif_channel_interleaved);
     const int uh = heif_.image_get_height(img, heif_channel_interleaved);
@@ -316,27 +341,40 @@ class THeifDecoder final : public TPictureDecoder {
   }
 
  private:
-  void Decoded() {
-    if (image_) return;
+  void Open(const uint8_t* data, size_t size) {
+    handle_.reset();
+    ctx_.reset(heif_.context_alloc());
+    if (!ctx_) decoder::Fail(kKind, "out of memory");
+    heif_.context_set_maximum_image_size_limit(ctx_.get(), kMaxSide);
+    Check(heif_.context_read_from_memory_without_copy(ctx_.get(), data, size, nullptr));
+    heif_image_handle* handle = nullptr;
+    Check(heif_.context_get_primary_image_handle(ctx_.get(), &handle));
+    handle_.reset(handle);
+  }
+
+  heif_error Decoded() {
+    if (image_) return heif_error{heif_error_Ok, heif_suberror_Unspecified, nullptr};
     TOptions opts(heif_.decoding_options_alloc(), {&heif_});
     if (!opts) decoder::Fail(kKind, "out of memory");
     opts->ignore_transformations = ignore_ ? 1 : 0;
     opts->convert_hdr_to_8bit = 1;
     heif_image* img = nullptr;
-    Check(heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                             opts.get()));
+    const heif_error e = heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB,
+                                            heif_chroma_interleaved_RGBA, opts.get());
     image_.reset(img);
+    return e;
   }
 
   const THeifLibrary& heif_;
   std::unique_ptr<THeifLibrary> own_;
+  std::vector<uint8_t> withoutMirrors_;  // the file libheif reads, where it is a copy
   TContext ctx_;
   THandle handle_;
   TImage image_;
   TPixel background_ = 0;
   bool follow_ = true;
   bool ignore_ = false;                       // libheif leaves the transforms out
-  TOrientation undo_ = TOrientation::Normal;  // what turns libheif's rows back
+  TOrientation undo_ = TOrientation::Normal;  // from libheif's rows to the show's
 };
 
 }  // namespace

@@ -76,9 +76,11 @@ inline Box Need(const Bytes& f, size_t from, size_t to, const char* type) {
 
 // The file with `properties` (whole boxes, as Rotation and Mirror give)
 // associated with its primary item, after any it has, in the order given: the
-// order in which a reader applies them. Throws std::runtime_error on a layout
-// it does not handle.
-inline Bytes WithPrimaryProperties(Bytes f, const std::vector<Bytes>& properties) {
+// order in which a reader applies them. With `first`, they go before those it
+// has (its size among them), as some encoders list transforms. Throws
+// std::runtime_error on a layout it does not handle.
+inline Bytes WithPrimaryProperties(Bytes f, const std::vector<Bytes>& properties,
+                                   bool first = false) {
   using namespace detail;
   const Box meta = Need(f, 0, f.size(), "meta");
   const size_t children = meta.body() + 4;  // meta is a full box: version, flags
@@ -119,7 +121,7 @@ inline Bytes WithPrimaryProperties(Bytes f, const std::vector<Bytes>& properties
     const size_t n = static_cast<size_t>(Get(f, at + idSize, 1));
     if (item == primary) {
       assocCountAt = at + idSize;
-      assocAt = assocCountAt + 1 + n * assocSize;
+      assocAt = assocCountAt + 1 + (first ? 0 : n * assocSize);
     }
     at += idSize + 1 + n * assocSize;
   }

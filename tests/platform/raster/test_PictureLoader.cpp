@@ -316,6 +316,91 @@ TEST(PictureLoader, HeifTransformsAsLibheifAppliesThemOrNotAtAll) {
   }
 }
 
+// Transforms libheif's own decode applies where the plain path failed: a
+// 10- or 12-bit AVIF with a mirror (libheif mirrors 8-bit samples only),
+// mirrors with rotations and crops at odd sizes, and a HEIC whose transforms
+// come before its size property. Each shows upright and cropped, or cropped
+// alone with FollowOrientation off.
+TEST(PictureLoader, DeepMirroredAvifAndTransformsBeforeTheSizeShowAsLibheifTurnsThem) {
+  photo::TempDir dir;
+  photo::WriteSource(dir / "src.pam", 37, 23);
+  const std::string src = dir / "src.png";
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "src.pam") + "' -alpha off -depth 8 PNG24:'" + src +
+                        "' && heif-enc -q 90 '" + src + "' -o '" + (dir / "plain.heic") +
+                        "' && heif-convert '" + (dir / "plain.heic") + "' '" + (dir / "heic.png") +
+                        "'"));
+  const heifbox::Bytes plainHeic = photo::ReadAll(dir / "plain.heic");
+  const struct {
+    const char* avifenc;  // or, for a HEIC, empty
+    int depth;
+    std::vector<heifbox::Bytes> before;  // the HEIC's transforms, before its size
+    const char* crop;                    // ImageMagick's, as the clean aperture
+    const char* turn;                    // ImageMagick's, clockwise
+    int width, height;                   // as stored, cropped
+    bool swapsSides;
+  } kCases[] = {
+      {"--imir 0", 10, {}, "", "-flip", 37, 23, false},
+      {"--imir 1", 12, {}, "", "-flop", 37, 23, false},
+      {"--irot 1 --imir 0", 10, {}, "", "-rotate 270 -flip", 37, 23, true},
+      {"--crop 3,1,31,19 --irot 3 --imir 1",
+       10,
+       {},
+       "-crop 31x19+3+1 +repage",
+       "-rotate 90 -flop",
+       31,
+       19,
+       true},
+      {"--crop 1,2,33,19 --irot 2 --imir 0",
+       12,
+       {},
+       "-crop 33x19+1+2 +repage",
+       "-rotate 180 -flip",
+       33,
+       19,
+       false},
+      {"", 8, {heifbox::Rotation(1)}, "", "-rotate 270", 37, 23, true},
+      {"", 8, {heifbox::Rotation(3), heifbox::Mirror(1)}, "", "-rotate 90 -flop", 37, 23, true},
+  };
+  for (const auto& c : kCases) {
+    const bool heic = c.before.size() > 0;
+    const std::string what = heic ? "HEIC, transforms before its size"
+                                  : std::string(c.avifenc) + " at " + std::to_string(c.depth);
+    const std::string file = dir / (heic ? "t.heic" : "t.avif");
+    const std::string stored = heic ? dir / "heic.png" : dir / "avif.png";
+    if (heic) {
+      const heifbox::Bytes edited = heifbox::WithPrimaryProperties(plainHeic, c.before, true);
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(edited.data(), 1, edited.size(), f);
+      std::fclose(f);
+    } else {
+      ASSERT_TRUE(photo::Sh("avifenc -s 10 -d " + std::to_string(c.depth) + " " + c.avifenc + " '" +
+                            src + "' '" + file + "' && avifdec -d 8 '" + file + "' '" + stored +
+                            "'"));
+    }
+    TBitmap turned(2, 2), asStored(2, 2), spare;
+    try {
+      LoadShowPicture(file, TShowLoadOptions{}, turned, spare);
+      LoadShowPicture(file, TShowLoadOptions{clBlack, false}, asStored, spare);
+    } catch (const EKorvani& e) {
+      ADD_FAILURE() << what << ": " << e.what();
+      continue;
+    }
+    EXPECT_EQ(turned.Width(), c.swapsSides ? c.height : c.width) << what;
+    EXPECT_EQ(turned.Height(), c.swapsSides ? c.width : c.height) << what;
+    const int tolerance = heic ? 0 : 4;  // two YUV converters for AVIF
+    EXPECT_LE(photo::MaxDifference(turned, photo::ReferenceRgb(stored, "#000000",
+                                                               c.crop + std::string(" ") + c.turn)),
+              tolerance)
+        << what;
+    EXPECT_EQ(asStored.Width(), c.width) << what;
+    EXPECT_EQ(asStored.Height(), c.height) << what;
+    EXPECT_LE(photo::MaxDifference(asStored, photo::ReferenceRgb(stored, "#000000", c.crop)),
+              tolerance)
+        << what;
+  }
+}
+
 }  // namespace
 
 namespace {
