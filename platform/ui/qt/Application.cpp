@@ -465,6 +465,7 @@ QMessageBox* NewErrorBox() {
   auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Korvani"), QString(),
                               QMessageBox::Ok, parent);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (!parent) BelongToShow(box);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box, &QDialog::finished, [] { g_errorBox.messages.Clear(); });
   return box;

@@ -4,10 +4,12 @@
 // move, key or button on any monitor ends the show. A monitor that comes or
 // goes while the show runs is covered or released.
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -37,6 +39,11 @@ class TCoverSet : public QObject {
     for (auto& c : covers_) Release(c.window);
   }
 
+  bool Holds(const QWindow* w) const {
+    return std::any_of(covers_.begin(), covers_.end(),
+                       [w](const TCover& c) { return c.window && c.window->windowHandle() == w; });
+  }
+
  private:
   struct TCover {
     TRect bounds;
@@ -55,23 +62,32 @@ class TCoverSet : public QObject {
     connect(s, &QScreen::geometryChanged, this, [this] { again_.start(); });
   }
 
+  // Painted black by hand: a window system that hands the program a fresh
+  // buffer at each size (Wayland) would show a cover left to the palette
+  // as clear, the desktop shining through.
+  class TBlackWindow : public QWidget {
+   public:
+    TBlackWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+      setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+  };
+
   static QWidget* MakeCover(const TRect& r) {
-    auto* w =
-        new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    auto* w = new TBlackWindow();
     w->setWindowTitle(QStringLiteral("Korvani cover"));
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setFocusPolicy(Qt::NoFocus);
     w->setMouseTracking(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
     ui_qt::ShowOnMonitor(w, r);
     return w;
   }
 
   void Rebuild() {
-    const std::vector<TRect> wanted = CoverRects(QueryMonitors());
+    const std::vector<TRect> wanted = CoverRects(ui_qt::DisplayMonitors());
     std::vector<TCover> kept;
     for (auto& c : covers_) {
       const bool still =
@@ -101,6 +117,8 @@ class TCoverSet : public QObject {
 std::unique_ptr<TCoverSet> g_covers;
 
 }  // namespace
+
+bool ui_qt::IsCoverWindow(const QWindow* w) { return w && g_covers && g_covers->Holds(w); }
 
 void ui_qt::ShowCoverWindows(bool show) {
   if (show && !g_covers && qApp && !Headless()) g_covers = std::make_unique<TCoverSet>();

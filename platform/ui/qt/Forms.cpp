@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <QtMath>
 #include <algorithm>
 
@@ -202,6 +203,7 @@ void TForm::Show() {
   if (!visible_) {
     ApplyWindowFlags(w, *this);
     if (ownWidget_) w->setGeometry(LogicalRect(bounds));
+    if (!isMain) BelongToShow(w);
   }
   visible_ = true;
   const TRect primary{ScreenLeftPixels(), ScreenTopPixels(),
@@ -214,6 +216,16 @@ void TForm::Show() {
   w->raise();
   w->activateWindow();
   if (isMain && !active_) DoActivate();
+}
+
+void ui_qt::BelongToShow(QWidget* w) {
+  if (!w || !Application || Headless() || HostWindowId() != 0) return;
+  const TForm* main = Application->MainForm();
+  QWidget* owner = main ? main->WidgetIfAny() : nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) owner = modal;
+  if (!owner || owner == w || !owner->isVisible()) return;
+  w->winId();  // its native window exists from here on, flags and all
+  if (QWindow* h = w->windowHandle()) h->setTransientParent(owner->windowHandle());
 }
 
 void TForm::Hide() {

@@ -86,6 +86,7 @@ void TPopupMenu::Popup(int32_t x, int32_t y) {
   QMenu menu;
   TMenuItem* chosen = nullptr;
   FillMenu(menu, Items, chosen);
+  ui_qt::BelongToShow(&menu);
   g_openMenu = &menu;
   const qreal r = ui_qt::DevicePixelRatio();
   menu.exec(QPoint(qRound(x / r), qRound(y / r)));

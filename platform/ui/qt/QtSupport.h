@@ -5,11 +5,14 @@
 #include <QColor>
 #include <QRect>
 #include <Qt>
+#include <vector>
 
 #include "platform/raster/Color.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Monitors.h"
 
 class QWidget;
+class QWindow;
 
 namespace ui_qt {
 
@@ -31,6 +34,16 @@ QRect LogicalRect(const TRect& device);
 void ShowOnMonitor(QWidget* w, const TRect& device);
 // Blanks or shows the pointer over every window of the program.
 void ApplyCursorVisibility(bool visible);
+// A secondary window (dialog, prompt, menu, error box) is the show's own:
+// the window system is told so before it is shown (its transient parent),
+// so that it opens above the full-screen show and takes the focus. A dialog
+// opened from a modal dialog belongs to that dialog.
+void BelongToShow(QWidget* w);
+// The monitors to cover: the X server's own list under X11, Qt's screens
+// elsewhere (Qt's primary, else the first, is the primary).
+std::vector<TMonitor> DisplayMonitors();
+// One of the black covers of a screen-saver show.
+bool IsCoverWindow(const QWindow* w);
 // While a show runs, the X server's own screen saver and display power
 // saving wait.
 void HoldXScreenSaver(bool hold);

@@ -104,3 +104,15 @@ void ui_qt::ApplyCursorVisibility(bool visible) {
     g_cursorBlank = false;
   }
 }
+
+std::vector<TMonitor> ui_qt::DisplayMonitors() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return QueryMonitors();
+  std::vector<TMonitor> list;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = NativeGeometry(s);
+    list.push_back(TMonitor{TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                            s == primary});
+  }
+  return ChooseMonitors(list, {}, TRect{});
+}
