@@ -33,7 +33,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
-#include "platform/ui/DialogControls.h"
+#include "platform/ui/qt/DialogControls.h"
 #include "platform/ui/qt/QtSupport.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
@@ -322,7 +322,7 @@ TForm2::TForm2() {
   rgpPositie->OnClick = [this] { rgpPositieClick(); };
 
   BorderStyle = TBorderStyle::bsDialog;
-  SetWidget(dialog_);
+  SetWidget(ui_qt::NativeOf(dialog_));
   SetCaption("Korvani, preferences");
   dialog_->setWindowTitle(QStringLiteral("Korvani, preferences"));
   // The design size, meant at scale 1.

@@ -13,7 +13,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
-// The dialog's controls (platform/ui/DialogControls.h) and widgets, known here
+// The dialog's controls (platform/ui/qt/DialogControls.h) and widgets, known here
 // by name only: the show opens the dialog without seeing Qt.
 class TDriveBox;
 class TFileNameList;

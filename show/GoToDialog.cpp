@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/qt/QtSupport.h"
+
 TfrmGaNaarFotoNummer* frmGaNaarFotoNummer = nullptr;
 TDialogOnDemand<TfrmGaNaarFotoNummer> GoToDialog(frmGaNaarFotoNummer);
 
@@ -54,7 +56,7 @@ TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
   KeyPreview = true;
   OnCreate = [this] { FormCreate(); };
   OnKeyPress = [this](char& key) { FormKeyPress(key); };
-  SetWidget(dialog_);
+  SetWidget(ui_qt::NativeOf(dialog_));
   SetCaption("Fo to");
   dialog_->setWindowTitle(QStringLiteral("Fo to"));
   SetBounds(0, 0, 104, kClientHeight);

@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QToolButton;
+class QWidget;
 
 class TfrmGaNaarFotoNummer : public TForm {
  public:

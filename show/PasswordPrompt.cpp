@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/ui/qt/QtSupport.h"
+
 TfrmPassword* frmPassword = nullptr;
 TDialogOnDemand<TfrmPassword> PasswordPrompt(frmPassword);
 
@@ -63,7 +65,7 @@ TfrmPassword::TfrmPassword() {
 
   BorderStyle = TBorderStyle::bsDialog;
   StayOnTop = true;
-  SetWidget(dialog_);
+  SetWidget(ui_qt::NativeOf(dialog_));
   SetCaption("Password Dialog");
   dialog_->setWindowTitle(QStringLiteral("Password Dialog"));
   // The design size, meant at scale 1.

@@ -10,6 +10,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 class TfrmPassword : public TForm {
  public:

@@ -35,10 +35,6 @@ struct TFont {
   bool Bold = false;
 };
 
-class QFont;
-// The Qt face for a font, the same for text drawn on a canvas and on a control.
-QFont ToQFont(const TFont& f);
-
 // Where a canvas draws: the owner supplies the bitmap and hears of changes.
 class TCanvasOwner {
  public:

@@ -5,14 +5,9 @@
 #pragma once
 #include <string>
 
-class QWidget;
-
 // Checks that the window exists (root: the display's root window) and fixes
 // the screen size to its size in device pixels. On failure the message says
 // why and nothing is changed.
 bool AttachHostWindow(bool root, unsigned long window, std::string& error);
 // The window attached, 0 when the show has a window of its own.
 unsigned long HostWindowId();
-// Makes w a child of the host window covering it, and starts watching the
-// host: when it is destroyed, the process ends with status 1 and a message.
-void EmbedInHostWindow(QWidget* w);

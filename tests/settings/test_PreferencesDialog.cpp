@@ -28,8 +28,9 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
-#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/DialogControls.h"
+#include "platform/ui/qt/QtSupport.h"
 #include "settings/Password.h"
 #include "settings/PreferencesDialog.h"
 #include "settings/RunMode.h"
@@ -223,8 +224,8 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
   EXPECT_TRUE(f.BitBtn1->isDefault());
   EXPECT_TRUE(f.edtFotoBlijfTimer->isReadOnly());
   EXPECT_EQ(f.edtFotoBlijfTimer->maxLength(), 2);
-  EXPECT_EQ(f.Widget()->width(), 414);
-  EXPECT_EQ(f.Widget()->height(), 290);
+  EXPECT_EQ(ui_qt::WidgetOf(f)->width(), 414);
+  EXPECT_EQ(ui_qt::WidgetOf(f)->height(), 290);
 }
 
 TEST_F(PreferencesTest, CancelWritesNothing) {
@@ -1012,7 +1013,7 @@ namespace {
 // The widget that has the keyboard focus after each Tab pressed on the shown
 // dialog, by object name (radio items by their caption).
 std::vector<std::string> FocusWalk(TForm2& f, int presses) {
-  QWidget* window = f.Widget();
+  QWidget* window = ui_qt::WidgetOf(f);
   window->activateWindow();
   QCoreApplication::processEvents();
   std::vector<std::string> names;
@@ -1051,7 +1052,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
   {
     // The dialog opens with OK, the first of its tab order, focused.
     TForm2& f = Open();
-    f.Widget()->activateWindow();
+    ui_qt::WidgetOf(f)->activateWindow();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), f.BitBtn1);
   }
@@ -1072,7 +1073,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
   WriteFile(ini_, "[SoortOverloop]\r\nOverloop=diashow\r\n");
   TForm2& g = Open();
   g.PageControl->setCurrentIndex(1);
-  g.Widget()->activateWindow();
+  ui_qt::WidgetOf(g)->activateWindow();
   g.edtPassword->setFocus();
   QCoreApplication::processEvents();
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -1166,7 +1167,7 @@ TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
          QCoreApplication::sendEvent(f.cbxAutomatisch, &key);
        },
        mrCancel},
-      {"title bar close", [](TForm2& f) { f.Widget()->close(); }, mrCancel},
+      {"title bar close", [](TForm2& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},
       {"Enter in a check box",
        [](TForm2& f) {
          QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -1182,7 +1183,7 @@ TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
       form.Show();
       auto& f = static_cast<TForm2&>(form);
       f.PageControl->setCurrentIndex(1);
-      f.Widget()->activateWindow();
+      ui_qt::WidgetOf(f)->activateWindow();
       f.cbxAutomatisch->setFocus();
       QCoreApplication::processEvents();
       c.act(f);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/QtSupport.h"
 #include "show/PasswordPrompt.h"
 #include "show/ShowWindow.h"
 #include "support_show.h"
@@ -178,7 +179,7 @@ TEST_F(SaverErrorBoxTest, TheShowComesFirstAndItsRulesHoldWhileTheBoxIsUp) {
     return mrCancel;
   };
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-  QCoreApplication::sendEvent(Form1->Widget()->windowHandle(), &press);
+  QCoreApplication::sendEvent(ui_qt::WidgetOf(*Form1)->windowHandle(), &press);
   EXPECT_EQ(prompts, 1);
   EXPECT_FALSE(Form1->ShowClosed());
   EXPECT_TRUE(Application->OnMessage) << "the filter is back after Cancel";

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/QtSupport.h"
 #include "show/GoToDialog.h"
 
 namespace {
@@ -31,7 +32,7 @@ class GoToDialogTest : public ::testing::Test {
   // A key press as the window system delivers it: to the dialog's window.
   void Press(Qt::Key key, const QString& text = {}) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(frmGaNaarFotoNummer->Widget()->windowHandle(), &e);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(*frmGaNaarFotoNummer)->windowHandle(), &e);
   }
   int jumps_ = 0;
   std::string seen_;
@@ -49,17 +50,17 @@ TEST_F(GoToDialogTest, ItSitsInTheBottomLeftCorner91PixelsWide) {
   // platform gives top-level windows a frame of its own).
   f.Show();
   QCoreApplication::processEvents();
-  const QRect outer = f.Widget()->frameGeometry();
+  const QRect outer = ui_qt::WidgetOf(f)->frameGeometry();
   EXPECT_EQ(outer.left(), 0);
   EXPECT_EQ(outer.width(), 91);
   EXPECT_EQ(outer.top() + outer.height(), 768);
-  EXPECT_EQ(f.Widget()->geometry().height(), TfrmGaNaarFotoNummer::kClientHeight);
+  EXPECT_EQ(ui_qt::WidgetOf(f)->geometry().height(), TfrmGaNaarFotoNummer::kClientHeight);
   // Where the user then moves it, it stays.
-  f.Widget()->move(200, 300);
+  ui_qt::WidgetOf(f)->move(200, 300);
   QCoreApplication::processEvents();
-  EXPECT_EQ(f.Widget()->frameGeometry().topLeft(), QPoint(200, 300));
+  EXPECT_EQ(ui_qt::WidgetOf(f)->frameGeometry().topLeft(), QPoint(200, 300));
   f.Hide();
-  f.Widget()->move(0, 768 - outer.height());
+  ui_qt::WidgetOf(f)->move(0, 768 - outer.height());
   EXPECT_EQ(f.BorderStyle, TBorderStyle::bsToolWindow);
   EXPECT_TRUE(f.StayOnTop);
   EXPECT_TRUE(f.KeyPreview);
@@ -94,13 +95,13 @@ TEST_F(GoToDialogTest, EnterJumpsThenHidesOtherKeysGoToTheField) {
   EXPECT_EQ(jumps_, 1);
   EXPECT_EQ(seen_, "40");
   EXPECT_FALSE(f.Visible());
-  EXPECT_FALSE(f.Widget()->isVisible());
+  EXPECT_FALSE(ui_qt::WidgetOf(f)->isVisible());
 
   // The next opening shows it again in the same place.
-  const QRect before = f.Widget()->frameGeometry();
+  const QRect before = ui_qt::WidgetOf(f)->frameGeometry();
   f.Show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(f.Widget()->frameGeometry(), before);
+  EXPECT_EQ(ui_qt::WidgetOf(f)->frameGeometry(), before);
   EXPECT_TRUE(f.Visible());
 }
 

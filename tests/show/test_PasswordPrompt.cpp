@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/QtSupport.h"
 #include "show/PasswordPrompt.h"
 #include "support_show.h"
 
@@ -44,7 +45,7 @@ class PasswordPromptTest : public ::testing::Test {
 TEST_F(PasswordPromptTest, LayoutIsFixedAndCentred) {
   TfrmPassword& f = *frmPassword;
   EXPECT_EQ(f.Caption(), "Password Dialog");
-  EXPECT_EQ(f.Widget()->size(), QSize(233, 93));
+  EXPECT_EQ(ui_qt::WidgetOf(f)->size(), QSize(233, 93));
   EXPECT_EQ(f.Left(), (1024 - 233) / 2);
   EXPECT_EQ(f.Top(), (768 - 93) / 2);
   EXPECT_EQ(f.BorderStyle, TBorderStyle::bsDialog);
@@ -70,7 +71,7 @@ TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
       {"Cancel", [](TfrmPassword& f) { f.CancelBtn->click(); }, mrCancel},
       {"Enter in the field", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Return); }, mrOk},
       {"Escape", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Escape); }, mrCancel},
-      {"title bar close", [](TfrmPassword& f) { f.Widget()->close(); }, mrCancel},
+      {"title bar close", [](TfrmPassword& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.action), c.result) << c.name;

@@ -148,7 +148,7 @@ TForm* FormOfWidget(const QWidget* w) {
   if (!Application || !w) return nullptr;
   const QWidget* top = w->window();
   for (TForm* f : Application->Forms())
-    if (f->WidgetIfAny() == top) return f;
+    if (ui_qt::WidgetIfAny(*f) == top) return f;
   return nullptr;
 }
 
@@ -167,7 +167,7 @@ class EventHub : public QObject {
  private:
   static TForm* FormOfWindow(QWindow* w) {
     for (TForm* f : Application->Forms()) {
-      QWidget* fw = f->WidgetIfAny();
+      QWidget* fw = ui_qt::WidgetIfAny(*f);
       if (fw && fw->windowHandle() == w) return f;
     }
     return nullptr;
@@ -179,7 +179,7 @@ class EventHub : public QObject {
       case QEvent::Expose: {
         // The main window on screen: the messages held meanwhile may come.
         const TForm* main = Application->MainForm();
-        if (main && main->WidgetIfAny() && main->WidgetIfAny()->windowHandle() == win)
+        if (main && ui_qt::WidgetIfAny(*main) && ui_qt::WidgetIfAny(*main)->windowHandle() == win)
           QMetaObject::invokeMethod(
               qApp,
               [] {
@@ -236,7 +236,7 @@ class EventHub : public QObject {
     TForm* form = FormOfWindow(win);
     if (!form) return false;
     QWidget* focus = QApplication::focusWidget();
-    if (!form->KeyPreview && focus && focus != form->Widget()) return false;
+    if (!form->KeyPreview && focus && focus != ui_qt::WidgetOf(*form)) return false;
     if (form->DoKeyDown(VirtualKey(ke), ShiftOf(ke.modifiers())) == 0) return true;
     const char ch = KeyChar(ke);
     if (ch != 0 && !(ke.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
@@ -475,7 +475,7 @@ QMessageBox* NewErrorBox() {
 bool MainWindowComing(const TApplication& app) {
   const TForm* main = app.MainForm();
   if (!main || main->Closed()) return false;
-  const QWidget* w = main->WidgetIfAny();
+  const QWidget* w = ui_qt::WidgetIfAny(*main);
   return !main->Visible() || !w || !w->windowHandle() || !w->windowHandle()->isExposed();
 }
 

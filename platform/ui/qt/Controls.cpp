@@ -13,7 +13,12 @@
 
 using ui_qt::ToQColor;
 
-TControl::TControl(TForm& owner, QWidget* widget) : owner_(owner), widget_(widget) {}
+namespace {
+QWidget* Q(TNativeWidget* w) { return ui_qt::QtWidget(w); }
+QLineEdit* QBox(TNativeWidget* b) { return static_cast<QLineEdit*>(ui_qt::QtWidget(b)); }
+}  // namespace
+
+TControl::TControl(TForm& owner, TNativeWidget* widget) : owner_(owner), widget_(widget) {}
 
 TControl::~TControl() = default;  // the widget belongs to its parent widget
 
@@ -24,19 +29,20 @@ void TControl::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   height_ = h;
   // Device pixels of the form; the widget inside it counts Qt's own.
   const qreal r = ui_qt::DevicePixelRatio();
-  if (widget_) widget_->setGeometry(qRound(l / r), qRound(t / r), qRound(w / r), qRound(h / r));
+  if (Q(widget_))
+    Q(widget_)->setGeometry(qRound(l / r), qRound(t / r), qRound(w / r), qRound(h / r));
 }
 
 void TControl::SetVisible(bool v) {
   visible_ = v;
-  if (widget_) widget_->setVisible(v);
+  if (Q(widget_)) Q(widget_)->setVisible(v);
 }
 
 bool TControl::Showing() const { return visible_ && owner_.Visible(); }
 
 namespace {
 QWidget* ParentWidget(TForm& owner, TPanel* parent) {
-  return parent ? parent->Widget() : owner.Widget();
+  return ui_qt::QtWidget(parent ? parent->Widget() : owner.Widget());
 }
 
 // A widget that runs a step of its own making the first time it is shown
@@ -57,8 +63,9 @@ using TPanelLabel = TFinishedWhenShown<QLabel>;
 using TEditHost = TFinishedWhenShown<QWidget>;
 }  // namespace
 
-TPanel::TPanel(TForm& owner) : TControl(owner, new TPanelLabel(owner.Widget())) {
-  auto* l = static_cast<QLabel*>(widget_);
+TPanel::TPanel(TForm& owner)
+    : TControl(owner, ui_qt::NativeOf(new TPanelLabel(ui_qt::WidgetOf(owner)))) {
+  auto* l = static_cast<QLabel*>(Q(widget_));
   l->setAlignment(Qt::AlignCenter);
   l->setAutoFillBackground(true);
   l->setFocusPolicy(Qt::NoFocus);
@@ -66,46 +73,46 @@ TPanel::TPanel(TForm& owner) : TControl(owner, new TPanelLabel(owner.Widget())) 
 
 void TPanel::SetCaption(const std::string& c) {
   caption_ = c;
-  static_cast<QLabel*>(widget_)->setText(QString::fromStdString(c));
+  static_cast<QLabel*>(Q(widget_))->setText(QString::fromStdString(c));
 }
 
 void TPanel::SetColor(TColor c) {
-  QPalette p = widget_->palette();
+  QPalette p = Q(widget_)->palette();
   p.setColor(QPalette::Window, ToQColor(c));
-  widget_->setPalette(p);
+  Q(widget_)->setPalette(p);
 }
 
 void TPanel::SetFont(const TFont& f) {
   font_ = f;
-  if (widget_->isVisible())
+  if (Q(widget_)->isVisible())
     ApplyFont();
   else
-    static_cast<TPanelLabel*>(widget_)->OnFirstShow = [this] { ApplyFont(); };
+    static_cast<TPanelLabel*>(Q(widget_))->OnFirstShow = [this] { ApplyFont(); };
 }
 
 void TPanel::ApplyFont() {
-  widget_->setFont(ToQFont(font_));
-  QPalette p = widget_->palette();
+  Q(widget_)->setFont(ToQFont(font_));
+  QPalette p = Q(widget_)->palette();
   p.setColor(QPalette::WindowText, ToQColor(font_.Color));
-  widget_->setPalette(p);
+  Q(widget_)->setPalette(p);
 }
 
 TEdit::TEdit(TForm& owner, TPanel* parent)
-    : TControl(owner, new TEditHost(ParentWidget(owner, parent))) {
-  auto* host = static_cast<TEditHost*>(widget_);
+    : TControl(owner, ui_qt::NativeOf(new TEditHost(ParentWidget(owner, parent)))) {
+  auto* host = static_cast<TEditHost*>(Q(widget_));
   auto* lay = new QVBoxLayout(host);
   lay->setContentsMargins(0, 0, 0, 0);
   host->OnFirstShow = [this] { MakeBox(); };
 }
 
 void TEdit::MakeBox() {
-  box_ = new QLineEdit(widget_);
-  box_->setReadOnly(readOnly_);
-  box_->setMaxLength(maxLength_);
-  box_->setText(QString::fromStdString(text_));
-  widget_->layout()->addWidget(box_);
-  widget_->setFocusProxy(box_);
-  QObject::connect(box_, &QLineEdit::textEdited, box_, [this](const QString& t) {
+  box_ = ui_qt::NativeOf(new QLineEdit(Q(widget_)));
+  QBox(box_)->setReadOnly(readOnly_);
+  QBox(box_)->setMaxLength(maxLength_);
+  QBox(box_)->setText(QString::fromStdString(text_));
+  Q(widget_)->layout()->addWidget(QBox(box_));
+  Q(widget_)->setFocusProxy(QBox(box_));
+  QObject::connect(QBox(box_), &QLineEdit::textEdited, QBox(box_), [this](const QString& t) {
     text_ = t.toStdString();
     Dispatch(OnChange);
   });
@@ -114,35 +121,35 @@ void TEdit::MakeBox() {
 void TEdit::SetText(const std::string& t) {
   if (t == text_) return;
   text_ = t;
-  if (box_) box_->setText(QString::fromStdString(t));
+  if (box_) QBox(box_)->setText(QString::fromStdString(t));
   Dispatch(OnChange);
 }
 
 void TEdit::SetReadOnly(bool r) {
   readOnly_ = r;
-  if (box_) box_->setReadOnly(r);
+  if (box_) QBox(box_)->setReadOnly(r);
 }
 
 void TEdit::SetMaxLength(int n) {
   maxLength_ = n;
-  if (box_) box_->setMaxLength(n);
+  if (box_) QBox(box_)->setMaxLength(n);
 }
 
 TUpDown::TUpDown(TForm& owner, TPanel* parent)
-    : TControl(owner, new QWidget(ParentWidget(owner, parent))) {
-  auto* up = new QToolButton(widget_);
-  auto* down = new QToolButton(widget_);
+    : TControl(owner, ui_qt::NativeOf(new QWidget(ParentWidget(owner, parent)))) {
+  auto* up = new QToolButton(Q(widget_));
+  auto* down = new QToolButton(Q(widget_));
   up->setArrowType(Qt::UpArrow);
   down->setArrowType(Qt::DownArrow);
   up->setFocusPolicy(Qt::NoFocus);
   down->setFocusPolicy(Qt::NoFocus);
-  auto* lay = new QVBoxLayout(widget_);
+  auto* lay = new QVBoxLayout(Q(widget_));
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
   lay->addWidget(up);
   lay->addWidget(down);
-  QObject::connect(up, &QToolButton::clicked, widget_, [this] { Step(+1); });
-  QObject::connect(down, &QToolButton::clicked, widget_, [this] { Step(-1); });
+  QObject::connect(up, &QToolButton::clicked, Q(widget_), [this] { Step(+1); });
+  QObject::connect(down, &QToolButton::clicked, Q(widget_), [this] { Step(-1); });
 }
 
 void TUpDown::SetPosition(int16_t p) {

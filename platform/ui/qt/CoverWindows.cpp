@@ -106,7 +106,7 @@ class TCoverSet : public QObject {
     // A monitor larger than the show's and overlapping it (a mirror at
     // another size) is covered too, but under the show window.
     if (Application && Application->MainForm())
-      if (QWidget* show = Application->MainForm()->WidgetIfAny(); show && show->isVisible())
+      if (QWidget* show = ui_qt::WidgetIfAny(*Application->MainForm()); show && show->isVisible())
         show->raise();
   }
 

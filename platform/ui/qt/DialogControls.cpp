@@ -1,6 +1,6 @@
 // The dialog controls. The drive box reads /proc/self/mounts once, when it is
 // made; the folder list reads the shown folder each time it changes.
-#include "platform/ui/DialogControls.h"
+#include "platform/ui/qt/DialogControls.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

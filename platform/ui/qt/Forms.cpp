@@ -111,16 +111,16 @@ TForm::~TForm() {
   }
   // A dialog unit's own widget belongs to the unit.
   if (widget_ && ownWidget_) {
-    QWidget* w = widget_;
+    QWidget* w = ui_qt::QtWidget(widget_);
     widget_ = nullptr;
     delete w;
   }
 }
 
-QWidget* TForm::Widget() {
+TNativeWidget* TForm::Widget() {
   if (!widget_) {
     auto* w = new FormWidget(*this);
-    widget_ = w;
+    widget_ = ui_qt::NativeOf(w);
     ownWidget_ = true;
     w->setWindowTitle(QString::fromStdString(caption_));
     w->setGeometry(LogicalRect(TRect{left_, top_, left_ + width_, top_ + height_}));
@@ -128,8 +128,9 @@ QWidget* TForm::Widget() {
   return widget_;
 }
 
-void TForm::SetWidget(QWidget* w) {
-  widget_ = w;
+void TForm::SetWidget(TNativeWidget* native) {
+  widget_ = native;
+  QWidget* w = ui_qt::QtWidget(native);
   ownWidget_ = false;
   if (w) {
     if (!caption_.empty())
@@ -141,7 +142,7 @@ void TForm::SetWidget(QWidget* w) {
 
 void TForm::SetCaption(const std::string& c) {
   caption_ = c;
-  if (widget_) widget_->setWindowTitle(QString::fromStdString(c));
+  if (widget_) ui_qt::QtWidget(widget_)->setWindowTitle(QString::fromStdString(c));
 }
 
 void TForm::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
@@ -152,10 +153,10 @@ void TForm::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   if (widget_) {
     const QRect g = LogicalRect(TRect{l, t, l + w, t + h});
     if (ownWidget_)
-      widget_->setGeometry(g);
+      ui_qt::QtWidget(widget_)->setGeometry(g);
     else {
-      widget_->move(g.topLeft());
-      widget_->resize(g.size());
+      ui_qt::QtWidget(widget_)->move(g.topLeft());
+      ui_qt::QtWidget(widget_)->resize(g.size());
     }
   }
 }
@@ -189,7 +190,7 @@ void ApplyWindowFlags(QWidget* w, const TForm& f) {
 }  // namespace
 
 void TForm::Show() {
-  QWidget* w = Widget();
+  QWidget* w = ui_qt::WidgetOf(*this);
   const bool isMain = Application && Application->MainForm() == this;
   if (isMain && HostWindowId() != 0) {
     // Drawn inside another program's window: no activation of its own to
@@ -230,7 +231,7 @@ void ui_qt::BelongToShow(QWidget* w) {
 
 void TForm::Hide() {
   visible_ = false;
-  if (widget_) widget_->hide();
+  if (widget_) ui_qt::QtWidget(widget_)->hide();
   if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
   if (active_) DoDeactivate();
 }
@@ -247,7 +248,7 @@ int TForm::ShowModal() {
     if (modalResult_ == mrNone) modalResult_ = r;
     return r;
   }
-  QWidget* w = Widget();
+  QWidget* w = ui_qt::WidgetOf(*this);
   const QPointer<QWidget> before = QApplication::activeWindow();
   w->setWindowModality(Qt::ApplicationModal);
   inModal_ = true;
@@ -308,8 +309,8 @@ void TForm::FlushSurface() {
   if (dirty_.Right <= dirty_.Left || dirty_.Bottom <= dirty_.Top) return;
   const TRect d = dirty_;
   dirty_ = TRect{};
-  if (!ownWidget_ || !widget_ || !visible_ || !widget_->isVisible()) return;
-  auto* w = static_cast<FormWidget*>(widget_);
+  if (!ownWidget_ || !widget_ || !visible_ || !ui_qt::QtWidget(widget_)->isVisible()) return;
+  auto* w = static_cast<FormWidget*>(ui_qt::QtWidget(widget_));
   const qreal r = w->devicePixelRatioF();
   const QRect lr(qFloor(d.Left / r), qFloor(d.Top / r), qCeil((d.Right - d.Left) / r) + 1,
                  qCeil((d.Bottom - d.Top) / r) + 1);

@@ -3,6 +3,8 @@
 // application object installs for the cursor and the screen-saver covers.
 #pragma once
 #include <QColor>
+#include <QFont>
+#include <QLineEdit>
 #include <QRect>
 #include <Qt>
 #include <vector>
@@ -15,6 +17,16 @@ class QWidget;
 class QWindow;
 
 namespace ui_qt {
+
+// The Qt widget behind a form or control of the interface, and back.
+inline QWidget* QtWidget(TNativeWidget* w) { return reinterpret_cast<QWidget*>(w); }
+inline TNativeWidget* NativeOf(QWidget* w) { return reinterpret_cast<TNativeWidget*>(w); }
+// A form's widget (made at the first call), and the one it has so far.
+inline QWidget* WidgetOf(TForm& f) { return QtWidget(f.Widget()); }
+inline QWidget* WidgetIfAny(const TForm& f) { return QtWidget(f.WidgetIfAny()); }
+inline QWidget* WidgetOf(const TControl& c) { return QtWidget(c.Widget()); }
+// An edit's text box, once the edit has been on screen; nullptr before.
+inline QLineEdit* BoxOf(const TEdit& e) { return static_cast<QLineEdit*>(QtWidget(e.Box())); }
 
 // Tests and tools run Qt offscreen; activation is then theirs to decide.
 bool Headless();
@@ -52,3 +64,11 @@ void HoldXScreenSaver(bool hold);
 void ShowCoverWindows(bool show);
 
 }  // namespace ui_qt
+
+// The Qt face for a font, the same for text drawn on a canvas and on a control.
+QFont ToQFont(const TFont& f);
+
+// Makes w a child of the host window (HostWindow.h) covering it, and starts
+// watching the host: when it is destroyed, the process ends with status 1
+// and a message.
+void EmbedInHostWindow(QWidget* w);

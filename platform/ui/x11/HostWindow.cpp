@@ -13,6 +13,7 @@
 
 #include "platform/os/SessionSignals.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/QtSupport.h"
 
 #ifdef KORVANI_HAVE_XSS
 #include <X11/Xlib.h>

@@ -16,6 +16,7 @@
 #include "platform/os/Errors.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace {
 
@@ -179,32 +180,32 @@ TEST(Forms, PanelFontAndEditBoxAreMadeWhenFirstShownWithWhatWasSetBefore) {
   edit.SetMaxLength(2);
   edit.SetText("42");
   f.Show();
-  EXPECT_EQ(edit.Box(), nullptr);
-  EXPECT_NE(panel.Widget()->font().pixelSize(), 16);
+  EXPECT_EQ(ui_qt::BoxOf(edit), nullptr);
+  EXPECT_NE(ui_qt::WidgetOf(panel)->font().pixelSize(), 16);
 
   panel.Show();
-  ASSERT_NE(edit.Box(), nullptr);
-  EXPECT_EQ(panel.Widget()->font().pixelSize(), 16);
-  EXPECT_TRUE(panel.Widget()->font().bold());
-  EXPECT_EQ(edit.Box()->text().toStdString(), "42");
-  EXPECT_TRUE(edit.Box()->isReadOnly());
-  EXPECT_EQ(edit.Box()->maxLength(), 2);
+  ASSERT_NE(ui_qt::BoxOf(edit), nullptr);
+  EXPECT_EQ(ui_qt::WidgetOf(panel)->font().pixelSize(), 16);
+  EXPECT_TRUE(ui_qt::WidgetOf(panel)->font().bold());
+  EXPECT_EQ(ui_qt::BoxOf(edit)->text().toStdString(), "42");
+  EXPECT_TRUE(ui_qt::BoxOf(edit)->isReadOnly());
+  EXPECT_EQ(ui_qt::BoxOf(edit)->maxLength(), 2);
 
   // Once made, the box follows the edit and the edit hears the box.
   edit.SetText("7");
-  EXPECT_EQ(edit.Box()->text().toStdString(), "7");
+  EXPECT_EQ(ui_qt::BoxOf(edit)->text().toStdString(), "7");
   int changes = 0;
   edit.OnChange = [&] { ++changes; };
   edit.SetReadOnly(false);
-  edit.Box()->setFocus();
+  ui_qt::BoxOf(edit)->setFocus();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
-  QCoreApplication::sendEvent(edit.Box(), &key);
+  QCoreApplication::sendEvent(ui_qt::BoxOf(edit), &key);
   EXPECT_EQ(edit.Text(), "73");
   EXPECT_EQ(changes, 1);
   // A font set while the panel is up applies at once.
   font.Height = 20;
   panel.SetFont(font);
-  EXPECT_EQ(panel.Widget()->font().pixelSize(), 20);
+  EXPECT_EQ(ui_qt::WidgetOf(panel)->font().pixelSize(), 20);
 }
 
 TEST(Forms, TimerWithIntervalZeroNeverTicksAndTickErrorsAreReported) {
@@ -269,7 +270,7 @@ TEST(Forms, KeysReachTheFilterWithTheirWindowsCodes) {
   for (const auto& c : cases) {
     seen.clear();
     QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    QCoreApplication::sendEvent(f.Widget()->windowHandle(), &press);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(f)->windowHandle(), &press);
     ASSERT_EQ(seen.size(), 1u) << c.key;
     EXPECT_EQ(seen[0].message, c.message) << c.key;
     EXPECT_EQ(seen[0].wParam, c.code) << c.key;
@@ -292,7 +293,7 @@ TEST(Forms, OwnFramesDoNotRunOnPaintButASystemRepaintDoes) {
   QApplication::processEvents();
   EXPECT_EQ(paints, 0);
   EXPECT_EQ(f.CanvasBitmap().Pixel(5, 5), ColorToPixel(clRed));
-  f.Widget()->update();
+  ui_qt::WidgetOf(f)->update();
   QApplication::processEvents();
   EXPECT_EQ(paints, 1);
   f.Hide();
