@@ -222,7 +222,7 @@ void TForm::Show() {
 void ui_qt::BelongToShow(QWidget* w) {
   if (!w || !Application || Headless() || HostWindowId() != 0) return;
   const TForm* main = Application->MainForm();
-  QWidget* owner = main ? main->WidgetIfAny() : nullptr;
+  QWidget* owner = main ? WidgetIfAny(*main) : nullptr;
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) owner = modal;
   if (!owner || owner == w || !owner->isVisible()) return;
   w->winId();  // its native window exists from here on, flags and all
