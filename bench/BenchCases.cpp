@@ -526,6 +526,7 @@ void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOp
 
   RegisterLoads(table, data, options);
   RegisterPhotos(table, data, options);
+  RegisterScaling(table, data, options);
   RegisterCopies(table, options);
   RegisterEffects(table, options);
   RegisterCompose(table, data, options);

@@ -28,4 +28,6 @@ void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const st
 void RegisterPhotos(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
 // The random-order automatic step over a large folder (BenchCycle.cpp).
 void RegisterCycle(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
+// The filtered reduction's quality and time (BenchScaling.cpp).
+void RegisterScaling(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);
 void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOptions& options);

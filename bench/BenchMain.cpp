@@ -30,6 +30,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
+#include "platform/raster/SmoothScale.h"
 #include "platform/ui/Forms.h"
 #include "show/PicturePreparer.h"
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     TPicturePreparer::Enabled = false;
     TJPEGImage::DecodeBands = 1;
     SetCopyBandThreshold(SIZE_MAX);
+    SetSmoothScaleBandThreshold(SIZE_MAX);
     TBitmap::FaultInBands = false;
     TApplication app;
     Application->MessageBoxHook = [](const std::string& text) {
