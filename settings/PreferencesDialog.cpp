@@ -342,7 +342,7 @@ TForm2::~TForm2() {
 bool TForm2::ConfigureRun() const { return Application && Application->MainForm() == this; }
 
 std::string TForm2::SettingsFileName() {
-  return ScreenSaverMode ? ProgramIniFileName() : IniFileName;
+  return ScreenSaverMode ? DefaultIniFileName() : IniFileName;
 }
 
 void TForm2::FormCreate() {
@@ -421,8 +421,10 @@ void TForm2::LoadSettings() {
   // that is the folder offered, so OK keeps the pictures. An f0 that names
   // no existing folder opens on the program's folder; every later setting
   // still loads.
+  // The user's own file without pictures stands for the launcher's choice.
+  const bool user = TakesUserDefaultPictures(SettingsFileName(), ini);
   std::string source = ReadSetting(ini, kFirstFolderKey, kDialog);
-  if (source.empty()) source = DefaultPictureFolder();
+  if (source.empty()) source = user ? UserDefaultPictureFolder() : DefaultPictureFolder();
   std::string folder = FolderOfPictureSource(source);
   if (folder.empty()) folder = FolderOfPictureSource(ProgramFolder());
   if (folder.empty()) folder = "/";
@@ -430,9 +432,11 @@ void TForm2::LoadSettings() {
   DirectoryListBox->SetDrive(DriveOfPath(folder, DriveComboBox->Drives()));
   DirectoryListBox->SetDirectory(folder);
 
-  edtMask->setText(Q(ReadSetting(ini, kFileFilterKey, kDialog)));
+  edtMask->setText(Q(ini.ReadString(kFileFilterKey.Section, kFileFilterKey.Name,
+                                    user ? kEveryPictureMask : kFileFilterKey.DialogDefault)));
   edtMask->setCursorPosition(0);  // a long mask shows its start
-  cbxIncludeSubfolders->setChecked(ReadOwnKey(ini, kIncludeSubfolders));
+  cbxIncludeSubfolders->setChecked(
+      ini.ReadBool(kKorvaniSection, kIncludeSubfolders.Name, user || kIncludeSubfolders.Default));
   cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
   cbxSmoothScaling->setChecked(ReadOwnKey(ini, kSmoothScaling));
 

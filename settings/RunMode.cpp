@@ -7,8 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
+#include "platform/os/FolderTree.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/StringList.h"
+#include "settings/SettingsKeys.h"
 
 bool ScreenSaverMode = false;
 std::string IniFileName;
@@ -18,17 +23,20 @@ std::string ProgramIniFileName() { return ChangeFileExt(ParamStr(0), ".ini"); }
 
 std::string ProgramFolder() { return ExtractFilePath(ParamStr(0)); }
 
-std::string UserIniFileName() {
+namespace {
+// $XDG_CONFIG_HOME, or ~/.config.
+std::string ConfigHome() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return base + "/korvani/korvani.ini";
+  if (config != nullptr && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config";
 }
+
+// The sample pictures an install puts beside the program's folder.
+std::string SamplesFolder() { return ProgramFolder() + "../share/korvani/images"; }
+}  // namespace
+
+std::string UserIniFileName() { return ConfigHome() + "/korvani/korvani.ini"; }
 
 std::string DefaultIniFileName() {
   const std::string beside = ProgramIniFileName();
@@ -55,9 +63,44 @@ void MakeUserSettingsFolder() {
 }
 std::string DefaultPictureFolder() { return ProgramFolder() + "images"; }
 
+std::string UserPicturesFolder() {
+  const char* home = std::getenv("HOME");
+  const std::string base = home != nullptr ? home : "";
+  std::string folder;
+  // The line xdg-user-dirs-update writes: XDG_PICTURES_DIR="$HOME/Photos".
+  std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = "XDG_PICTURES_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = base + value.substr(5);
+    if (!value.empty() && value[0] == '/') folder = value;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() || folder == base ? base + "/Pictures" : folder;
+}
+
+std::string UserDefaultPictureFolder() {
+  const std::string pictures = UserPicturesFolder();
+  TTreeListing first;
+  // The walk ends at the first picture it finds.
+  first.List(pictures + "/", kEveryPictureMask, TTreeLimits{64, 50000, 1});
+  if (first.Count() > 0) return pictures;
+  return DirectoryExists(SamplesFolder()) ? SamplesFolder() : DefaultPictureFolder();
+}
+
+bool TakesUserDefaultPictures(const std::string& iniFileName, const TIniFile& ini) {
+  if (iniFileName != UserIniFileName()) return false;
+  TStringList fotos;
+  ini.ReadSectionValues(kFotosSection, fotos);
+  return fotos.Count() == 0;
+}
+
 std::string HostedPictureFolder() {
   const std::string beside = DefaultPictureFolder();
-  const std::string samples = ProgramFolder() + "../share/korvani/images";
+  const std::string samples = SamplesFolder();
   return !DirectoryExists(beside) && DirectoryExists(samples) ? samples : beside;
 }
 

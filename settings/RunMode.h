@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class TIniFile;
+
 // The program file's name ends in "SCR": the program runs as a screen saver.
 extern bool ScreenSaverMode;
 // The settings file of the show window.
@@ -32,6 +34,24 @@ void MakeUserSettingsFolder();
 // The pictures of a settings file that names none: "images" beside the
 // program. The show lists it and the preferences dialog offers it.
 std::string DefaultPictureFolder();
+// Every kind of picture the show reads, as patterns of names; the user's own
+// settings file lists them when it names no pictures (as the desktop
+// launcher's first start writes them).
+inline constexpr char kEveryPictureMask[] =
+    "*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp";
+// The user's pictures folder: XDG_PICTURES_DIR of user-dirs.dirs, else
+// ~/Pictures (also when that names the home folder itself).
+std::string UserPicturesFolder();
+// The pictures of the user's own settings file when it names none, whichever
+// program made it: the user's pictures folder when a picture lies somewhere
+// below it (hidden folders passed over), else the samples an install puts
+// beside the program's folder (share/korvani/images), else the default
+// folder. Looked at again at every call, so photos added later are found.
+std::string UserDefaultPictureFolder();
+// The settings file is the user's own and its [Fotos] names no picture: it
+// stands for UserDefaultPictureFolder(), with every kind of picture
+// (kEveryPictureMask) and the tree below it unless the file says otherwise.
+bool TakesUserDefaultPictures(const std::string& iniFileName, const TIniFile& ini);
 // The pictures of a hosted show whose settings file names none: the default
 // folder when it is there, else the samples an install puts beside the
 // program's folder (share/korvani/images), so that a screen saver picked

@@ -12,7 +12,6 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
   try {
     TPictureCycle cycle;
     cycle.IniFileName = ChooseShowIniFileName();
-    cycle.DefaultFolder = DefaultPictureFolder();
     const TIniFile ini(cycle.IniFileName);
     if (options) {
       options->Background =

@@ -45,10 +45,11 @@ const std::string kNoPath;
 
 std::string ChooseShowIniFileName() {
   if (HostedMode) return UserIniFileName();
-  if (ScreenSaverMode) return ProgramIniFileName();
   // An installed program's folder takes no settings file: the user's own
-  // file serves instead, the one the launcher and a korvani.SCR beside it use.
-  if (ParamCount() < 1) return DefaultIniFileName();
+  // file serves instead, the one the launcher and a korvani.SCR beside it
+  // use. So for a screen saver: beside it as long as a file is there or
+  // could be made there.
+  if (ScreenSaverMode || ParamCount() < 1) return DefaultIniFileName();
   std::string joined;
   for (int i = 1; i <= ParamCount(); ++i) joined += ParamStr(i) + " ";
   joined.pop_back();
@@ -95,8 +96,15 @@ std::vector<std::string> TPictureList::Lines() const {
 // ---------------------------------------------------------------- reading
 
 void TPictureCycle::ReadSource(const TIniFile& ini) {
-  FileFilter = ReadSetting(ini, kFileFilterKey, TSettingsReader::Show);
-  IncludeSubfolders = ReadOwnKey(ini, kIncludeSubfolders);
+  // A hosted show's own fallback comes first: it never writes the file.
+  const bool user = !HostedMode && TakesUserDefaultPictures(IniFileName, ini);
+  FileFilter = ini.ReadString(kFileFilterKey.Section, kFileFilterKey.Name,
+                              user ? kEveryPictureMask : kFileFilterKey.ShowDefault);
+  IncludeSubfolders =
+      ini.ReadBool(kKorvaniSection, kIncludeSubfolders.Name, user || kIncludeSubfolders.Default);
+  DefaultFolder = HostedMode ? HostedPictureFolder()
+                  : user     ? UserDefaultPictureFolder()
+                             : DefaultPictureFolder();
 }
 
 TPictureCycle::TFileStamp TPictureCycle::StampOf(const std::string& path) {

@@ -19,10 +19,10 @@
 class TIniFile;
 class TStringList;
 
-// The settings file of a show: hosted, the user's own; in screen-saver mode
-// the program file's ".ini"; in the normal run all arguments joined with
-// single blanks, or without one the default file (beside the program, or the
-// user's own for an installed program).
+// The settings file of a show: hosted, the user's own; in the normal run all
+// arguments joined with single blanks; without an argument, and for a screen
+// saver whatever its arguments, the default file (beside the program, or the
+// user's own for an installed program or an unwritable folder without one).
 std::string ChooseShowIniFileName();
 
 // Picture numbers are 32 bits, so every picture of a large tree is reachable.
@@ -87,13 +87,13 @@ class TPictureCycle {
   std::string IniFileName;
   std::string FileFilter = "*.bmp;*.jpg";
   bool IncludeSubfolders = false;
-  // Listed when the settings file names no picture.
+  // Listed when the settings file names no picture (set by ReadSource).
   std::string DefaultFolder;
   // Lists picture trees off the caller's thread.
   TTreeScanner Trees;
   TShowState State;
 
-  // FileFilter and IncludeSubfolders from the settings file.
+  // FileFilter, IncludeSubfolders and DefaultFolder for IniFileName.
   void ReadSource(const TIniFile& ini);
   // Builds the list again from the settings file: the hand-made entries, or
   // the f0 folder's files (the default folder when none is named).

@@ -240,7 +240,6 @@ void TForm1::ReadSettings() {
   if (const std::string problem = ini.ReadProblem(); !problem.empty()) Notify(problem);
   WayOut = ReadSetting(ini, kWayOutKey, kShow);
   Cycle.IniFileName = IniFileName;
-  Cycle.DefaultFolder = HostedMode ? HostedPictureFolder() : DefaultPictureFolder();
   Cycle.ReadSource(ini);
   FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
   SmoothScaling = ReadOwnKey(ini, kSmoothScaling);

@@ -57,6 +57,11 @@ for line in '[Fotos]' 'Automatisch=1' 'FotoPassendMaken=1' 'Overloop=random' '[K
   tr -d '\r' <"$ini" | grep -qxF -- "$line" || fail "first start file lacks $line"
 done
 [ "$(stat -c %a "$ini")" = 600 ] || fail "settings file mode $(stat -c %a "$ini")"
+# The keys whose default differs between the show and the preferences
+# dialog are all written, so the dialog's OK without a change keeps the show.
+for key in f0 FileFilter WillekeurigeVolgorde FotoPassendMaken; do
+  tr -d '\r' <"$ini" | grep -q "^$key=" || fail "first start file leaves $key to the dialog's default"
+done
 
 # A picture only in a hidden folder (thumbnails) is not one the show lists.
 mkdir -p "$HOME/Pictures/.thumbnails"

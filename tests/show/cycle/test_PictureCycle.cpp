@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/StringList.h"
 #include "settings/RunMode.h"
@@ -224,26 +225,100 @@ TEST_F(PictureCycleTest, TheSettingsFileOfAShow) {
   const std::string program = dir_ + "/korvani";
   const struct {
     const char* name;
+    std::string program;
     bool screenSaver, hosted;
     std::vector<std::string> args;
     std::string expected;
   } cases[] = {
       {"arguments joined with blanks",
+       program,
        false,
        false,
        {dir_ + "/My", "Show.ini"},
        dir_ + "/My Show.ini"},
-      {"no argument: beside the program", false, false, {}, dir_ + "/korvani.ini"},
-      {"a screen saver ignores its arguments", true, false, {"/s"}, dir_ + "/korvani.ini"},
-      {"hosted: the user's own", false, true, {"--root"}, UserIniFileName()},
+      {"no argument: beside the program", program, false, false, {}, dir_ + "/korvani.ini"},
+      {"a screen saver ignores its arguments",
+       program + ".SCR",
+       true,
+       false,
+       {"/s"},
+       dir_ + "/korvani.ini"},
+      {"hosted: the user's own", program, false, true, {"--root"}, UserIniFileName()},
+      // The package's link in the system's program folder.
+      {"an installed screen saver: the user's own",
+       "/usr/bin/korvani.SCR",
+       true,
+       false,
+       {"/s"},
+       UserIniFileName()},
   };
   for (const auto& c : cases) {
-    SetCommandLine(program, c.args);
+    SetCommandLine(c.program, c.args);
     ScreenSaverMode = c.screenSaver;
     HostedMode = c.hosted;
     EXPECT_EQ(ChooseShowIniFileName(), c.expected) << c.name;
   }
   ScreenSaverMode = HostedMode = false;
+}
+
+// The user's own settings file naming no pictures, as a first start from a
+// terminal leaves it: the pictures folder when a picture lies below it, else
+// the installed samples, and every kind in the whole tree.
+TEST_F(PictureCycleTest, TheUsersOwnFileWithoutPicturesTakesThePicturesOrTheSamples) {
+  const std::string home = dir_ + "/home";
+  const std::string samples = dir_ + "/usr/share/korvani/images";
+  fs::create_directories(home + "/.config/korvani");
+  fs::create_directories(home + "/Pictures/2024/june");
+  fs::create_directories(samples);
+  fs::create_directories(dir_ + "/usr/bin");
+  fixtures::Put(samples + "/sample.jpg", "x");
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  SetCommandLine(dir_ + "/usr/bin/korvani", {});
+  cycle_.IniFileName = UserIniFileName();
+  const std::string written = "[SoortOverloop]\r\nAutomatisch=0\r\nWillekeurigeVolgorde=0\r\n";
+  const struct {
+    const char* name;
+    const char* picture;  // made below home, or nothing
+    std::string userDirs;
+    std::string ini;
+    std::string expected;
+  } cases[] = {
+      {"no picture yet: the samples", nullptr, "", written, samples + "/sample.jpg"},
+      {"a photo deep in the pictures folder", "Pictures/2024/june/a.png", "", written,
+       home + "/Pictures/2024/june/a.png"},
+      {"the folder user-dirs names", "Photos/b.heic", "XDG_PICTURES_DIR=\"$HOME/Photos\"\n",
+       written, home + "/Photos/b.heic"},
+      {"the file's own mask still counts", "Pictures/2024/june/a.png", "",
+       written + "FileFilter=*.jpg\r\n", ""},
+      {"a folder named in the file wins", "Pictures/2024/june/a.png", "",
+       written + "[Fotos]\r\nf0=" + samples + "\r\n", samples + "/sample.jpg"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(home + "/Pictures/2024/june");
+    fs::remove_all(home + "/Photos");
+    fs::create_directories(home + "/Pictures/2024/june");
+    if (c.picture) {
+      fs::create_directories(fs::path(home + "/" + c.picture).parent_path());
+      fixtures::Put(home + "/" + c.picture, "x");
+    }
+    fixtures::Put(home + "/.config/user-dirs.dirs", c.userDirs);
+    Ini(c.ini);
+    const TIniFile ini(cycle_.IniFileName);
+    cycle_.ReadSource(ini);
+    cycle_.ReadList();
+    cycle_.Trees.Wait();
+    cycle_.ReadList();
+    EXPECT_EQ(cycle_.PathOf(1), c.expected) << c.name;
+  }
+  // Any other file keeps "images" beside the program.
+  cycle_.IniFileName = dir_ + "/other.ini";
+  Ini(written);
+  const TIniFile ini(cycle_.IniFileName);
+  cycle_.ReadSource(ini);
+  EXPECT_EQ(cycle_.DefaultFolder, dir_ + "/usr/bin/images");
+  EXPECT_EQ(cycle_.FileFilter, "*.bmp;*.jpg");
+  EXPECT_FALSE(cycle_.IncludeSubfolders);
 }
 
 }  // namespace
