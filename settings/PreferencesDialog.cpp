@@ -94,8 +94,9 @@ void FitLabelFont(QLabel* l) {
   const QRect room = l->geometry();
   QFont font = l->parentWidget()->font();
   const auto fits = [&] {
-    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
-                                                       Qt::AlignLeft | Qt::TextWordWrap, l->text());
+    const QRect need = QFontMetrics(font, l).boundingRect(
+        QRect(0, 0, room.width(), 10000), static_cast<int>(l->alignment()) | Qt::TextWordWrap,
+        l->text());
     return need.width() <= room.width() && need.height() <= room.height();
   };
   while (!fits()) {
@@ -243,26 +244,27 @@ TForm2::TForm2() {
   QWidget::setTabOrder(cbxSpiegelen, cbxFotonaam);
   rgpOverloopEffect->SetTabOrder(cbxFotonaam, edtPassword);
 
-  // Page "Picture". The mask has the page's whole width, so that a mask of
-  // every kind the show reads is seen whole; the list's count sits above it.
-  Label2 = Label("Label2", "Mask", QRect(7, 8, 32, 21), tbsFotos);
+  // Page "Picture". The mask has the page's whole width under its label, so
+  // that a mask of every kind the show reads is seen whole; the list's count
+  // sits above the list.
+  Label2 = Label("Label2", "Mask", QRect(7, 2, 395, 19), tbsFotos);
   edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
   edtMask->setObjectName(QStringLiteral("edtMask"));
-  edtMask->setGeometry(42, 8, 358, 21);
+  edtMask->setGeometry(7, 21, 395, 21);
   DriveComboBox = new TDriveBox(tbsFotos);
   DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
-  DriveComboBox->setGeometry(7, 34, 145, 22);
-  lblPictureCount = Label("lblPictureCount", "", QRect(163, 34, 237, 22), tbsFotos);
+  DriveComboBox->setGeometry(7, 47, 145, 22);
+  lblPictureCount = Label("lblPictureCount", "", QRect(163, 47, 239, 22), tbsFotos);
   FileListBox = new TFileNameList(tbsFotos);
   FileListBox->setObjectName(QStringLiteral("FileListBox"));
-  FileListBox->setGeometry(163, 58, 237, 120);
+  FileListBox->setGeometry(163, 71, 239, 107);
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-  DirectoryListBox->setGeometry(7, 58, 145, 120);
+  DirectoryListBox->setGeometry(7, 71, 145, 107);
   cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
   cbxFollowOrientation =
       CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
-  cbxFollowOrientation->resize(237, 21);  // the file list's width: the caption needs more than 150
+  cbxFollowOrientation->resize(239, 21);  // the file list's width: the caption needs more than 150
   QWidget::setTabOrder(DriveComboBox, FileListBox);
   QWidget::setTabOrder(FileListBox, DirectoryListBox);
   QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
