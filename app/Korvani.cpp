@@ -58,6 +58,10 @@ void PrintUsage() {
       "and --window-id ID draw the show inside that window, for xscreensaver: the\n"
       "user's own settings, cycling on, no input, nothing written; SIGTERM ends it.\n"
       "\n"
+      "Display: Wayland where WAYLAND_DISPLAY is set (with Qt's Wayland platform,\n"
+      "package qt6-wayland; else X11 through XWayland), otherwise X11 (DISPLAY).\n"
+      "QT_QPA_PLATFORM=xcb asks for X11. --root and --window-id need X11.\n"
+      "\n"
       "Keys: Esc ends the show; Right or Page Down next picture; Left or Page Up\n"
       "previous; Home first picture; Enter a random one; Up and Down cycle time;\n"
       "Space automatic on or off; Insert go to a picture number. The right mouse\n"
@@ -130,11 +134,14 @@ int main(int argc, char** argv) {
   const TRunMode mode = ChooseRunMode(ScreenSaverMode, args);
   if (mode == TRunMode::None) return 0;
 
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-      !std::getenv("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr, "korvani: no display to show pictures on (DISPLAY is not set)\n");
+  const TDisplayChoice display =
+      ChooseDisplay(host.Hosted, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                    std::getenv("QT_QPA_PLATFORM"));
+  if (!display.Error.empty()) {
+    std::fprintf(stderr, "korvani: %s\n", display.Error.c_str());
     return 1;
   }
+  if (!display.Platform.empty()) setenv("QT_QPA_PLATFORM", display.Platform.c_str(), 1);
   // A show started from a terminal or an idle daemon prints nothing: the
   // toolkit's own diagnostics (a missing runtime folder, font fallbacks) are
   // off unless the user asks for them with rules of their own.

@@ -161,3 +161,24 @@ THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args,
   if (!ParseWindowId(text, c.Window)) c.Error = "not a window id: \"" + text + "\"";
   return c;
 }
+
+TDisplayChoice ChooseDisplay(bool hosted, const char* display, const char* waylandDisplay,
+                             const char* qtPlatform) {
+  const auto set = [](const char* v) { return v != nullptr && v[0] != '\0'; };
+  TDisplayChoice c;
+  if (hosted) {
+    if (!set(display))
+      c.Error =
+          "--root and --window-id draw into an X11 window and need an X11 display "
+          "(xscreensaver runs only there); DISPLAY is not set";
+    else
+      c.Platform = "xcb";
+    return c;
+  }
+  if (set(qtPlatform)) return c;
+  if (set(waylandDisplay))
+    c.Platform = "wayland;xcb";
+  else if (!set(display))
+    c.Error = "no display to show pictures on (neither WAYLAND_DISPLAY nor DISPLAY is set)";
+  return c;
+}

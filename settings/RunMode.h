@@ -82,3 +82,16 @@ struct THostWindowChoice {
 };
 THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args,
                                    const char* xscreensaverWindow);
+
+// The window system a start uses, from DISPLAY, WAYLAND_DISPLAY and
+// QT_QPA_PLATFORM as the environment has them (null or empty: unset). A
+// toolkit platform the user names is kept. Otherwise Wayland is preferred
+// where its display is named, X11 (XWayland too) taken where Qt has no
+// Wayland platform; a hosted show draws into an X11 window, so it asks for
+// X11 and fails with a one-line reason where there is none.
+struct TDisplayChoice {
+  std::string Platform;  // the QT_QPA_PLATFORM to set; empty: leave it
+  std::string Error;     // why the start cannot go on
+};
+TDisplayChoice ChooseDisplay(bool hosted, const char* display, const char* waylandDisplay,
+                             const char* qtPlatform);

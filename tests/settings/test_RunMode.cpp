@@ -127,3 +127,41 @@ TEST(RunMode, HostWindowFromArgumentsAndEnvironment) {
     EXPECT_EQ(!got.Error.empty(), c.error) << got.Error;
   }
 }
+
+TEST(RunModeTest, TheDisplayComesFromTheEnvironment) {
+  struct Case {
+    bool hosted;
+    const char* display;
+    const char* wayland;
+    const char* platform;
+    const char* chosen;
+    bool error;
+  };
+  const Case cases[] = {
+      {false, ":0", nullptr, nullptr, "", false},                 // X11 as Qt takes it
+      {false, ":0", "wayland-0", nullptr, "wayland;xcb", false},  // a Wayland session
+      {false, nullptr, "wayland-0", nullptr, "wayland;xcb", false},
+      {false, ":0", "wayland-0", "xcb", "", false},  // the user's own choice
+      {false, nullptr, nullptr, "offscreen", "", false},
+      {false, "", "", nullptr, "", true},                // nothing at all
+      {true, ":0", "wayland-0", nullptr, "xcb", false},  // hosted: X11 (XWayland)
+      {true, ":0", nullptr, "wayland", "xcb", false},
+      {true, nullptr, "wayland-0", nullptr, "", true},  // Wayland alone
+      {true, "", nullptr, "offscreen", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hosted ? "hosted" : "show") + " DISPLAY " +
+                 (c.display ? c.display : "unset") + " WAYLAND_DISPLAY " +
+                 (c.wayland ? c.wayland : "unset"));
+    const TDisplayChoice got = ChooseDisplay(c.hosted, c.display, c.wayland, c.platform);
+    EXPECT_EQ(!got.Error.empty(), c.error) << got.Error;
+    if (!c.error) {
+      EXPECT_EQ(got.Platform, c.chosen);
+    }
+  }
+  // The message of a hosted show on Wayland alone is one line and says why.
+  const std::string why = ChooseDisplay(true, nullptr, "wayland-0", nullptr).Error;
+  EXPECT_EQ(why.find('\n'), std::string::npos);
+  EXPECT_NE(why.find("X11"), std::string::npos);
+  EXPECT_NE(why.find("xscreensaver"), std::string::npos);
+}
