@@ -1,6 +1,7 @@
-// The monitors of the display in device pixels of the X screen, taken from
-// RandR and from Xinerama (a nested server or an old driver reports heads
-// through Xinerama only, and Qt lists RandR monitors alone).
+// The monitors of the display in device pixels of the whole screen. An X
+// server reports them twice, through RandR and through Xinerama (a nested
+// server or an old driver reports heads through Xinerama only, and the
+// toolkit lists RandR monitors alone), and the show chooses between them.
 #pragma once
 #include <vector>
 
@@ -26,10 +27,6 @@ TRect PrimaryMonitorBounds(const std::vector<TMonitor>& monitors, const TRect& s
 // all but the primary, leaving out those lying wholly inside it.
 std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors);
 
-// Asks the X server (the DISPLAY the program runs on); empty when there is
-// no X server or neither extension answers.
-std::vector<TMonitor> QueryMonitors();
-
-// The primary monitor of the X server in device pixels, read once; the
-// primary screen as Qt sees it when the server gives no monitors.
+// The primary monitor in device pixels, read once: of the display system's
+// own list (DesktopSystem.h), else the toolkit's primary screen.
 TRect PrimaryMonitor();

@@ -2,6 +2,7 @@
 // bus's inhibition held, together.
 #include "platform/ui/KeepAwake.h"
 
+#include "platform/ui/DesktopSystem.h"
 #include "platform/ui/SessionInhibit.h"
 #include "platform/ui/qt/QtSupport.h"
 
@@ -13,7 +14,7 @@ void KeepAwake(bool on) {
   // Offscreen (tests, tools) there is no desktop to keep awake.
   if (on == g_awake || (on && ui_qt::Headless())) return;
   g_awake = on;
-  ui_qt::HoldXScreenSaver(on);
+  DesktopSystem().HoldScreenSaver(on);
   if (on)
     StartSessionInhibit("A picture show is running");
   else

@@ -56,9 +56,6 @@ void BelongToShow(QWidget* w);
 std::vector<TMonitor> DisplayMonitors();
 // One of the black covers of a screen-saver show.
 bool IsCoverWindow(const QWindow* w);
-// While a show runs, the X server's own screen saver and display power
-// saving wait.
-void HoldXScreenSaver(bool hold);
 // While a screen-saver show runs, every monitor but the show window's is
 // covered by a black window that takes part in the input filter.
 void ShowCoverWindows(bool show);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/ui/DesktopSystem.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/qt/QtSupport.h"
@@ -106,7 +107,7 @@ void ui_qt::ApplyCursorVisibility(bool visible) {
 }
 
 std::vector<TMonitor> ui_qt::DisplayMonitors() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return QueryMonitors();
+  if (const TDesktopSystem& system = DesktopSystem(); system.Monitors) return system.Monitors();
   std::vector<TMonitor> list;
   const QScreen* primary = QGuiApplication::primaryScreen();
   for (const QScreen* s : QGuiApplication::screens()) {
@@ -115,4 +116,21 @@ std::vector<TMonitor> ui_qt::DisplayMonitors() {
                             s == primary});
   }
   return ChooseMonitors(list, {}, TRect{});
+}
+
+TRect PrimaryMonitor() {
+  static const TRect primary = [] {
+    QScreen* s = QGuiApplication::primaryScreen();
+    TRect fallback{0, 0, 1024, 768};
+    if (s) {
+      const QRect g = s->geometry();
+      const qreal r = s->devicePixelRatio();
+      fallback = TRect{qRound(g.x() * r), qRound(g.y() * r), qRound((g.x() + g.width()) * r),
+                       qRound((g.y() + g.height()) * r)};
+    }
+    const TDesktopSystem& system = DesktopSystem();
+    return PrimaryMonitorBounds(system.Monitors ? system.Monitors() : std::vector<TMonitor>{},
+                                fallback);
+  }();
+  return primary;
 }

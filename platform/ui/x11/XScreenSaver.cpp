@@ -7,7 +7,7 @@
 // at build time, or without an X display, this does nothing.
 #include <QGuiApplication>
 
-#include "platform/ui/qt/QtSupport.h"
+#include "platform/ui/x11/X11Desktop.h"
 
 #ifdef KORVANI_HAVE_XSS
 #include <QtGui/qguiapplication_platform.h>
@@ -30,7 +30,7 @@ namespace {
 bool g_dpmsSwitchedOff = false;
 
 Display* QtDisplay() {
-  if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  if (!qApp) return nullptr;
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
 }
@@ -38,7 +38,7 @@ Display* QtDisplay() {
 }  // namespace
 #endif
 
-void ui_qt::HoldXScreenSaver(bool hold) {
+void HoldXScreenSaver(bool hold) {
 #ifdef KORVANI_HAVE_XSS
   Display* dpy = QtDisplay();
   if (!dpy) return;

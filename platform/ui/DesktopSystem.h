@@ -1,0 +1,18 @@
+// What the display system around the show (an X server, a Wayland
+// compositor) does beyond the toolkit: its own screen saver held off while a
+// show runs, and its own list of monitors. Each system the program knows has
+// one entry in the table of platform/ui/qt/DesktopSystems.cpp, chosen once by
+// the system the toolkit runs on; any other gets the entry that holds nothing
+// and leaves the monitors to the toolkit's screens.
+#pragma once
+#include <vector>
+
+#include "platform/ui/Monitors.h"
+
+struct TDesktopSystem {
+  const char* Platform;                 // the toolkit's name for the system ("xcb")
+  void (*HoldScreenSaver)(bool hold);   // true when a show starts, false at its end
+  std::vector<TMonitor> (*Monitors)();  // nullptr: the toolkit's screens are the monitors
+};
+
+const TDesktopSystem& DesktopSystem();

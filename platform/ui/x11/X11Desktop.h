@@ -1,0 +1,14 @@
+// The X server's part of the desktop: its screen saver and display power
+// saving held off (XScreenSaver.cpp), its monitors from RandR and Xinerama
+// (XMonitors.cpp).
+#pragma once
+#include <vector>
+
+#include "platform/ui/DesktopSystem.h"
+
+void HoldXScreenSaver(bool hold);
+// Asks the X server (the DISPLAY the program runs on); empty when there is
+// no X server or neither extension answers.
+std::vector<TMonitor> QueryXMonitors();
+
+inline constexpr TDesktopSystem kX11Desktop{"xcb", HoldXScreenSaver, QueryXMonitors};
