@@ -101,10 +101,13 @@ bool ReadFolderEntries(TFolderHandle folder, std::vector<char>& buffer,
     WideCharToMultiByte(CP_UTF8, 0, found.cFileName, static_cast<int>(length),
                         buffer.data() + start, n, nullptr, nullptr);
     buffer[start + static_cast<size_t>(n)] = '\0';
-    // A link (a reparse point) counts by what it points at.
-    at.emplace_back(start, found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT
-                               ? TEntryKind::Unknown
-                               : KindOfAttributes(found.dwFileAttributes));
+    // Hidden and system entries are what a name starting with "." is
+    // elsewhere: neither listed nor walked. A link (a reparse point) counts
+    // by what it points at.
+    const DWORD a = found.dwFileAttributes;
+    at.emplace_back(start, a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) ? TEntryKind::Other
+                           : a & FILE_ATTRIBUTE_REPARSE_POINT                  ? TEntryKind::Unknown
+                                                              : KindOfAttributes(a));
   } while (FindNextFileW(h, &found));
   FindClose(h);
   // Names point into the buffer once it has stopped growing.

@@ -13,6 +13,7 @@
 #include "platform/os/FileList.h"
 #include "platform/os/FileRead.h"
 #include "platform/os/FolderAccess.h"
+#include "platform/os/FolderTree.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/RegularFile.h"
@@ -93,6 +94,26 @@ TEST(WindowsFiles, NamesBeyondAsciiListReadAndWrite) {
   ini.WriteString("Korvani", "Folder", folder);
   EXPECT_EQ(ini.ReadString("Korvani", "Folder", ""), folder);
   EXPECT_TRUE(fs::exists(PathOf(folder + "/korvani.ini")));
+}
+
+// Hidden and system files and folders are left out, as names starting with
+// "." are.
+TEST(WindowsFiles, HiddenAndSystemEntriesAreNotListed) {
+  Folder f;
+  for (const char* name : {"a.jpg", "hidden.jpg", "system.jpg", "pics/b.jpg", "secret/c.jpg"}) {
+    fs::create_directories(PathOf(f.path + "/" + name).parent_path());
+    f.Put(name, name);
+  }
+  SetFileAttributesW(PathOf(f.path + "/hidden.jpg").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(PathOf(f.path + "/system.jpg").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  SetFileAttributesW(PathOf(f.path + "/secret").c_str(),
+                     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(ListFolder(f.path, "*.jpg"), std::vector<std::string>{"a.jpg"});
+  TTreeListing tree;
+  tree.List(f.path, "*.jpg");
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < tree.Count(); ++i) paths.push_back(tree.Path(i).substr(f.path.size()));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/a.jpg", "/pics/b.jpg"}));
 }
 
 // A reader holding the file open all along (a scanner, an indexer): the
