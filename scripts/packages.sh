@@ -76,12 +76,14 @@ KORVANI_APT_LOCK_WAIT="${KORVANI_APT_LOCK_WAIT:-300}"
 korvani_apt_get() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  local run=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$KORVANI_APT_LOCK_WAIT" "$@")
-  [ "$1" = update ] || { "${run[@]}"; return; }
+  local run=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive)
+  local apt=(apt-get -o "DPkg::Lock::Timeout=$KORVANI_APT_LOCK_WAIT" "$@")
+  [ "$1" = update ] || { "${run[@]}" "${apt[@]}"; return; }
+  run+=(LC_ALL=C)  # apt's words for a held lock, whatever the user's language
   local deadline=$((SECONDS + KORVANI_APT_LOCK_WAIT)) out status told=false
   while :; do
     status=0
-    out="$("${run[@]}" 2>&1)" || status=$?
+    out="$("${run[@]}" "${apt[@]}" 2>&1)" || status=$?
     if [ "$status" -ne 0 ] && grep -q 'Could not get lock' <<<"$out" && [ "$SECONDS" -lt "$deadline" ]; then
       $told || echo "Waiting for another apt to let go of the package lists"
       told=true

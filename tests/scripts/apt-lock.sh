@@ -26,6 +26,7 @@ Dir::Etc::sourceparts "$work/parts";
 Dir::Log "$work/log";
 CONF
 export APT_CONFIG="$work/apt.conf"
+export LC_ALL=C  # apt's own line that it waits, in the words looked for below
 KORVANI_APT_LOCK_WAIT=120
 
 # Each case: the apt-get arguments and the lock another apt holds meanwhile
