@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/os/Errors.h"
 #include "platform/os/FileList.h"
 #include "platform/os/FileRead.h"
 #include "platform/os/FolderAccess.h"
@@ -130,6 +132,20 @@ TEST(WindowsFiles, ASettingsWriteReplacesAFileOpenForReading) {
   for (const auto& e : fs::directory_iterator(PathOf(f.path)))
     names.push_back(Utf8Of(e.path().filename()));
   EXPECT_EQ(names, std::vector<std::string>{"korvani.ini"});
+}
+
+// A read-only settings file stays as it was, byte for byte, and nothing else
+// appears beside it.
+TEST(WindowsFiles, AReadOnlySettingsFileIsLeftAsItWas) {
+  Folder f;
+  const std::string text = "; mine\r\n[S]\r\nk=old\r\n";
+  const std::string path = f.Put("korvani.ini", text);
+  ASSERT_TRUE(SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_THROW(TIniFile(path).WriteString("S", "k", "new"), EKorvani);
+  SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  std::ifstream in(PathOf(path), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(PathOf(f.path)), fs::directory_iterator()), 1);
 }
 
 // The lock is a named mutex: another holder of the name (a thread here,
