@@ -132,6 +132,7 @@ TForm1::~TForm1() {
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
     Application->OnMessage = nullptr;
+    Application->ErrorsUnattended = false;
   }
   if (Form1 == this) Form1 = nullptr;
 }
@@ -305,6 +306,10 @@ void TForm1::ShowState() {
   pumVolgendefoto->SetEnabled(!state.RandomInForce());
   pumVorigefoto->SetEnabled(!state.RandomInForce());
   FotoBlijfTimer.SetInterval(state.CycleInterval());
+  // Nobody need be there while the pictures change by themselves.
+  if (Application)
+    Application->ErrorsUnattended =
+        ScreenSaverMode || HostedMode || (state.Automatic && state.AutomaticEnabled());
 }
 
 // ---------------------------------------------------------------- activation

@@ -72,16 +72,29 @@ void TForm1::LoadCurrentPicture() {
   // decodes into the old picture's storage, as it always has.
   const TShowLoadOptions options = NextLoadOptions(*this);
   std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
-  HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
-    if (!ready) return LoadShowPicture(path, options, picture, spare);
-    // This very file, loaded the same way on the preparer's thread: the
-    // storage given up goes to the next preparation. One made before the
-    // screen was known is brought to the composed size here.
-    preparer_->GiveStorage(std::move(picture));
-    preparer_->GiveStorage(std::move(spare));
-    picture = std::move(*ready);
-    FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
-  });
+  try {
+    HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
+      if (!ready) return LoadShowPicture(path, options, picture, spare);
+      // This very file, loaded the same way on the preparer's thread: the
+      // storage given up goes to the next preparation. One made before the
+      // screen was known is brought to the composed size here.
+      preparer_->GiveStorage(std::move(picture));
+      preparer_->GiveStorage(std::move(spare));
+      picture = std::move(*ready);
+      FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
+    });
+  } catch (const EPictureGivenUp&) {
+    // A later picture that fails keeps the one before it on screen; the
+    // first has none, so the background shows rather than the white of the
+    // size its header gave.
+    if (!activated_) {
+      HoofdImage.Picture.Assign(std::unique_ptr<TGraphic>());
+      HoofdImage.SetSize(0, 0);  // an empty picture leaves the size as it was
+    }
+    throw;
+  }
+  // The show has moved on: a box about pictures that failed before goes.
+  if (Application) Application->CloseUnattendedErrorBox();
   MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;
   if (MirrorState) MirrorPicture();
 }

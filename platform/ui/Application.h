@@ -83,6 +83,13 @@ class TApplication {
   void ShowHeldMessages();
   // Tests and tools replace the error box: the hook gets the message text.
   std::function<void(const std::string&)> MessageBoxHook;
+  // The show changes pictures by itself and nobody may be there to press
+  // OK: each message also goes to standard error, and the box opens without
+  // waiting for an answer (nor taking the activation).
+  bool ErrorsUnattended = false;
+  // The show has moved on to a picture that loads: a box opened while
+  // ErrorsUnattended that holds only pictures that could not be read goes.
+  void CloseUnattendedErrorBox();
 
   // Runs a handler; an exception is reported and swallowed.
   template <class F>

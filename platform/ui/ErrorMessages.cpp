@@ -12,6 +12,12 @@ bool TErrorMessages::Add(const std::string& text, bool aboutPicture) {
   return true;
 }
 
+bool TErrorMessages::OnlyPictures() const {
+  for (const Message& m : first_)
+    if (!m.aboutPicture) return false;
+  return moreOthers_ == 0;
+}
+
 void TErrorMessages::Clear() {
   first_.clear();
   seen_.clear();

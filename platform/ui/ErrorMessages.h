@@ -14,6 +14,8 @@ class TErrorMessages {
   // Adds a message; false when the box holds it already (each one counts once).
   bool Add(const std::string& text, bool aboutPicture);
   bool Empty() const { return seen_.empty(); }
+  // Every message is about a picture that could not be read.
+  bool OnlyPictures() const;
   void Clear();
 
   // The first `shown` messages (at most kShown), then, when more came, one

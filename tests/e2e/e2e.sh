@@ -406,8 +406,10 @@ case "$case_name" in
     ;;
   quiet_show)
     # A show left alone with broken pictures among good ones, in a session
-    # whose runtime folder the toolkit finds fault with: nothing on the
-    # terminal, and the errors gather in one box rather than a pile of boxes.
+    # whose runtime folder the toolkit finds fault with: the toolkit says
+    # nothing on the terminal, our messages go there as well as to the box,
+    # and the errors gather in one box rather than a pile of boxes, which
+    # goes again once a picture loads.
     printf 'not a picture' > "$work/pics/d.jpg"
     printf 'BM' > "$work/pics/e.bmp"
     printf '[Fotos]\nf0=%s\n[SoortOverloop]\nAutomatisch=1\nFotoPassendMaken=1\n[Timers]\nFotoBlijfTimer=1\n' \
@@ -416,16 +418,24 @@ case "$case_name" in
     "$work/bin/korvani" "$ini" >"$work/stdout" 2>"$work/stderr" &
     show_pid=$!
     wait_window >/dev/null || fail "no show window"
-    sleep 12
-    kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
-    boxes=0
-    for id in $(xdotool search --onlyvisible --name '^Korvani$' 2>/dev/null); do
-      size="$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')"
-      [ "$size" = "1024x768" ] || boxes=$((boxes + 1))
+    most=0 seen=0 gone=0
+    for _ in $(seq 24); do
+      sleep 0.5
+      boxes=0
+      for id in $(xdotool search --onlyvisible --name '^Korvani$' 2>/dev/null); do
+        size="$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')"
+        [ "$size" = "1024x768" ] || boxes=$((boxes + 1))
+      done
+      [ "$boxes" -le "$most" ] || most=$boxes
+      if [ "$boxes" -gt 0 ]; then seen=1; elif [ "$seen" = 1 ]; then gone=1; fi
     done
-    [ "$boxes" -eq 1 ] || fail "$boxes error boxes on screen, expected one"
+    kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
+    [ "$most" -le 1 ] || fail "$most error boxes on screen at once, expected one at most"
+    [ "$seen" = 1 ] && [ "$gone" = 1 ] || fail "the error box came ($seen) and went ($gone)"
     [ ! -s "$work/stdout" ] || fail "printed to stdout: $(head -c 300 "$work/stdout")"
-    [ ! -s "$work/stderr" ] || fail "printed to stderr: $(head -c 300 "$work/stderr")"
+    grep -q "^korvani: .*d\.jpg" "$work/stderr" || fail "the broken picture is not on stderr"
+    ! grep -v "^korvani: .*\(d\.jpg\|e\.bmp\)" "$work/stderr" >/dev/null ||
+      fail "printed to stderr: $(grep -v '^korvani: ' "$work/stderr" | head -c 300)"
     ;;
   no_display)
     # Nothing to show ends with 0 whatever the display; a show on a display

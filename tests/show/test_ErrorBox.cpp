@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "platform/ui/qt/QtSupport.h"
 #include "show/PasswordPrompt.h"
 #include "show/ShowWindow.h"
+#include "support/PhotoTools.h"
 #include "support_show.h"
+#include "transition/TransitionWindow.h"
 
 namespace {
 
@@ -191,6 +194,80 @@ TEST_F(SaverErrorBoxTest, TheShowComesFirstAndItsRulesHoldWhileTheBoxIsUp) {
   Application->FilterMessage(move);
   EXPECT_EQ(prompts, 2);
   Form1->Hide();
+}
+
+// A show that changes pictures by itself goes on under a box that needs no
+// answer, says it on standard error too, and takes the box away once it has
+// moved on to a picture that loads; a show stepped by hand keeps the box
+// that waits for OK.
+TEST_F(SaverErrorBoxTest, AnUnattendedShowsBoxGoesWhenAPictureLoads) {
+  MakePictures(dir_ + "/images", 3);
+  WriteTextFile(dir_ + "/images/p02.bmp", "BM not a picture");
+  const std::string message = "Bitmap image is not valid: " + dir_ + "/images/p02.bmp";
+  WriteIni("[SoortOverloop]\r\nAutomatisch=1\r\n[Timers]\r\nFotoBlijfTimer=1\r\n");
+  StartShow();
+  Form1->Show();
+  Activate();
+  EXPECT_TRUE(Application->ErrorsUnattended);
+
+  ::testing::internal::CaptureStderr();
+  Form1->FotoBlijfTimer.Tick();  // picture 2 fails
+  Settle();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(message), std::string::npos) << said;
+  for (int i = 0; i < 20 && OpenBoxes().empty(); ++i) QCoreApplication::processEvents();
+  Settle();  // the repaint the box's coming may have asked for
+  std::vector<QMessageBox*> boxes = OpenBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->text().toStdString(), message);
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_TRUE(Form1->FotoBlijfTimer.Enabled()) << "the show waits for the box";
+
+  Form1->FotoBlijfTimer.Tick();  // picture 3 loads
+  Settle();
+  EXPECT_EQ(PictureId(), 3);
+  QCoreApplication::processEvents();
+  Settle();
+  EXPECT_TRUE(OpenBoxes().empty());
+
+  // By hand: the box that waits for OK (recorded here), nothing on stderr.
+  Form1->pumAutomatischClick(Form1->pumAutomatisch);
+  EXPECT_FALSE(Application->ErrorsUnattended);
+  std::vector<std::string> recorded;
+  Application->MessageBoxHook = [&](const std::string& text) { recorded.push_back(text); };
+  ::testing::internal::CaptureStderr();
+  Key(VK_LEFT);
+  Key(VK_LEFT);  // back to picture 2
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(recorded, std::vector<std::string>{message});
+  Application->MessageBoxHook = nullptr;
+  Form1->Hide();
+}
+
+// A first picture whose data fails after a good header: the background
+// comes on screen, not a white area of the size the header gave.
+TEST_F(ShowTest, AFirstPictureThatFailsShowsTheBackground) {
+  photo::TempDir tmp;
+  const std::string good = tmp / "a.jpg";
+  ASSERT_TRUE(photo::Sh("convert -size 64x48 gradient:red-blue -interlace JPEG '" + good + "'"));
+  std::vector<uint8_t> bytes = photo::ReadAll(good);
+  // The second scan names a component the frame does not have.
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t second = text.find("\xFF\xDA", text.find("\xFF\xDA") + 2);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second + 5] = 0x77;
+  std::filesystem::create_directories(dir_ + "/images");
+  WriteTextFile(dir_ + "/images/p01.jpg", std::string(bytes.begin(), bytes.end()));
+  WriteIni("[SoortOverloop]\r\nFotoPassendMaken=1\r\n[Background]\r\nColor=255\r\n");
+  StartShow();
+  Activate();
+  Form1->FormPaint();  // the window is exposed: it shows what it holds
+  Settle();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind("JPEG error #", 0), 0u) << g_messages[0];
+  const TBitmap& screen = Form1->Canvas().Bitmap();
+  EXPECT_EQ(PixelToColor(screen.Pixel(screen.Width() / 2, screen.Height() / 2)), TColor{255})
+      << "the middle of the screen is not the red background";
 }
 
 }  // namespace

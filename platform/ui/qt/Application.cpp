@@ -427,7 +427,8 @@ namespace {
 struct ErrorBox {
   QPointer<QMessageBox> box;
   TErrorMessages messages;
-  bool pending = false;  // held until the main window is on screen
+  bool pending = false;     // held until the main window is on screen
+  bool unattended = false;  // opened without waiting for OK
 };
 ErrorBox g_errorBox;
 const QString kMessageGap = QStringLiteral("\n\n");
@@ -486,6 +487,7 @@ void TApplication::ShowMessage(const std::string& text, bool aboutPicture) {
     std::fprintf(stderr, "korvani: %s\n", text.c_str());
     return;
   }
+  if (ErrorsUnattended) std::fprintf(stderr, "korvani: %s\n", text.c_str());
   if (MessageBoxHook) {
     MessageBoxHook(text);
     return;
@@ -506,15 +508,26 @@ void TApplication::ShowHeldMessages() {
   QMessageBox* box = NewErrorBox();
   g_errorBox.box = box;
   ComposeErrorBox(*box);
-  if (OnMessage) {
+  g_errorBox.unattended = OnMessage || ErrorsUnattended;
+  if (g_errorBox.unattended) {
     // A screen-saver show: input must keep reaching the filter, so the box
-    // neither blocks it nor takes the activation from the show window.
+    // neither blocks it nor takes the activation from the show window. A
+    // show that cycles by itself goes on under it.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
     box->show();
     return;
   }
   box->exec();  // deletes the box when it closes
+}
+
+void TApplication::CloseUnattendedErrorBox() {
+  if (!g_errorBox.messages.OnlyPictures()) return;
+  if (g_errorBox.pending && ErrorsUnattended) {
+    g_errorBox.pending = false;
+    g_errorBox.messages.Clear();
+  }
+  if (g_errorBox.box && g_errorBox.unattended) g_errorBox.box->close();
 }
 
 void TApplication::CloseModalDialogs() {
