@@ -532,6 +532,13 @@ void TApplication::CloseUnattendedErrorBox() {
 
 void TApplication::CloseModalDialogs() {
   unattended_ = true;
+  // Messages held for a window that is still coming go where a box would.
+  if (g_errorBox.pending && !g_errorBox.box) {
+    for (const std::string& line : g_errorBox.messages.Lines())
+      std::fprintf(stderr, "korvani: %s\n", line.c_str());
+    g_errorBox.messages.Clear();
+    g_errorBox.pending = false;
+  }
   TPopupMenu::CloseOpenMenus();
   for (TForm* f : forms_)
     if (f->inModal_) f->SetModalResult(mrCancel);
