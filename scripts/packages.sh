@@ -9,6 +9,8 @@ KORVANI_PACKAGES=(
   # photo formats, their orientation tags, and the tools that write test files
   libspng-dev libwebp-dev libtiff-dev libheif-dev libexif-dev
   webp libheif-examples libavif-bin libimage-exiftool-perl
+  # colour profiles, and the profiles their tests convert from
+  liblcms2-dev colord-data icc-profiles-free
   # monitors, the session bus and the real screen savers the tests run against
   libxinerama-dev libxrandr-dev libxext-dev libxtst-dev xserver-xephyr xscreensaver dbus
   # style check, arm64 cross build and its tests under qemu, package checks
@@ -26,7 +28,7 @@ KORVANI_PACKAGES=(
 KORVANI_ARM64_PACKAGES=(
   libjpeg62-turbo-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
   libspng-dev:arm64 libwebp-dev:arm64 libgif-dev:arm64 libtiff-dev:arm64 libheif-dev:arm64
-  libexif-dev:arm64
+  libexif-dev:arm64 liblcms2-dev:arm64
 )
 # What the whole program adds for its arm64 build.
 KORVANI_ARM64_PROGRAM_PACKAGES=(

@@ -19,7 +19,10 @@ inline constexpr TOwnKey kFollowOrientation{"FollowOrientation", true,
                                             "photos are turned upright as the camera marked them"};
 inline constexpr TOwnKey kSmoothScaling{
     "SmoothScaling", false, "scaled pictures are filtered, not stretched by nearest pixel"};
-inline constexpr std::array kOwnKeys{kIncludeSubfolders, kFollowOrientation, kSmoothScaling};
+inline constexpr TOwnKey kColourProfiles{"ColourProfiles", true,
+                                         "colours are converted by the profile a photo carries"};
+inline constexpr std::array kOwnKeys{kIncludeSubfolders, kFollowOrientation, kSmoothScaling,
+                                     kColourProfiles};
 
 inline bool ReadOwnKey(const TIniFile& ini, const TOwnKey& key) {
   return ini.ReadBool(kKorvaniSection, key.Name, key.Default);

@@ -257,19 +257,22 @@ TForm2::TForm2() {
   lblPictureCount = Label("lblPictureCount", "", QRect(163, 47, 239, 22), tbsFotos);
   FileListBox = new TFileNameList(tbsFotos);
   FileListBox->setObjectName(QStringLiteral("FileListBox"));
-  FileListBox->setGeometry(163, 71, 239, 107);
+  FileListBox->setGeometry(163, 71, 239, 83);
   DirectoryListBox = new TFolderList(tbsFotos);
   DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-  DirectoryListBox->setGeometry(7, 71, 145, 107);
-  cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 182, tbsFotos);
+  DirectoryListBox->setGeometry(7, 71, 145, 83);
+  cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 158, tbsFotos);
   cbxFollowOrientation =
-      CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 182, tbsFotos);
+      CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 158, tbsFotos);
   cbxFollowOrientation->resize(239, 21);  // the file list's width: the caption needs more than 150
+  cbxColourProfiles = CheckBox("cbxColourProfiles", "Use colour profiles", 163, 182, tbsFotos);
+  cbxColourProfiles->resize(239, 21);
   QWidget::setTabOrder(DriveComboBox, FileListBox);
   QWidget::setTabOrder(FileListBox, DirectoryListBox);
   QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
   QWidget::setTabOrder(cbxIncludeSubfolders, cbxFollowOrientation);
-  QWidget::setTabOrder(cbxFollowOrientation, edtMask);
+  QWidget::setTabOrder(cbxFollowOrientation, cbxColourProfiles);
+  QWidget::setTabOrder(cbxColourProfiles, edtMask);
 
   // Page "Background".
   btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
@@ -441,6 +444,7 @@ void TForm2::LoadSettings() {
       ini.ReadBool(kKorvaniSection, kIncludeSubfolders.Name, user || kIncludeSubfolders.Default));
   cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
   cbxSmoothScaling->setChecked(ReadOwnKey(ini, kSmoothScaling));
+  cbxColourProfiles->setChecked(ReadOwnKey(ini, kColourProfiles));
 
   StoredWayOut = ReadSetting(ini, kWayOutKey, kDialog);
   edtPassword->clear();
@@ -503,6 +507,7 @@ void TForm2::SaveSettings() {
   WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
   WriteOwnKey(ini, kFollowOrientation, cbxFollowOrientation->isChecked());
   WriteOwnKey(ini, kSmoothScaling, cbxSmoothScaling->isChecked());
+  WriteOwnKey(ini, kColourProfiles, cbxColourProfiles->isChecked());
 }
 
 // ---------------------------------------------------------------- background page

@@ -60,6 +60,7 @@ class TForm2 : public TForm {
   QCheckBox* cbxIncludeSubfolders = nullptr;
   QLabel* lblPictureCount = nullptr;
   QCheckBox* cbxFollowOrientation = nullptr;
+  QCheckBox* cbxColourProfiles = nullptr;
   QWidget* tbsAchtergrond = nullptr;
   QLabel* Label3 = nullptr;
   QLineEdit* edtPassword = nullptr;

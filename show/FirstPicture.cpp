@@ -17,6 +17,7 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
       options->Background =
           static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, TSettingsReader::Show));
       options->FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
+      options->ColourProfiles = ReadOwnKey(ini, kColourProfiles);
     }
     if (ReadSetting(ini, kRandomOrderKey, TSettingsReader::Show)) return "";
     cycle.ReadSource(ini);

@@ -124,7 +124,8 @@ bool Same(const TShowLoadOptions& a, const TShowLoadOptions& b) { return a == b;
 // only in not being fitted yet: the load step fits it.
 bool Serves(const TShowLoadOptions& made, const TShowLoadOptions& asked) {
   return made == asked || (made.FitWidth == 0 && made.Background == asked.Background &&
-                           made.FollowOrientation == asked.FollowOrientation);
+                           made.FollowOrientation == asked.FollowOrientation &&
+                           made.ColourProfiles == asked.ColourProfiles);
 }
 
 uint64_t SpareLimit(uint64_t fixed) {

@@ -244,6 +244,7 @@ void TForm1::ReadSettings() {
   Cycle.ReadSource(ini);
   FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
   SmoothScaling = ReadOwnKey(ini, kSmoothScaling);
+  ColourProfiles = ReadOwnKey(ini, kColourProfiles);
   ReadPictureList();
 
   // Values the show never writes are kept within what the up-down holds.

@@ -69,6 +69,8 @@ class TForm1 : public TForm, public TShowTarget {
   bool MirrorState = false;
   // Photos turned upright by the orientation they carry.
   bool FollowOrientation = true;
+  // Colours converted by the profile a photo carries.
+  bool ColourProfiles = true;
   bool FirstActivation = false;
   TPoint StartCursorPos{};
   int32_t MouseX = 0;

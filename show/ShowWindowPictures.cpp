@@ -50,6 +50,7 @@ namespace {
 // screen is the transition window's (read once), or the one it will read.
 TShowLoadOptions NextLoadOptions(const TForm1& f) {
   TShowLoadOptions o{f.BackgroundColor, f.FollowOrientation};
+  o.ColourProfiles = f.ColourProfiles;
   if (f.pumStretchToScreen->Checked()) {
     o.FitWidth = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
     o.FitHeight = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();

@@ -42,7 +42,9 @@ constexpr int kLibraryMajor = LIBHEIF_NUMERIC_VERSION >> 24;
   F(image_handle_has_alpha_channel) F(image_handle_is_premultiplied_alpha)           \
   F(image_handle_release) F(decoding_options_alloc) F(decoding_options_free)         \
   F(decode_image) F(image_get_width) F(image_get_height) F(image_get_plane_readonly) \
-  F(image_release)
+  F(image_release) F(image_handle_get_color_profile_type)                            \
+  F(image_handle_get_raw_color_profile_size) F(image_handle_get_raw_color_profile)   \
+  F(image_handle_get_nclx_color_profile) F(nclx_color_profile_free)
 // clang-format on
 
 // libheif opened and its functions looked up, or the words saying why not.
@@ -286,6 +288,7 @@ class THeifDecoder final : public TPictureDecoder {
     header.Upright = true;
     header.Width = w;
     header.Height = h;
+    header.Colours = Colours();
     return header;
   }
 
@@ -341,6 +344,28 @@ class THeifDecoder final : public TPictureDecoder {
   }
 
  private:
+  // The "colr" box: an ICC profile, else the nclx code points. What cannot
+  // be read counts as nothing said.
+  TColourDescription Colours() const {
+    TColourDescription c;
+    const heif_image_handle* h = handle_.get();
+    const heif_color_profile_type type = heif_.image_handle_get_color_profile_type(h);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+      c.Icc.resize(heif_.image_handle_get_raw_color_profile_size(h));
+      if (c.Icc.empty() ||
+          heif_.image_handle_get_raw_color_profile(h, c.Icc.data()).code != heif_error_Ok)
+        c.Icc.clear();
+      return c;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_.image_handle_get_nclx_color_profile(h, &nclx).code == heif_error_Ok && nclx) {
+      c.Primaries = static_cast<uint16_t>(nclx->color_primaries);
+      c.Transfer = static_cast<uint16_t>(nclx->transfer_characteristics);
+    }
+    if (nclx) heif_.nclx_color_profile_free(nclx);
+    return c;
+  }
+
   void Open(const uint8_t* data, size_t size) {
     handle_.reset();
     ctx_.reset(heif_.context_alloc());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Bitmap.h"
+#include "ColourProfile.h"
 #include "Orientation.h"
 
 struct TPictureHeader {
@@ -26,6 +27,8 @@ struct TPictureHeader {
   // above is the one it decodes to (upright, or as stored when the options
   // say not to follow the orientation) and Orientation is Normal.
   bool Upright = false;
+  // What the file says of its colours; empty where it says nothing.
+  TColourDescription Colours;
 };
 
 struct TDecodeOptions {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BmpReader.h"
+#include "ColourProfile.h"
 #include "Copy.h"
 #include "Fit.h"
 #include "JpegDecoder.h"
@@ -86,6 +87,11 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   }
   OrientPicture(picture, orientation, spare);
   FitShowPicture(picture, spare, options, ownW, ownH);
+  if (options.ColourProfiles) {
+    TColourDescription colours;
+    colours.Icc = FindJpegIccProfile(bytes->data(), bytes->size());
+    ConvertToDisplayColours(picture, colours);
+  }
 }
 
 const TDecoderKind& DecoderOf(TPictureKind kind) {
@@ -117,6 +123,7 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
     ReadBmpFile(fileName, loaded, std::move(spare));
     spare = std::exchange(picture, std::move(loaded));
     FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
+    if (options.ColourProfiles) ConvertToDisplayColours(picture, TColourDescription{});
     return;
   }
   if (readable && !StartsLike(kind, head.data(), head.size())) RefuseByHead(kind, head);
@@ -156,6 +163,9 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   std::swap(picture, spare);
   if (turn) OrientPicture(picture, header.Orientation, spare);
   FitShowPicture(picture, spare, options, ownW, ownH);
+  // Last, on the picture as it is composed: a photo fitted to the screen
+  // converts a screenful of pixels, not all of its own.
+  if (options.ColourProfiles) ConvertToDisplayColours(picture, header.Colours);
 }
 
 }  // namespace

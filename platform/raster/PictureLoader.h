@@ -29,6 +29,9 @@ struct TShowLoadOptions {
   // The picture is mirrored after the load: a nearest-pixel fit then takes
   // the pixels a fit of the mirrored picture takes.
   bool Mirrored = false;
+  // Colours converted from the profile the file carries (or from sRGB) to
+  // the display's; off, the stored values are shown.
+  bool ColourProfiles = true;
   bool operator==(const TShowLoadOptions&) const = default;
 };
 

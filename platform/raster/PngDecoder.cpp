@@ -7,6 +7,7 @@
 #include <spng.h>
 
 #include <memory>
+#include <vector>
 
 #include "PictureDecoder.h"
 
@@ -63,6 +64,7 @@ class TPngDecoder final : public TPictureDecoder {
     h.Width = static_cast<int32_t>(ihdr.width);
     h.Height = static_cast<int32_t>(ihdr.height);
     h.Orientation = Orientation();
+    h.Colours.Icc = IccProfile();
     return h;
   }
 
@@ -98,6 +100,14 @@ class TPngDecoder final : public TPictureDecoder {
     Check(ret);
     if (!exif.data) return TOrientation::Normal;
     return ExifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
+  }
+
+  // iCCP, decompressed; a damaged one counts as none.
+  std::vector<uint8_t> IccProfile() {
+    spng_iccp iccp{};
+    if (spng_get_iccp(ctx_.get(), &iccp) != 0 || !iccp.profile) return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(iccp.profile);
+    return std::vector<uint8_t>(p, p + iccp.profile_len);
   }
 
   void ToPixels(TPixel* row, size_t w) const {

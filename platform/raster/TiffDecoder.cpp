@@ -119,6 +119,10 @@ class TTiffDecoder final : public TPictureDecoder {
     header.Height = static_cast<int32_t>(h);
     if (orientation >= 1 && orientation <= 8)
       header.Orientation = static_cast<TOrientation>(orientation);
+    uint32_t iccSize = 0;
+    const uint8_t* icc = nullptr;
+    if (TIFFGetField(tif_.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+      header.Colours.Icc.assign(icc, icc + iccSize);
     return header;
   }
 

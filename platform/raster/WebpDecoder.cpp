@@ -68,6 +68,12 @@ class TWebpDecoder final : public TPictureDecoder {
         header.Orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
       WebPDemuxReleaseChunkIterator(&chunk);
     }
+    if (WebPDemuxGetI(demux_.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) {
+      WebPChunkIterator chunk;
+      if (WebPDemuxGetChunk(demux_.get(), "ICCP", 1, &chunk))
+        header.Colours.Icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+      WebPDemuxReleaseChunkIterator(&chunk);
+    }
     return header;
   }
 

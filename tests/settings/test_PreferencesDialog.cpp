@@ -208,10 +208,11 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
       {f.edtMask, {7, 21, 395, 21}},
       {f.DriveComboBox, {7, 47, 145, 22}},
       {f.lblPictureCount, {163, 47, 239, 22}},
-      {f.DirectoryListBox, {7, 71, 145, 107}},
-      {f.FileListBox, {163, 71, 239, 107}},
-      {f.cbxIncludeSubfolders, {7, 182, 150, 21}},
-      {f.cbxFollowOrientation, {163, 182, 239, 21}},
+      {f.DirectoryListBox, {7, 71, 145, 83}},
+      {f.FileListBox, {163, 71, 239, 83}},
+      {f.cbxIncludeSubfolders, {7, 158, 150, 21}},
+      {f.cbxFollowOrientation, {163, 158, 239, 21}},
+      {f.cbxColourProfiles, {163, 182, 239, 21}},
       {f.edtPassword, {76, 9, 99, 21}},
       {f.edtFotoBlijfTimer, {104, 67, 41, 21}},
       {f.rgpOverloopEffect, {195, 6, 197, 193}},
@@ -317,6 +318,10 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
       {"SmoothScaling", &TForm2::cbxSmoothScaling, "", false, true, "1"},
       {"SmoothScaling", &TForm2::cbxSmoothScaling, "[Korvani]\r\nSmoothScaling=1\r\n", true, false,
        "0"},
+      {"ColourProfiles", &TForm2::cbxColourProfiles, "", true, true, "<absent>"},
+      {"ColourProfiles", &TForm2::cbxColourProfiles, "", true, false, "0"},
+      {"ColourProfiles", &TForm2::cbxColourProfiles, "[Korvani]\r\nColourProfiles=0\r\n", false,
+       true, "1"},
   };
   for (const auto& c : cases) {
     WriteFile(ini_, c.file);
@@ -1041,7 +1046,7 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
   } cases[] = {
       {0,
        {"BitBtn2", "qt_tabwidget_tabbar", "DriveComboBox", "FileListBox", "DirectoryListBox",
-        "cbxIncludeSubfolders", "cbxFollowOrientation", "edtMask", "BitBtn1"}},
+        "cbxIncludeSubfolders", "cbxFollowOrientation", "cbxColourProfiles", "edtMask", "BitBtn1"}},
       {1,
        {"BitBtn2", "qt_tabwidget_tabbar", "cbxAutomatisch", "edtFotoBlijfTimer",
         "cbxWillekeurigeVolgorde", "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly",

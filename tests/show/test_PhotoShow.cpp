@@ -67,4 +67,25 @@ TEST_F(PhotoShowTest, FollowOrientationOffShowsTheRowsAsStored) {
   EXPECT_EQ(Form1->HoofdImage.Height(), 4);
 }
 
+// A photo whose profile swaps red and green: shown green by its profile, red
+// as stored with ColourProfiles=0.
+TEST_F(PhotoShowTest, ColourProfilesOffShowsTheStoredValues) {
+  const std::string images = dir_ + "/images";
+  ASSERT_TRUE(photo::Sh("mkdir -p '" + images + "' && convert -size 6x4 xc:'#FF0000' -profile " +
+                        "/usr/share/color/icc/colord/SwappedRedAndGreen.icc '" + images +
+                        "/p01.jpg'"));
+  for (const char* key : {"", "ColourProfiles=0\r\n"}) {
+    SCOPED_TRACE(key);
+    WriteIni("[SoortOverloop]\r\nOverloop=fullscreen\r\n[Korvani]\r\n" + std::string(key));
+    StartShow();
+    Activate();
+    EXPECT_TRUE(g_messages.empty());
+    const TPixel p = Form1->HoofdImage.Picture.Bitmap()->Pixel(2, 2);
+    const bool stored = *key != '\0';
+    EXPECT_GT((p >> (stored ? 16 : 8)) & 0xFF, 200u) << std::hex << p;
+    EXPECT_LT((p >> (stored ? 8 : 16)) & 0xFF, 60u) << std::hex << p;
+    FreeWindows();
+  }
+}
+
 }  // namespace
