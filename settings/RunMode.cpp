@@ -2,9 +2,6 @@
 // the program file.
 #include "settings/RunMode.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include "platform/os/FolderTree.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/SettingsPlaces.h"
 #include "platform/os/StringList.h"
 #include "settings/SettingsKeys.h"
 
@@ -36,7 +34,7 @@ std::string ConfigHome() {
 std::string SamplesFolder() { return ProgramFolder() + "../share/korvani/images"; }
 }  // namespace
 
-std::string UserIniFileName() { return ConfigHome() + "/korvani/korvani.ini"; }
+std::string UserIniFileName() { return UserSettingsFolder() + "/korvani.ini"; }
 
 std::string DefaultIniFileName() {
   const std::string beside = ProgramIniFileName();
@@ -44,23 +42,13 @@ std::string DefaultIniFileName() {
   // The system's program folders belong to the package system: settings
   // never go there (nor are taken from there), also when the superuser, who
   // could write them, runs the program.
-  for (const char* system : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (folder == system) return UserIniFileName();
-  struct stat st {};
-  if (lstat(beside.c_str(), &st) == 0) return beside;
+  if (IsSystemProgramFolder(folder)) return UserIniFileName();
+  if (PathTaken(beside)) return beside;
   if (folder.empty()) folder = ".";
-  return access(folder.c_str(), W_OK) == 0 ? beside : UserIniFileName();
+  return FolderTakesNewFiles(folder) ? beside : UserIniFileName();
 }
 
-void MakeUserSettingsFolder() {
-  const std::string file = UserIniFileName();
-  // Each missing level in turn, as mkdir -p does.
-  for (size_t slash = file.find('/', 1); slash != std::string::npos;
-       slash = file.find('/', slash + 1)) {
-    const std::string part = file.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-  }
-}
+void MakeUserSettingsFolder() { MakePrivateFolders(UserSettingsFolder()); }
 std::string DefaultPictureFolder() { return ProgramFolder() + "images"; }
 
 std::string UserPicturesFolder() {

@@ -20,6 +20,7 @@
 #include "platform/os/InstanceLock.h"
 #include "platform/os/RegularFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/os/SettingsPlaces.h"
 #include "support/TestFolders.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +179,27 @@ TEST(WindowsLock, AHolderOfTheNameKeepsOthersOut) {
   CloseHandle(taken);
   CloseHandle(release);
   SetShowLockFallbackBase("");
+}
+
+}  // namespace
+
+namespace {
+
+// The user's own settings live in %APPDATA%/Korvani; the Windows folder and
+// its system folders are the system's, in any letter case.
+TEST(WindowsPlaces, TheUsersSettingsAndTheSystemsFolders) {
+  wchar_t appData[MAX_PATH + 1];
+  const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH + 1);
+  ASSERT_GT(n, 0u);
+  std::string expected = Utf8Of(fs::path(std::wstring(appData, n))) + "/Korvani";
+  EXPECT_EQ(UserSettingsFolder(), expected);
+  wchar_t system[MAX_PATH + 1];
+  const UINT s = GetSystemDirectoryW(system, MAX_PATH + 1);
+  ASSERT_GT(s, 0u);
+  const std::string systemFolder = Utf8Of(fs::path(std::wstring(system, s))) + "/";
+  EXPECT_TRUE(IsSystemProgramFolder(systemFolder));
+  EXPECT_TRUE(IsSystemProgramFolder(UpperCase(systemFolder)));
+  EXPECT_FALSE(IsSystemProgramFolder(systemFolder + "sub/"));
 }
 
 }  // namespace
