@@ -472,6 +472,9 @@ void TForm2::LoadSettings() {
 }
 
 void TForm2::SaveSettings() {
+  // The user's own file may be the first thing of ours on the account (an
+  // installed screen saver's preferences): its folder is made for it.
+  if (SettingsFileName() == UserIniFileName()) MakeUserSettingsFolder();
   TIniFile ini(SettingsFileName());
 
   WriteSetting(ini, kActiveTabsheetKey, PageControl->currentIndex());

@@ -195,6 +195,30 @@ TEST_F(PreferencesTest, FirstUseInConfigureModeShowsTheDialogsDefaults) {
   EXPECT_FALSE(fs::exists(ini_)) << "showing the dialog writes nothing";
 }
 
+// The package's screen saver in /usr/bin, run by a user who never ran the
+// show: its preferences read and write the user's own file (its folder made
+// for it), and that file naming no pictures offers what the show shows
+// then: the pictures folder with a picture below it, every kind, the tree.
+TEST_F(PreferencesTest, AnInstalledScreenSaverUsesTheUsersOwnFile) {
+  const std::string home = dir_ + "/home";
+  fs::create_directories(home + "/Pictures/2024");
+  WriteFile(home + "/Pictures/2024/a.png", "");
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  SetCommandLine("/usr/bin/korvani.SCR", {"/c"});
+  ini_ = home + "/.config/korvani/korvani.ini";
+  TForm2& f = Open();
+  EXPECT_EQ(f.DirectoryListBox->Directory(), home + "/Pictures");
+  EXPECT_EQ(f.edtMask->text().toStdString(), kEveryPictureMask);
+  EXPECT_TRUE(f.cbxIncludeSubfolders->isChecked());
+  Ok();
+  EXPECT_EQ(Read("Fotos", "f0"), home + "/Pictures");
+  EXPECT_EQ(Read("SoortOverloop", "FileFilter"), kEveryPictureMask);
+  EXPECT_EQ(Read("Korvani", "IncludeSubfolders"), "1");
+  setenv("HOME", oldHome.c_str(), 1);
+}
+
 TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
   TForm2& f = Open();
   const struct {
