@@ -20,6 +20,7 @@ KORVANI_PACKAGES=(
   # a Wayland session for the tests: a headless compositor, its idle daemon,
   # keys, pixels and XWayland; the client library and protocols
   sway swaybg swayidle wtype grim xwayland jq libwayland-dev wayland-protocols qt6-wayland
+  qt6-base-private-dev
 )
 
 # The arm64 libraries the cross build links, and GoogleTest for its tests:

@@ -1,7 +1,8 @@
 // While a show runs, the desktop under it must not blank or lock for being
-// idle: when the session bus offers org.freedesktop.ScreenSaver the show holds
-// an inhibition there. The bus is spoken to on a thread of its own, so an
-// absent or hanging bus never delays the show; each call has a timeout.
+// idle: the show holds an inhibition on the session bus, through the desktop
+// portal where it answers, else through org.freedesktop.ScreenSaver. The bus
+// is spoken to on a thread of its own, so an absent or hanging bus never
+// delays the show; each call has a timeout.
 #pragma once
 #include <string>
 

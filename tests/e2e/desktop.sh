@@ -8,7 +8,8 @@
 #                  monitors on one Xvfb screen)
 #   awake          the server's own screen saver stays off during a show
 #   inhibit        the session bus's inhibition (dbus-run-session, a stand-in
-#                  service), and a silent service or a deaf bus
+#                  service, then a stand-in portal), and a silent service or a
+#                  deaf bus
 #   session_end    SIGTERM, SIGHUP, SIGINT and a killed X server
 #   unwritable_end the same ends with a settings file that cannot be written:
 #                  the failure on standard error, no box waited on
@@ -212,6 +213,20 @@ case "$case_name" in
     kill -TERM "$show_pid"
     wait_exit "$show_pid" 30 || fail "SIGTERM did not end the show"
     grep -q '^UnInhibit 2$' "$calls" || fail "no UnInhibit after SIGTERM: $(cat "$calls")"
+    # A desktop portal on the bus beside it: the portal holds the inhibition
+    # (idle, flag 8), the screen-saver service is not asked.
+    "$service" --portal >"$work/portal" &
+    portal_pid=$!
+    pids+=("$portal_pid")
+    wait_line "$work/portal" '^ready' 50 || fail "the stand-in portal did not start"
+    start_show
+    wait_line "$work/portal" '^PortalInhibit 8 1$' 50 || fail "no idle inhibition asked of the portal"
+    xdotool key Escape
+    wait_exit "$show_pid" 50 || fail "Escape did not end the show"
+    grep -q '^PortalClose 1$' "$work/portal" || fail "the portal's inhibition was not closed: $(cat "$work/portal")"
+    grep -q '^Inhibit Korvani 3' "$calls" && fail "the screen-saver service was asked beside the portal"
+    kill "$portal_pid"
+    wait "$portal_pid" 2>/dev/null || true
     # A desktop that takes the call and never answers, then a bus that never
     # says a word: the show starts all the same and ends at once.
     kill "$service_pid"

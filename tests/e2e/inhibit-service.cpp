@@ -3,6 +3,9 @@
 // line ("Inhibit <application> <cookie>", "UnInhibit <cookie>") to stdout.
 //   inhibit-service            answer the calls
 //   inhibit-service --silent   take the name but never answer (a hanging desktop)
+//   inhibit-service --portal   the desktop portal instead: "PortalInhibit
+//                              <flags> <n>" and, when its request is closed,
+//                              "PortalClose <n>"
 //   inhibit-service --deaf PATH  listen on a socket at PATH and never say a
 //                                word (a hanging bus)
 #include <sys/socket.h>
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +53,35 @@ class ScreenSaver : public QDBusVirtualObject {
   uint next_ = 0;
 };
 
+// The portal's Inhibit answers with a request object of its own; closing that
+// object ends the inhibition.
+class Portal : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+    if (m.interface() == QLatin1String("org.freedesktop.portal.Inhibit") &&
+        m.member() == QLatin1String("Inhibit") && m.arguments().size() == 3) {
+      const uint n = ++next_;
+      std::printf("PortalInhibit %u %u\n", m.arguments()[1].toUInt(), n);
+      std::fflush(stdout);
+      const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1").arg(n);
+      bus.send(m.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+      return true;
+    }
+    if (m.interface() == QLatin1String("org.freedesktop.portal.Request") &&
+        m.member() == QLatin1String("Close")) {
+      std::printf("PortalClose %s\n", qPrintable(m.path().section(QLatin1Char('/'), -1)));
+      std::fflush(stdout);
+      bus.send(m.createReply());
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  uint next_ = 0;
+};
+
 int Deaf(const char* path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -71,6 +104,19 @@ int Deaf(const char* path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--deaf") == 0) return Deaf(argv[2]);
   QCoreApplication app(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--portal") == 0) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    Portal portal;
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::SubPath) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+      std::fprintf(stderr, "inhibit-service: cannot take the portal's name\n");
+      return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+  }
   const bool silent = argc == 2 && std::strcmp(argv[1], "--silent") == 0;
   QDBusConnection bus = QDBusConnection::sessionBus();
   ScreenSaver object(silent);

@@ -4,10 +4,18 @@
 
 #include "platform/ui/DesktopSystem.h"
 #include "platform/ui/x11/X11Desktop.h"
+#ifdef KORVANI_HAVE_WAYLAND
+#include "platform/ui/wayland/WaylandSupport.h"
+#endif
 
 namespace {
 
-constexpr const TDesktopSystem* kSystems[] = {&kX11Desktop};
+constexpr const TDesktopSystem* kSystems[] = {
+    &kX11Desktop,
+#ifdef KORVANI_HAVE_WAYLAND
+    &kWaylandDesktop,
+#endif
+};
 
 void HoldNothing(bool) {}
 constexpr TDesktopSystem kOtherSystem{"", HoldNothing, nullptr};

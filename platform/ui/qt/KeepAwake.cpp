@@ -1,5 +1,6 @@
-// Staying awake is the X server's screen saver held off and the session
-// bus's inhibition held, together.
+// Staying awake is the display system's own idle held off (the X server's
+// screen saver, a Wayland compositor's idle for the show's surfaces) and the
+// session bus's inhibition held, together.
 #include "platform/ui/KeepAwake.h"
 
 #include "platform/ui/DesktopSystem.h"

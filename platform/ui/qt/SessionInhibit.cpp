@@ -1,12 +1,16 @@
-// The inhibition on its own thread and its own bus connection: connect, call
-// Inhibit, wait until told to stop, call UnInhibit, disconnect. A service that
-// is not on the bus answers at once with an error; one that never answers
-// costs a timeout on this thread only.
+// The inhibition on its own thread and its own bus connection: connect, ask
+// the desktop portal (org.freedesktop.portal.Inhibit, idle) and, where no
+// portal answers, org.freedesktop.ScreenSaver; wait until told to stop,
+// release what was held, disconnect. A service that is not on the bus answers
+// at once with an error; one that never answers costs a timeout on this
+// thread only.
 #include "platform/ui/SessionInhibit.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QString>
+#include <QVariantMap>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +22,8 @@ constexpr int kCallTimeoutMs = 3000;
 constexpr auto kStopWait = std::chrono::milliseconds(1200);
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kConnection = QStringLiteral("korvani-inhibit");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+constexpr uint kPortalIdle = 8;  // the Inhibit call's flag for idleness
 
 struct TInhibitState {
   std::mutex mutex;
@@ -55,18 +61,37 @@ bool Inhibit(QDBusConnection& bus, const QString& reason, uint& cookie, QString&
   return false;
 }
 
+// The portal's inhibition: its answer names a request object whose Close
+// releases it.
+bool PortalInhibit(QDBusConnection& bus, const QString& reason, QString& handle) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
+      QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
+  call << QString() << kPortalIdle << QVariantMap{{QStringLiteral("reason"), reason}};
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  handle = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+  return !handle.isEmpty();
+}
+
 void Work(QString reason) {
   TInhibitState& s = State();
   {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection);
+    QString handle, path;
     uint cookie = 0;
-    QString path;
-    const bool held = bus.isConnected() && Inhibit(bus, reason, cookie, path);
+    const bool portal = bus.isConnected() && PortalInhibit(bus, reason, handle);
+    const bool saver = !portal && bus.isConnected() && Inhibit(bus, reason, cookie, path);
     {
       std::unique_lock lock(s.mutex);
       s.changed.wait(lock, [&] { return s.stop; });
     }
-    if (held) {
+    if (portal) {
+      bus.call(QDBusMessage::createMethodCall(kPortal, handle,
+                                              QStringLiteral("org.freedesktop.portal.Request"),
+                                              QStringLiteral("Close")),
+               QDBus::Block, kCallTimeoutMs);
+    } else if (saver) {
       QDBusMessage call =
           QDBusMessage::createMethodCall(kService, path, kService, QStringLiteral("UnInhibit"));
       call << cookie;

@@ -1,0 +1,26 @@
+// A Wayland compositor's part of the desktop: idle held off on the show's
+// own surfaces while a show runs; the monitors are Qt's screens.
+#pragma once
+
+#include "platform/ui/DesktopSystem.h"
+
+class QWindow;
+struct wl_display;
+struct wl_surface;
+
+namespace ui_wayland {
+
+// Qt's connection to the compositor and a window's surface, or null when the
+// program does not run on Wayland or the window has no surface yet.
+wl_display* Display();
+wl_surface* Surface(QWindow* w);
+
+// While held, every surface of ours that is or comes on screen carries an
+// idle inhibitor, so the compositor neither blanks nor locks for idleness
+// while it shows; releasing destroys them all. Does nothing where the
+// compositor lacks the protocol.
+void HoldIdle(bool hold);
+
+}  // namespace ui_wayland
+
+inline constexpr TDesktopSystem kWaylandDesktop{"wayland", ui_wayland::HoldIdle, nullptr};
