@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,15 +77,17 @@ struct TPictureSet {
   std::vector<std::string> Files;  // red, blue, red, blue
 };
 
-// Four pictures of one size: the same photo with the band red, blue, red,
-// blue, so every change turns the centre over.
+// Pictures of one size (four unless asked): the same photo with the band
+// red, blue, red, blue, so every change turns the centre over; with
+// `different`, a photo of its own for each, so none is a repeat of another.
 TPictureSet MakeSet(const std::string& folder, int32_t w, int32_t h, bool progressive,
-                    uint32_t seed) {
+                    uint32_t seed, int count = 4, bool different = false) {
   fs::create_directories(folder);
   TPictureSet set{folder, {}};
   std::vector<uint8_t> rgb = MakePhotoRgb(w, h, seed);
   const int32_t x0 = w * 2 / 5, x1 = w * 3 / 5;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < count; ++i) {
+    if (different && i > 0) rgb = MakePhotoRgb(w, h, seed + static_cast<uint32_t>(i));
     const TRgb c = i % 2 == 0 ? kRed : kBlue;
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* p = rgb.data() +
@@ -94,7 +98,9 @@ TPictureSet MakeSet(const std::string& folder, int32_t w, int32_t h, bool progre
         p[2] = static_cast<uint8_t>(c.B);
       }
     }
-    set.Files.push_back(folder + "/p" + std::to_string(i + 1) + ".jpg");
+    char name[16];
+    std::snprintf(name, sizeof name, "/p%02d.jpg", i + 1);  // listed in this order
+    set.Files.push_back(folder + name);
     WriteJpegFile(set.Files.back(), rgb, w, h, 90, progressive);
   }
   return set;
@@ -128,6 +134,7 @@ class TChild {
     }
   }
   ~TChild() { Stop(); }
+  pid_t Pid() const { return pid_; }
   TChild(const TChild&) = delete;
   TChild& operator=(const TChild&) = delete;
 
@@ -171,7 +178,7 @@ std::string FindProgram(const std::string& name) {
 // to the pipe.
 class TServer {
  public:
-  TServer() {
+  explicit TServer(int w = kScreenW, int h = kScreenH) {
     const std::string xvfb = FindProgram("Xvfb");
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0) return;
@@ -180,7 +187,7 @@ class TServer {
       close(fds[0]);
       QuietStdio();
       const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+      const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
       execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
@@ -241,14 +248,14 @@ class TWatch {
     }
   }
 
-  // Gives the top-level window at the screen centre the keyboard focus, as a
-  // window manager would (Xvfb has none).
-  void FocusCentre() {
+  // Gives the top-level window at (x, y), the screen centre, the keyboard
+  // focus, as a window manager would (Xvfb has none).
+  void FocusCentre(int x, int y) {
     Window child = 0;
     int cx = 0, cy = 0;
-    XTranslateCoordinates(dpy_, root_, root_, kCentreX, kCentreY, &cx, &cy, &child);
+    XTranslateCoordinates(dpy_, root_, root_, x, y, &cx, &cy, &child);
     if (child) XSetInputFocus(dpy_, child, RevertToPointerRoot, CurrentTime);
-    XTestFakeMotionEvent(dpy_, -1, kCentreX, kCentreY, CurrentTime);
+    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
     XSync(dpy_, False);
   }
 
@@ -268,44 +275,90 @@ class TWatch {
 
 struct TSamples {
   std::vector<double> Start, Right, Interval;
+  std::vector<double> MemoryMb, CpuPerMinute;  // the cost rows
 };
 
-enum class TKind { StartOnly, Right, Automatic };
+// Right: the changes timed. Memory: the resident memory once every picture
+// of the set has been shown, one Right after another. Cpu: the processor
+// time of an automatic show over kCpuSeconds.
+enum class TKind { StartOnly, Right, Automatic, Memory, Cpu };
 
 struct TSession {
   std::string Key;
   std::vector<std::string> Argv;
   TKind Kind = TKind::Right;
   double StandMs = 0;  // how long each picture stands before the next key
+  int Pictures = 0;    // Memory: how many are shown
 };
+
+constexpr double kCpuSeconds = 15;
+
+// /proc/PID/status's VmRSS in MB; NAN when it cannot be read.
+double ResidentMb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return NAN;
+}
+
+// User and system time of the process in seconds; NAN when it cannot be read.
+double CpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return NAN;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // Fields 3 .. 15 after the name: utime is the 14th, stime the 15th.
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class TRunner {
  public:
-  TRunner(::Display* dpy, std::vector<std::string> env, int presses, int changes)
-      : watch_(dpy), env_(std::move(env)), presses_(presses), changes_(changes) {}
+  // The screen is w x h; its centre tells the pictures apart.
+  TRunner(::Display* dpy, std::vector<std::string> env, int presses, int changes, int w = kScreenW,
+          int h = kScreenH)
+      : watch_(dpy),
+        env_(std::move(env)),
+        presses_(presses),
+        changes_(changes),
+        cx_(w / 2),
+        cy_(h / 2) {}
 
   void Run(const TSession& s, TSamples& out) {
     const auto t0 = TClock::now();
     TChild child(s.Argv, env_);
-    const auto start = watch_.WaitFor(kCentreX, kCentreY, kRed, t0, 20000);
+    const auto start = watch_.WaitFor(cx_, cy_, kRed, t0, 20000);
     if (!start) return Fail(s, "showed no first picture");
     out.Start.push_back(*start);
     if (s.Kind == TKind::Automatic) return Automatic(s, out);
     if (s.Kind == TKind::StartOnly) return;
     // The opening transition has ended once the top of the band is there.
-    if (!watch_.WaitFor(kCentreX, kTopY, kRed, t0, 20000))
+    if (!watch_.WaitFor(cx_, kTopY, kRed, t0, 20000))
       return Fail(s, "never completed its first picture");
+    if (s.Kind == TKind::Cpu) {
+      const double c0 = CpuSecondsOf(child.Pid());
+      SleepMs(kCpuSeconds * 1000);
+      out.CpuPerMinute.push_back((CpuSecondsOf(child.Pid()) - c0) * 60 / kCpuSeconds);
+      return;
+    }
     SleepMs(s.StandMs);
-    watch_.FocusCentre();
+    watch_.FocusCentre(cx_, cy_);
     SleepMs(50);
-    for (int k = 0; k < presses_; ++k) {
+    const int presses = s.Kind == TKind::Memory ? s.Pictures - 1 : presses_;
+    for (int k = 0; k < presses; ++k) {
       const auto t = TClock::now();
       watch_.PressRight();
-      const auto ms = watch_.WaitFor(kCentreX, kCentreY, k % 2 == 0 ? kBlue : kRed, t, 20000);
+      const auto ms = watch_.WaitFor(cx_, cy_, k % 2 == 0 ? kBlue : kRed, t, 20000);
       if (!ms) return Fail(s, "did not change picture on Right");
-      out.Right.push_back(*ms);
+      if (s.Kind == TKind::Right) out.Right.push_back(*ms);
       SleepMs(s.StandMs);
     }
+    if (s.Kind == TKind::Memory) out.MemoryMb.push_back(ResidentMb(child.Pid()));
   }
 
  private:
@@ -319,7 +372,7 @@ class TRunner {
     bool red = true;
     std::optional<TClock::time_point> last;
     for (int k = 0; k <= changes_; ++k) {
-      if (!watch_.WaitFor(kCentreX, kCentreY, red ? kBlue : kRed, TClock::now(), 20000))
+      if (!watch_.WaitFor(cx_, cy_, red ? kBlue : kRed, TClock::now(), 20000))
         return Fail(s, "stopped changing");
       const auto at = TClock::now();
       if (last)
@@ -332,6 +385,7 @@ class TRunner {
   TWatch watch_;
   std::vector<std::string> env_;
   int presses_, changes_;
+  int cx_, cy_;
 };
 
 std::vector<std::string> ChildEnvironment(const std::string& display, const std::string& runtime) {
@@ -348,10 +402,14 @@ std::vector<std::string> ChildEnvironment(const std::string& display, const std:
   return env;
 }
 
-std::string WriteShowSettings(const std::string& path, const std::string& folder, bool automatic) {
+// A fitted show without transitions; `cycle` seconds of automatic cycling
+// (0: by hand); smooth scaling as the desktop launcher's first start sets it.
+std::string WriteShowSettings(const std::string& path, const std::string& folder, int cycle,
+                              bool smooth = false) {
   std::ofstream out(path, std::ios::trunc);
   out << "[Fotos]\nf0=" << folder << "\n[SoortOverloop]\nFotoPassendMaken=1\nOverloop=fullscreen\n";
-  if (automatic) out << "Automatisch=1\n[Timers]\nFotoBlijfTimer=1\n";
+  if (cycle > 0) out << "Automatisch=1\n[Timers]\nFotoBlijfTimer=" << cycle << "\n";
+  if (smooth) out << "[Korvani]\nSmoothScaling=1\n";
   return path;
 }
 
@@ -364,6 +422,7 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
   table.Add("start to first picture 24 MP (person's view)", "feh -F", 0.65);
   table.Add("Right to next picture 2 MP (person's view)", "feh -F", 1.40);
   table.Add("Right to next picture 24 MP (person's view)", "feh -F", 0.30);
+  table.Add("Right to next picture 24 MP, smooth scaling (person's view)", "feh -F", 0.20);
   table.Add("automatic interval, 1 s cycle, 24 MP progressive", "the cycle time", 1.06);
   auto fill = [&](const char* name, double ours, double ref) {
     TBenchCase* c = table.Find(name);
@@ -389,9 +448,11 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
   const TPictureSet set2 = MakeSet(o.Root + "/latency2", 1728, 1152, false, 2);
   const TPictureSet set24 = MakeSet(o.Root + "/latency24", 6000, 4000, false, 24);
   const TPictureSet set24p = MakeSet(o.Root + "/latency24p", 6000, 4000, true, 25);
-  const std::string ini2 = WriteShowSettings(o.Root + "/latency2.ini", set2.Folder, false);
-  const std::string ini24 = WriteShowSettings(o.Root + "/latency24.ini", set24.Folder, false);
-  const std::string iniAuto = WriteShowSettings(o.Root + "/latency-auto.ini", set24p.Folder, true);
+  const std::string ini2 = WriteShowSettings(o.Root + "/latency2.ini", set2.Folder, 0);
+  const std::string ini24 = WriteShowSettings(o.Root + "/latency24.ini", set24.Folder, 0);
+  const std::string ini24s =
+      WriteShowSettings(o.Root + "/latency24-smooth.ini", set24.Folder, 0, true);
+  const std::string iniAuto = WriteShowSettings(o.Root + "/latency-auto.ini", set24p.Folder, 1);
 
   auto fehArgs = [&](const TPictureSet& set) {
     std::vector<std::string> a{feh, "-F"};
@@ -403,6 +464,7 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
       {"feh 2", fehArgs(set2), TKind::Right, 600},
       {"korvani 24", {o.Korvani, ini24}, TKind::Right, 1000},
       {"feh 24", fehArgs(set24), TKind::Right, 1000},
+      {"korvani 24 smooth", {o.Korvani, ini24s}, TKind::Right, 1000},
       {"bare", {o.BareWindow}, TKind::StartOnly, 0},
   };
   std::map<std::string, TSamples> samples;
@@ -427,6 +489,8 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
        Median(samples["feh 2"].Right));
   fill("Right to next picture 24 MP (person's view)", Median(samples["korvani 24"].Right),
        Median(samples["feh 24"].Right));
+  fill("Right to next picture 24 MP, smooth scaling (person's view)",
+       Median(samples["korvani 24 smooth"].Right), Median(samples["feh 24"].Right));
   fill("automatic interval, 1 s cycle, 24 MP progressive", Median(samples["automatic"].Interval),
        1000);
   for (const auto& [key, s] : samples)
@@ -434,5 +498,75 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
         "latency %-10s start %7.1f ms (n %zu)  right %7.1f ms (n %zu)  interval %7.1f ms (n %zu)\n",
         key.c_str(), Median(s.Start), s.Start.size(), Median(s.Right), s.Right.size(),
         Median(s.Interval), s.Interval.size());
+  std::fflush(stdout);
+}
+
+void MeasureShowCost(const TLatencyOptions& o, TBenchTable& table) {
+  const char* kMemory24 = "memory after 20 different 24 MP photos, 1080p, smooth scaling (MB)";
+  const char* kMemory4K = "memory, 2 MP pictures on a 4K screen, smooth scaling (MB)";
+  const char* kCpu =
+      "CPU over a 3 s cycle, no transition, 24 MP, 1080p, smooth scaling (s a minute)";
+  for (const char* name : {kMemory24, kMemory4K})
+    table.Add(name, "feh -F -Z", name == kMemory24 ? 0.9 : 5.0).Unit = "MB";
+  table.Add(kCpu, "feh -F -Z -D 3", 0.9).Unit = "s";
+  const std::string feh = FindProgram("feh");
+  if (feh.empty()) {
+    std::printf("cost: feh is not installed; rows left empty\n");
+    return;
+  }
+  const std::string runtime = o.Root + "/cost-run";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  std::printf("cost: making the pictures\n");
+  std::fflush(stdout);
+  const TPictureSet set24 = MakeSet(o.Root + "/cost24", 6000, 4000, false, 40, 20, true);
+  const TPictureSet set2 = MakeSet(o.Root + "/cost2", 1728, 1152, false, 70, 8, true);
+  const std::string ini24 = WriteShowSettings(o.Root + "/cost24.ini", set24.Folder, 0, true);
+  const std::string iniCpu = WriteShowSettings(o.Root + "/cost-cpu.ini", set24.Folder, 3, true);
+  const std::string ini2 = WriteShowSettings(o.Root + "/cost2.ini", set2.Folder, 0, true);
+  auto fehArgs = [&](const TPictureSet& set, bool cycle) {
+    // Fitted to the screen as the show fits its pictures (-Z: small ones too).
+    std::vector<std::string> a{feh, "-F", "-Z"};
+    if (cycle) a.insert(a.end(), {"-D", "3"});
+    a.insert(a.end(), set.Files.begin(), set.Files.end());
+    return a;
+  };
+  std::map<std::string, TSamples> samples;
+  for (const bool large : {false, true}) {
+    const int w = large ? 2 * kScreenW : kScreenW, h = large ? 2 * kScreenH : kScreenH;
+    TServer server(w, h);
+    if (!server.Dpy()) {
+      std::printf("cost: no Xvfb could be started; rows left empty\n");
+      return;
+    }
+    TRunner runner(server.Dpy(), ChildEnvironment(server.Name(), runtime), 0, 0, w, h);
+    std::vector<TSession> sessions;
+    if (large) {
+      sessions = {{"korvani 4k", {o.Korvani, ini2}, TKind::Memory, 300, 8},
+                  {"feh 4k", fehArgs(set2, false), TKind::Memory, 300, 8}};
+    } else {
+      sessions = {{"korvani 24", {o.Korvani, ini24}, TKind::Memory, 300, 20},
+                  {"feh 24", fehArgs(set24, false), TKind::Memory, 300, 20},
+                  {"korvani cpu", {o.Korvani, iniCpu}, TKind::Cpu, 0, 0},
+                  {"feh cpu", fehArgs(set24, true), TKind::Cpu, 0, 0}};
+    }
+    std::mt19937 rng(large ? 5 : 4);
+    for (int round = 0; round < o.CostRounds; ++round) {
+      std::shuffle(sessions.begin(), sessions.end(), rng);
+      for (const TSession& s : sessions) runner.Run(s, samples[s.Key]);
+    }
+  }
+  auto fill = [&](const char* name, double ours, double ref) {
+    TBenchCase* c = table.Find(name);
+    c->Ours = ours;
+    c->Ref = ref;
+  };
+  fill(kMemory24, Median(samples["korvani 24"].MemoryMb), Median(samples["feh 24"].MemoryMb));
+  fill(kMemory4K, Median(samples["korvani 4k"].MemoryMb), Median(samples["feh 4k"].MemoryMb));
+  fill(kCpu, Median(samples["korvani cpu"].CpuPerMinute), Median(samples["feh cpu"].CpuPerMinute));
+  for (const auto& [key, s] : samples)
+    std::printf("cost %-12s memory %7.1f MB (n %zu)  cpu %6.2f s a minute (n %zu)\n", key.c_str(),
+                Median(s.MemoryMb), s.MemoryMb.size(), Median(s.CpuPerMinute),
+                s.CpuPerMinute.size());
   std::fflush(stdout);
 }

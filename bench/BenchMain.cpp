@@ -12,6 +12,7 @@
 //   --korvani=PATH     the show program for the latency rows (with
 //   --bare-window=PATH the bare Qt window they compare the start-up to)
 //   --latency-only     the latency rows alone; --no-latency leaves them out
+//   --cost-only        the show's cost rows alone (memory and CPU, person's view)
 //   --memory-child ... the child side of the memory measurement
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   std::string results = std::string(KORVANI_BENCH_SOURCE_DIR) + "/results.tsv";
   bool keepData = false;
   bool diagnose = false;
-  bool latency = true, latencyOnly = false;
+  bool latency = true, latencyOnly = false, costOnly = false;
   TLatencyOptions latencyOptions;
   std::vector<char*> args{argv[0]};
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
       latencyOptions.Rounds = 3;
       latencyOptions.Presses = 2;
       latencyOptions.Changes = 4;
+      latencyOptions.CostRounds = 1;
     } else if (a.rfind("--results=", 0) == 0) {
       results = a.substr(10);
     } else if (a == "--diagnose") {
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
       latencyOptions.BareWindow = a.substr(14);
     } else if (a == "--latency-only") {
       latencyOnly = true;
+    } else if (a == "--cost-only") {
+      costOnly = true;
     } else if (a == "--no-latency") {
       latency = false;
     } else if (a == "--keep-data") {
@@ -102,10 +106,13 @@ int main(int argc, char** argv) {
     std::_Exit(code);
   }
   TBenchTable table;
+  // The cost rows alone stand for a person's view of the show too.
+  latencyOnly = latencyOnly || costOnly;
   if (!latencyOnly) MeasureShowMemory(SelfPath(argv[0]), data, table);
   if (latency && !latencyOptions.Korvani.empty() && !latencyOptions.BareWindow.empty()) {
     latencyOptions.Root = data.Root;
-    MeasureLatency(latencyOptions, table);
+    if (!costOnly) MeasureLatency(latencyOptions, table);
+    MeasureShowCost(latencyOptions, table);
   }
 
   int rc = 0;

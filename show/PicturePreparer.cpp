@@ -161,7 +161,11 @@ TPicturePreparer::~TPicturePreparer() {
 }
 
 void TPicturePreparer::Recycle(TBitmap&& b) {
-  if (b.Capacity() > storage_.Capacity()) storage_ = std::move(b);
+  // Storage far larger than the last preparation used is given back: a
+  // picture decoded whole once (the first, before the screen was known)
+  // would otherwise stay held beside every smaller one after it.
+  const bool needed = lastNeed_ == 0 || b.Capacity() <= 2 * lastNeed_;
+  if (needed && b.Capacity() > storage_.Capacity()) storage_ = std::move(b);
   b = TBitmap();
 }
 
@@ -226,6 +230,7 @@ void TPicturePreparer::Work() {
     storage_ = TBitmap();
     lock.unlock();
 
+    uint64_t need = 0;  // the pixels the load used
     const std::optional<TFileIdentity> before = FileIdentity(path);
     bool ok = false;
     if (before) {
@@ -238,6 +243,8 @@ void TPicturePreparer::Work() {
         try {
           LoadShowPicture(path, options, picture, spare, byLoad ? limit : 0);
           ok = true;
+          const auto used = [](const TBitmap& b) { return uint64_t(b.Width()) * b.Height(); };
+          need = std::max(used(picture), used(spare));
         } catch (const std::exception&) {
           // Reported by the load step itself, when its turn comes.
         }
@@ -247,6 +254,7 @@ void TPicturePreparer::Work() {
 
     lock.lock();
     running_.clear();
+    if (need != 0) lastNeed_ = need;
     int into = -1;
     if (ok && Serves(options, options_)) {
       for (int d = 0; d < 2 && into < 0; ++d)
@@ -258,6 +266,16 @@ void TPicturePreparer::Work() {
       Recycle(std::move(picture));
     }
     Recycle(std::move(spare));
+    int next = 0;
+    if (!JobFor(next) && keepPixels_ == 0) {
+      // Nothing more to prepare until the show moves on: what the decodes
+      // needed goes back to the system rather than stand beside the
+      // pictures prepared.
+      storage_ = TBitmap();
+      lock.unlock();
+      GiveBackReadStorageOnThisThread();
+      lock.lock();
+    }
     done_.notify_all();
   }
 }

@@ -96,6 +96,7 @@ class TPicturePreparer {
   size_t keepPixels_ = 0;  // storage to make (KeepStorage) before the next file
   int keepCount_ = 0;
   TBitmap storage_;
+  uint64_t lastNeed_ = 0;  // pixels the last preparation used; 0 before one
   int taken_ = 0;
   bool stop_ = false;
   bool started_ = false;  // the worker has made its storage

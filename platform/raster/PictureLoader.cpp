@@ -172,6 +172,8 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
 
 void KeepReadStorageOnThisThread() { ReadStorage(); }
 
+void GiveBackReadStorageOnThisThread() { std::vector<uint8_t>().swap(*ReadStorage()); }
+
 void DecodePictureFile(const std::string& fileName, const TShowLoadOptions& options,
                        TBitmap& picture, TBitmap& spare) {
   Load(fileName, options, picture, spare, 0);
@@ -184,8 +186,10 @@ void FitShowPicture(TBitmap& picture, TBitmap& spare, const TShowLoadOptions& op
   const TRect r = FitPlacement(options.FitWidth, options.FitHeight, ownW, ownH);
   const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
   const int32_t pw = picture.Width(), ph = picture.Height();
-  // A side that rounds to nothing shows nothing, at any size.
-  if (w <= 0 || h <= 0 || (w == pw && h == ph)) return;
+  // A side that rounds to nothing shows nothing, at any size. A picture
+  // enlarged to the screen is held at its own size: it would take more
+  // memory than it has pixels, and the composing stretches it just as well.
+  if (w <= 0 || h <= 0 || (w == pw && h == ph) || int64_t{w} * h > int64_t{pw} * ph) return;
   spare.SetSizeUninitialized(w, h);
   if (options.Smooth) {
     SmoothScale(spare, TRect{0, 0, w, h}, picture);

@@ -19,8 +19,8 @@
 struct TShowLoadOptions {
   TColor Background = clBlack;  // under transparent pixels
   bool FollowOrientation = true;
-  // Fitting to a screen of this size (0: shown unscaled): the picture is
-  // held at the size it is composed at (FitPlacement, Fit.h).
+  // Fitting to a screen of this size (0: shown unscaled): a picture larger
+  // than that is held at the size it is composed at (FitPlacement, Fit.h).
   int32_t FitWidth = 0;
   int32_t FitHeight = 0;
   // That fit filtered (SmoothScale.h); a JPEG or WebP larger than shown is
@@ -36,9 +36,10 @@ struct TShowLoadOptions {
 };
 
 // Brings a picture of (upright) own size ownW x ownH, decoded at that size
-// or smaller, to the size it is composed at; nothing when not fitting or
-// already there. The nearest-pixel fit gives the very pixels the composing's
-// stretch of the whole picture would. `spare` as for LoadShowPicture.
+// or smaller, to the size it is composed at when that is smaller; nothing
+// when not fitting, when already there, or when it is to be enlarged. The nearest-pixel fit gives
+// the very pixels the composing's stretch of the whole picture would. `spare` as for
+// LoadShowPicture.
 void FitShowPicture(TBitmap& picture, TBitmap& spare, const TShowLoadOptions& options, int32_t ownW,
                     int32_t ownH);
 
@@ -70,3 +71,6 @@ void DecodePictureFile(const std::string& fileName, const TShowLoadOptions& opti
 // it loads the show module: a thread that loads pictures during that load
 // makes its storage before it begins.
 void KeepReadStorageOnThisThread();
+// Gives back what this thread's kept file storage holds (a loader with
+// nothing more to load for a while).
+void GiveBackReadStorageOnThisThread();

@@ -8,7 +8,30 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Blocks of picture size are mapped from the system for themselves and go
+// back to it when freed. glibc would raise its limit for that to the size
+// of the first such block freed and serve the next ones from its heaps,
+// which keep what is freed: a show of different photos then grew by a
+// picture's storage at nearly every change.
+constexpr size_t kOwnMappingFrom = size_t{4} << 20;
+
+void MapLargeBlocksOnTheirOwn() {
+#if defined(__GLIBC__)
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingFrom)) != 0;
+  (void)fixed;
+#endif
+}
+
+}  // namespace
+
 void* AllocateBlock(size_t bytes, size_t alignment) {
+  if (bytes >= kOwnMappingFrom) MapLargeBlocksOnTheirOwn();
   if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes);
   void* p = nullptr;
   return ::posix_memalign(&p, alignment, bytes) == 0 ? p : nullptr;

@@ -420,13 +420,27 @@ TBitmap FittedTheOldWay(const std::string& file, int32_t sw, int32_t sh, bool mi
   return out;
 }
 
+// What the composing makes of a picture as held: its fit, stretched by
+// nearest pixel or filtered (a picture of that size already is copied).
+TBitmap Composed(const TBitmap& held, int32_t sw, int32_t sh, bool smooth) {
+  const TRect r = FitPlacement(sw, sh, held.Width(), held.Height());
+  TBitmap out(r.Right - r.Left, r.Bottom - r.Top);
+  const TRect all{0, 0, out.Width(), out.Height()};
+  if (smooth && (out.Width() != held.Width() || out.Height() != held.Height()))
+    SmoothScale(out, all, held);
+  else
+    CopyRect(out, all, held, TRect{0, 0, held.Width(), held.Height()});
+  return out;
+}
+
 }  // namespace
 
-// A load for a fitted show holds the picture at the size it is composed at:
-// by nearest pixel the very pixels of stretching the whole picture (mirrored
-// afterwards or not, on sizes whose cells tie); filtered, a JPEG (turned on
-// its side too) and a WebP decoded smaller first, close to the filtered
-// scale of the whole decode.
+// A load for a fitted show holds a picture larger than the screen at the
+// size it is composed at, and a smaller one at its own size. Composed, by
+// nearest pixel it gives the very pixels of stretching the whole picture
+// (mirrored afterwards or not, on sizes whose cells tie); filtered, a JPEG
+// (turned on its side too) and a WebP decoded smaller first come close to
+// the filtered scale of the whole decode.
 TEST(PictureLoader, FittedLoadsHoldThePictureAtItsComposedSize) {
   photo::TempDir dir;
   // Photo-like: soft clouds of colour (a fine pattern tells two good filters
@@ -444,6 +458,8 @@ TEST(PictureLoader, FittedLoadsHoldThePictureAtItsComposedSize) {
     int32_t sw, sh;
   } kScreens[] = {{600, 400}, {1024, 768}, {2400, 1600}, {301, 1000}};
   for (const char* name : {"a.jpg", "turned.jpg", "a.bmp", "a.webp"}) {
+    TBitmap own, ownSpare;
+    LoadShowPicture(dir / name, TShowLoadOptions{}, own, ownSpare);
     for (const auto& s : kScreens) {
       SCOPED_TRACE(std::string(name) + " on " + std::to_string(s.sw) + "x" + std::to_string(s.sh));
       for (const bool mirrored : {false, true}) {
@@ -457,9 +473,15 @@ TEST(PictureLoader, FittedLoadsHoldThePictureAtItsComposedSize) {
           CopyRect(got, TRect{0, 0, got.Width(), got.Height()}, got,
                    TRect{got.Width(), 0, 0, got.Height()});
         const TBitmap expected = FittedTheOldWay(dir / name, s.sw, s.sh, mirrored);
-        ASSERT_EQ(got.Width(), expected.Width());
-        ASSERT_EQ(got.Height(), expected.Height());
-        EXPECT_TRUE(std::equal(got.Bits(), got.Bits() + size_t(got.Width()) * got.Height(),
+        const bool enlarged =
+            int64_t{expected.Width()} * expected.Height() > int64_t{own.Width()} * own.Height();
+        EXPECT_EQ(got.Width(), enlarged ? own.Width() : expected.Width());
+        EXPECT_EQ(got.Height(), enlarged ? own.Height() : expected.Height());
+        const TBitmap composed = Composed(got, s.sw, s.sh, false);
+        ASSERT_EQ(composed.Width(), expected.Width());
+        ASSERT_EQ(composed.Height(), expected.Height());
+        EXPECT_TRUE(std::equal(composed.Bits(),
+                               composed.Bits() + size_t(composed.Width()) * composed.Height(),
                                expected.Bits()))
             << "mirrored " << mirrored;
       }
@@ -467,19 +489,19 @@ TEST(PictureLoader, FittedLoadsHoldThePictureAtItsComposedSize) {
       smooth.FitWidth = s.sw;
       smooth.FitHeight = s.sh;
       smooth.Smooth = true;
-      TBitmap got, spare, own;
+      TBitmap got, spare;
       LoadShowPicture(dir / name, smooth, got, spare);
-      LoadShowPicture(dir / name, TShowLoadOptions{}, own, spare);
       const TRect r = FitPlacement(s.sw, s.sh, own.Width(), own.Height());
       TBitmap expected(r.Right - r.Left, r.Bottom - r.Top);
       SmoothScale(expected, TRect{0, 0, expected.Width(), expected.Height()}, own);
-      ASSERT_EQ(got.Width(), expected.Width());
-      ASSERT_EQ(got.Height(), expected.Height());
+      const TBitmap composed = Composed(got, s.sw, s.sh, true);
+      ASSERT_EQ(composed.Width(), expected.Width());
+      ASSERT_EQ(composed.Height(), expected.Height());
       std::vector<uint8_t> rgb;
       for (size_t i = 0; i < size_t(expected.Width()) * expected.Height(); ++i)
         for (int c = 16; c >= 0; c -= 8) rgb.push_back(uint8_t(expected.Bits()[i] >> c));
       // The smaller decode's own filter differs a little from ours.
-      EXPECT_GE(photo::Psnr(got, rgb), 38.0);
+      EXPECT_GE(photo::Psnr(composed, rgb), 38.0);
     }
   }
 }
