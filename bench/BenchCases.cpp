@@ -323,6 +323,15 @@ void RegisterCopies(TBenchTable& table, const TBenchOptions& o) {
   }
 }
 
+// The effect and compose rows time a transition's frames apart from its
+// composing: ShowPicture leaves the first frame to the painter loop.
+void ShowComposedOnly(TFotoOverloopForm& form, TShowTarget& target, TImage& picture,
+                      uint16_t effect) {
+  form.FirstFrameAtOnce = false;
+  form.ShowPicture(target, picture, effect, false, true);
+  form.FirstFrameAtOnce = true;
+}
+
 void RegisterEffects(TBenchTable& table, const TBenchOptions& o) {
   for (auto& sp : g_world->Screens) {
     TScreen* s = sp.get();
@@ -336,10 +345,10 @@ void RegisterEffects(TBenchTable& table, const TBenchOptions& o) {
         double t = 0;
         if (e == 24) {
           const double t0 = CpuSeconds();
-          s->Form->ShowPicture(*s->Target, s->Picture, e, false, true);
+          ShowComposedOnly(*s->Form, *s->Target, s->Picture, e);
           t = CpuSeconds() - t0;
         } else {
-          s->Form->ShowPicture(*s->Target, s->Picture, e, false, true);
+          ShowComposedOnly(*s->Form, *s->Target, s->Picture, e);
           s->Form->FotoOverloopTimer.SetEnabled(false);
           const double t0 = CpuSeconds();
           while (s->Form->PaintFoto()) {
@@ -370,7 +379,7 @@ void RegisterEffects(TBenchTable& table, const TBenchOptions& o) {
         // The same untimed ShowPicture as ours first, then the replay from the
         // composed picture into the same surface: both sides start from the
         // caches the composing left, and copy the same memory.
-        s->Form->ShowPicture(*s->Target, s->Picture, e, false, true);
+        ShowComposedOnly(*s->Form, *s->Target, s->Picture, e);
         s->Form->FotoOverloopTimer.SetEnabled(false);
         s->Target->TransitionRunning = false;
         pixman_image_t* bron = PixmanOver(s->Form->BronImage.Canvas().Bitmap());
@@ -415,7 +424,7 @@ void RegisterCompose(TBenchTable& table, const TBenchData& d, const TBenchOption
   const TRect pic{0, 0, g_world->ComposeRefPicture.Width(), g_world->ComposeRefPicture.Height()};
   auto ours = [s, target] {
     const double t0 = CpuSeconds();
-    s->Form->ShowPicture(*target, *g_world->Picture24, 0, false, true);
+    ShowComposedOnly(*s->Form, *target, *g_world->Picture24, 0);
     const double t = CpuSeconds() - t0;
     s->Form->FotoOverloopTimer.SetEnabled(false);
     target->TransitionRunning = false;

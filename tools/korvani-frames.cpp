@@ -5,10 +5,11 @@
 // effects.
 //
 // The "from" picture is composed and shown first with effect 0 (not logged),
-// then the "to" picture with effect N. DIR/frame_000.png is the screen when
-// ShowPicture has returned, frame_001.png ... the screen after each frame.
-// --log prints one line per DoeCopy of that transition: "F dL dT dR dB sL sT
-// sR sB", F being 0 inside ShowPicture and n in the n-th frame. --sheet also
+// then the "to" picture with effect N. DIR/frame_000.png is the screen before
+// the first frame (ShowPicture paints that one itself; effect 24 it paints
+// whole, and frame_000 is its end), frame_001.png ... the screen after each
+// frame. --log prints one line per DoeCopy of that transition: "F dL dT dR dB
+// sL sT sR sB", F being n in the n-th frame and 0 for effect 24. --sheet also
 // writes DIR/sheet.png, every frame small in one picture.
 //
 // Exit status: 0 done, 1 a picture could not be loaded or an output written
@@ -743,7 +744,20 @@ int main(int argc, char** argv) {
       if (crumbleInCall && frame == 0 && ++copies % 128 == 0) gifFrame();
 #endif
     };
+    // ShowPicture paints the first frame itself (and all of effect 24):
+    // frame 0 is then the screen just before it.
+    const bool firstInCall = o.effect != 24;
+    if (firstInCall) {
+      writeFrame();
+      frame = 1;
+    }
     engine.ShowPicture(screen, to, static_cast<uint16_t>(o.effect), false, o.fit);
+#ifdef KORVANI_HAVE_GIF
+    if (gif && firstInCall) {
+      gifStart();
+      gif->AddFrame(before.data(), kFrameCs);
+    }
+#endif
     writeFrame();
 #ifdef KORVANI_HAVE_GIF
     gifFrame();

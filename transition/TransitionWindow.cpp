@@ -85,7 +85,11 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
     if (Wait) {
       FotoOverloopWait();
     } else {
+      // Armed before the first frame, which is painted now: a change with no
+      // transition is on screen at once, and every later frame comes 50 ms
+      // after the one before it.
       FotoOverloopTimer.SetEnabled(true);
+      if (FirstFrameAtOnce) FotoOverloopTimerTimer();
     }
   } catch (...) {
     FotoOverloopTimer.SetEnabled(false);

@@ -139,6 +139,10 @@ class TFotoOverloopForm : public TForm {
 
   // Heard on every DoeCopy, after the copy (tests and tools follow the frames).
   std::function<void(const TRect&, const TRect&)> OnCopy;
+  // The first frame of a timer-driven transition is painted inside
+  // ShowPicture. Off, it waits for the first tick: the bench's frame rows
+  // time every frame of a transition apart from its composing.
+  bool FirstFrameAtOnce = true;
 
   // The window, its driver and the frame painter (TransitionWindow.cpp).
   void ShowPicture(TShowTarget& Form, TImage& Image, uint16_t EffectNumber, bool Wait,

@@ -385,7 +385,8 @@ TEST_F(CommandsTest, PreferencesCommandMovesOnAfterTheRepaintOfTheUncoveredShow)
   g_modal = [](TForm&) {
     // The window system asks the uncovered show window to repaint.
     Form1->DoPaint();
-    EXPECT_TRUE(Form1->TransitionRunning);
+    // Painted at once: nothing is left running to drop the change after it.
+    EXPECT_FALSE(Form1->TransitionRunning);
     return mrCancel;
   };
   Form1->pumConfiguratieScherm->Click();
@@ -420,7 +421,7 @@ TEST_F(CommandsTest, RepaintComposesThePictureAgainUnlessATransitionPlays) {
   StartShow();
   Activate();
   Form1->DoPaint();
-  EXPECT_TRUE(Form1->TransitionRunning);
+  EXPECT_FALSE(Form1->TransitionRunning);  // a repaint needs no tick
   EXPECT_EQ(LastEffect(), 0);
   Settle();
   Form1->DoKeyDown(VK_RIGHT, 0);

@@ -117,10 +117,9 @@ TEST_F(SubfolderTest, AnEmptyTopFolderShowsTheTreesFirstPictureOnceListed) {
   WriteIni("[Fotos]\r\nf0=" + other + "\r\n[Korvani]\r\nIncludeSubfolders=1\r\n");
   Form1->ReadSettings();
   EXPECT_EQ(Form1->Cycle.Count(), 0u);
-  Form1->FormPaint();  // the stand-in comes in
-  ASSERT_TRUE(Form1->TransitionRunning);
+  Form1->FormPaint();  // the stand-in comes in, at once
+  EXPECT_FALSE(Form1->TransitionRunning);
   TreeListed();
-  EXPECT_TRUE(Form1->TreeTimer.Enabled()) << "the photo waits for the stand-in";
   Settle();
   Form1->TreeTimer.Tick();
   Settle();

@@ -53,21 +53,26 @@ class EffectRun {
     form_->OnCopy = [this](const TRect& d, const TRect& s) { copies_.back().emplace_back(d, s); };
   }
 
-  // ShowPicture; its own copies (those of effect 24) are frame 0's.
+  // ShowPicture. It paints the first frame itself, whose copies are frame
+  // 1's; those of effect 24, which it plays whole, are frame 0's.
   void Start(uint16_t effect) {
-    copies_.assign(1, {});
+    copies_.assign(effect == 24 ? 1 : 2, {});
     form_->ShowPicture(screen_, picture_, effect, false, true);
+    firstPending_ = effect != 24;
   }
-  // One timer tick; true while the transition goes on.
+  // The next frame: the one ShowPicture painted, then one timer tick each;
+  // true while the transition goes on.
   bool Tick() {
-    copies_.emplace_back();
-    form_->FotoOverloopTimerTimer();
+    if (!std::exchange(firstPending_, false)) {
+      copies_.emplace_back();
+      form_->FotoOverloopTimerTimer();
+    }
     return screen_.TransitionRunning;
   }
-  // Ticks to the end (at most 1000 frames), calling after(n) behind frame n.
+  // Frames to the end (at most 1000), calling after(n) behind frame n.
   int PlayToEnd(const std::function<void(int)>& after = {}) {
     int n = 0;
-    while (screen_.TransitionRunning && n < 1000) {
+    while ((screen_.TransitionRunning || firstPending_) && n < 1000) {
       Tick();
       ++n;
       if (after) after(n);
@@ -89,6 +94,7 @@ class EffectRun {
   EffectsScreen screen_;
   TImage picture_;
   std::vector<CopyLog> copies_;
+  bool firstPending_ = false;  // frame 1, painted by Start, not yet taken by Tick
 };
 
 // The first pixel where the screen differs from what the predicate expects

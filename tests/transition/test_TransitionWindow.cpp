@@ -93,16 +93,10 @@ TEST_F(OverloopTest, CallDuringTransitionChangesNothing) {
 
 TEST_F(OverloopTest, EffectZeroIsOneFrameOfTwoWholeCopies) {
   SetPatternPicture(picture, 1024, 768);
-  const TBitmap before = target.Surface;
   form->ShowPicture(target, picture, 0, false, false);
 
-  // Nothing reaches the window before the first tick.
-  EXPECT_TRUE(target.TransitionRunning);
-  EXPECT_TRUE(form->FotoOverloopTimer.Enabled());
-  EXPECT_TRUE(copies.empty());
-  EXPECT_TRUE(SameBitmap(target.Surface, before));
-
-  EXPECT_EQ(PlayByTimer(), 1);
+  // Painted inside the call: no tick under a change without a transition.
+  EXPECT_EQ(PlayByTimer(), 0);
   EXPECT_FALSE(target.TransitionRunning);
   EXPECT_FALSE(form->FotoOverloopTimer.Enabled());
   const TRect whole{0, 0, 1024, 768};
@@ -137,10 +131,36 @@ TEST_F(OverloopTest, FinishTransitionPlaysTheRestInsideTheCall) {
   EXPECT_TRUE(SameBitmap(target.Surface, PatternBitmap(1024, 768)));
 }
 
+// The first frame of every timer-driven transition is painted when it
+// starts; the timer brings the others, 50 ms apart, so the frames and their
+// count are as ever (55 on 1024 x 768, 101 for the small crumble).
+TEST_F(OverloopTest, FirstFrameAtTheStartTheRestByTheTimer) {
+  SetPatternPicture(picture, 1024, 768);
+  const struct {
+    uint16_t effect;
+    int frames;
+  } kCases[] = {{0, 1},    {1, 55},  {6, 55},  {11, 55}, {20, 55},
+                {23, 101}, {29, 55}, {34, 55}, {99, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.effect);
+    form = MakeTransitionWindow();
+    form->OnCopy = [this](const TRect& d, const TRect& s) { copies.push_back({d, s}); };
+    target.Surface.Fill(ColorToPixel(clBlack));
+    copies.clear();
+    form->ShowPicture(target, picture, c.effect, false, true);
+    EXPECT_FALSE(copies.empty());
+    EXPECT_FALSE(SameBitmap(target.Surface, TBitmap(1024, 768, ColorToPixel(clBlack))));
+    EXPECT_EQ(form->FotoOverloopTimer.Enabled(), c.frames > 1);
+    EXPECT_EQ(form->FotoOverloopTimer.Interval(), 50u);
+    EXPECT_EQ(1 + PlayByTimer(), c.frames);
+    EXPECT_TRUE(SameBitmap(target.Surface, form->BronImage.Canvas().Bitmap()) || c.effect == 34);
+  }
+}
+
 TEST_F(OverloopTest, TimerStopsAndFlagClearsOnLastFrameOnly) {
   SetPatternPicture(picture, 64, 64);
   form->ShowPicture(target, picture, 10, false, true);
-  int ticks = 0;
+  int ticks = 1;  // the first frame came with the call
   while (true) {
     form->FotoOverloopTimerTimer();
     ++ticks;
@@ -182,7 +202,7 @@ TEST_F(OverloopTest, FailureWhileComposingClearsTheFlag) {
   // The show goes on with the next picture.
   SetPatternPicture(picture, 1024, 768);
   form->ShowPicture(target, picture, 0, false, false);
-  EXPECT_EQ(PlayByTimer(), 1);
+  EXPECT_EQ(PlayByTimer(), 0);
   EXPECT_TRUE(SameBitmap(target.Surface, PatternBitmap(1024, 768)));
 }
 
@@ -338,7 +358,7 @@ TEST(EffectDispatch, EveryNumberHasItsFamily) {
 TEST_F(OverloopTest, UnknownEffectNumberEndsLikeNone) {
   SetPatternPicture(picture, 1024, 768);
   form->ShowPicture(target, picture, 99, false, false);
-  EXPECT_EQ(PlayByTimer(), 1);
+  EXPECT_EQ(PlayByTimer(), 0);
   EXPECT_TRUE(SameBitmap(target.Surface, PatternBitmap(1024, 768)));
 }
 

@@ -24,6 +24,8 @@ std::unique_ptr<Played> Start(uint16_t effect, int32_t w, int32_t h) {
   p->form = MakeTransitionWindow(w, h);
   p->screen = std::make_unique<TBitmapShowTarget>(w, h, clBlack);
   SetPatternPicture(p->picture, w, h);
+  // Every frame by hand, the first one too: these tests follow the painter.
+  p->form->FirstFrameAtOnce = false;
   p->form->ShowPicture(*p->screen, p->picture, effect, false, false);
   return p;
 }
