@@ -8,6 +8,7 @@
 
 #include "platform/os/FolderTree.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/NameRules.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/SettingsPlaces.h"
 #include "platform/os/StringList.h"
@@ -93,13 +94,14 @@ std::string HostedPictureFolder() {
 }
 
 bool IsScreenSaverFile(const std::string& programFile) {
-  return programFile.size() >= 3 && programFile.compare(programFile.size() - 3, 3, "SCR") == 0;
+  return programFile.size() >= 3 &&
+         SameFileNameText(programFile.substr(programFile.size() - 3), "SCR");
 }
 
 TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& args) {
   if (!screenSaverMode) return TRunMode::Show;
-  if (args.empty()) return TRunMode::None;
-  const std::string a = UpperCase(args[0]);
+  if (args.empty() || args[0].empty() || !IsSwitchChar(args[0][0])) return TRunMode::None;
+  const std::string a = "/" + UpperCase(args[0].substr(1));
   if (a == "/S") return TRunMode::Show;
   if (a == "/P") return TRunMode::None;
   if (a.compare(0, 2, "/C") == 0) return TRunMode::Configure;

@@ -58,7 +58,9 @@ bool TakesUserDefaultPictures(const std::string& iniFileName, const TIniFile& in
 // before the show was ever opened still shows pictures.
 std::string HostedPictureFolder();
 
-// A program file whose name ends in "SCR" (letter case counts) is a screen saver.
+// A program file whose name ends in "SCR" is a screen saver (letter case
+// counts where the file system tells names apart by it; on Windows
+// "korvani.scr" is one).
 bool IsScreenSaverFile(const std::string& programFile);
 
 enum class TRunMode {
@@ -67,7 +69,8 @@ enum class TRunMode {
   None,       // nothing to do: "/P", no argument or another one
 };
 // The mode of a start: in screen-saver mode the first argument, in any letter
-// case, decides; otherwise it is always the show.
+// case, decides ("/s"; on Windows "-s" as well); otherwise it is always the
+// show.
 TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& args);
 
 // A show hosted in another program's window: "--root" (the window in

@@ -18,6 +18,7 @@
 #include "platform/os/FolderTree.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/InstanceLock.h"
+#include "platform/os/NameRules.h"
 #include "platform/os/RegularFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/SettingsPlaces.h"
@@ -200,6 +201,18 @@ TEST(WindowsPlaces, TheUsersSettingsAndTheSystemsFolders) {
   EXPECT_TRUE(IsSystemProgramFolder(systemFolder));
   EXPECT_TRUE(IsSystemProgramFolder(UpperCase(systemFolder)));
   EXPECT_FALSE(IsSystemProgramFolder(systemFolder + "sub/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowsNames, LetterCaseAndSwitches) {
+  EXPECT_TRUE(SameFileNameText("SCR", "scr"));
+  EXPECT_TRUE(SameFileNameText("Korvani.Scr", "korvani.SCR"));
+  EXPECT_FALSE(SameFileNameText("scr", "sc"));
+  for (char c : {'/', '-'}) EXPECT_TRUE(IsSwitchChar(c)) << c;
+  for (char c : {'\\', 's', ' '}) EXPECT_FALSE(IsSwitchChar(c)) << c;
 }
 
 }  // namespace
