@@ -5,6 +5,7 @@
 // the system the toolkit runs on; any other gets the entry that holds nothing
 // and leaves the monitors to the toolkit's screens.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/Monitors.h"
@@ -13,6 +14,9 @@ struct TDesktopSystem {
   const char* Platform;                 // the toolkit's name for the system ("xcb")
   void (*HoldScreenSaver)(bool hold);   // true when a show starts, false at its end
   std::vector<TMonitor> (*Monitors)();  // nullptr: the toolkit's screens are the monitors
+  // The ICC profile of the display, where the system publishes one; nullptr
+  // or empty: pictures are shown in sRGB.
+  std::vector<uint8_t> (*DisplayColourProfile)() = nullptr;
 };
 
 const TDesktopSystem& DesktopSystem();

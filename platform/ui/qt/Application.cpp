@@ -25,6 +25,8 @@
 #include "platform/os/Cursor.h"
 #include "platform/os/Errors.h"
 #include "platform/os/ScreenSaverFlags.h"
+#include "platform/raster/ColourProfile.h"
+#include "platform/ui/DesktopSystem.h"
 #include "platform/ui/ErrorMessages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/qt/QtSupport.h"
@@ -363,6 +365,9 @@ TApplication::TApplication() {
   g_watch = new ActivationWatch();
   SetCursorVisibilityHook(ApplyCursorVisibility);
   SetScreenSaverRunningHook(ShowCoverWindows);
+  // Pictures loaded from now on are converted to the display's own profile.
+  if (const auto profile = DesktopSystem().DisplayColourProfile; profile)
+    SetDisplayColourProfile(profile());
 }
 
 TApplication::~TApplication() {

@@ -18,7 +18,7 @@ constexpr const TDesktopSystem* kSystems[] = {
 };
 
 void HoldNothing(bool) {}
-constexpr TDesktopSystem kOtherSystem{"", HoldNothing, nullptr};
+constexpr TDesktopSystem kOtherSystem{"", HoldNothing, nullptr, nullptr};
 
 }  // namespace
 

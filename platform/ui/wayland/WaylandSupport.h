@@ -23,4 +23,4 @@ void HoldIdle(bool hold);
 
 }  // namespace ui_wayland
 
-inline constexpr TDesktopSystem kWaylandDesktop{"wayland", ui_wayland::HoldIdle, nullptr};
+inline constexpr TDesktopSystem kWaylandDesktop{"wayland", ui_wayland::HoldIdle, nullptr, nullptr};

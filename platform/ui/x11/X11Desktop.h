@@ -1,6 +1,6 @@
 // The X server's part of the desktop: its screen saver and display power
 // saving held off (XScreenSaver.cpp), its monitors from RandR and Xinerama
-// (XMonitors.cpp).
+// (XMonitors.cpp), the display's colour profile (XColourProfile.cpp).
 #pragma once
 #include <vector>
 
@@ -10,5 +10,9 @@ void HoldXScreenSaver(bool hold);
 // Asks the X server (the DISPLAY the program runs on); empty when there is
 // no X server or neither extension answers.
 std::vector<TMonitor> QueryXMonitors();
+// The _ICC_PROFILE property of the root window, which colour managers set
+// for the first monitor; empty when unset.
+std::vector<uint8_t> XDisplayColourProfile();
 
-inline constexpr TDesktopSystem kX11Desktop{"xcb", HoldXScreenSaver, QueryXMonitors};
+inline constexpr TDesktopSystem kX11Desktop{"xcb", HoldXScreenSaver, QueryXMonitors,
+                                            XDisplayColourProfile};
