@@ -57,15 +57,9 @@ class TGifDecoder final : public TPictureDecoder {
                    ht = static_cast<uint32_t>(gif_->SHeight);
     decoder::CheckSize(kKind, w, ht);
     decoder::CheckData(kKind, w, ht, size, w * ht * kLeastCodeBits / (8 * kMostPixelsPerCode));
-    TPictureHeader h;
-    h.Width = gif_->SWidth;
-    h.Height = gif_->SHeight;
-    return h;
-  }
-
-  void Decode(TBitmap& dst) override {
+    // Records up to the first picture's descriptor, so that what it covers
+    // of the screen is known before the screen's storage is taken.
     GifFileType* g = gif_.get();
-    int transparent = -1;
     for (;;) {
       GifRecordType type;
       if (DGifGetRecordType(g, &type) == GIF_ERROR) FailWith(g->Error);
@@ -75,7 +69,7 @@ class TGifDecoder final : public TPictureDecoder {
         GifByteType* block = nullptr;
         if (DGifGetExtension(g, &code, &block) == GIF_ERROR) FailWith(g->Error);
         if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-          transparent = (block[1] & 1) ? block[4] : -1;
+          transparent_ = (block[1] & 1) ? block[4] : -1;
         while (block) {
           if (DGifGetExtensionNext(g, &block) == GIF_ERROR) FailWith(g->Error);
         }
@@ -84,6 +78,21 @@ class TGifDecoder final : public TPictureDecoder {
       if (type == IMAGE_DESC_RECORD_TYPE) break;
     }
     if (DGifGetImageDesc(g) == GIF_ERROR) FailWith(g->Error);
+    const GifImageDesc& d = g->Image;
+    const int64_t fx0 = std::clamp<int64_t>(d.Left, 0, gif_->SWidth),
+                  fx1 = std::clamp<int64_t>(int64_t{d.Left} + d.Width, 0, gif_->SWidth),
+                  fy0 = std::clamp<int64_t>(d.Top, 0, gif_->SHeight),
+                  fy1 = std::clamp<int64_t>(int64_t{d.Top} + d.Height, 0, gif_->SHeight);
+    decoder::CheckCover(kKind, w, ht, static_cast<uint64_t>((fx1 - fx0) * (fy1 - fy0)));
+    TPictureHeader h;
+    h.Width = gif_->SWidth;
+    h.Height = gif_->SHeight;
+    return h;
+  }
+
+  void Decode(TBitmap& dst) override {
+    GifFileType* g = gif_.get();
+    const int transparent = transparent_;
     const GifImageDesc& d = g->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : g->SColorMap;
     if (!map || !map->Colors) decoder::Fail(kKind, "the picture has no colour table");
@@ -131,6 +140,7 @@ class TGifDecoder final : public TPictureDecoder {
   Memory memory_{nullptr, 0};
   std::unique_ptr<GifFileType, GifClose> gif_;
   TPixel background_ = 0;
+  int transparent_ = -1;  // the first picture's transparent index, if any
 };
 
 }  // namespace

@@ -80,6 +80,11 @@ void CheckSize(const char* kind, uint64_t width, uint64_t height);
 void CheckData(const char* kind, uint64_t width, uint64_t height, uint64_t fileBytes,
                uint64_t leastBytes);
 
+// Refuses a picture of more than 16 M pixels whose first frame covers less
+// than a sixteenth of it (a GIF's logical screen, a WebP's canvas): the rest
+// would be background, memory that no data of the file fills.
+void CheckCover(const char* kind, uint64_t width, uint64_t height, uint64_t framePixels);
+
 // How a picture's fresh storage is first touched: at once for a file of at
 // least a byte for every 16 pixels, as photos are; otherwise as its rows are
 // written, so a small file claiming a large picture (one that fails part way,

@@ -59,6 +59,8 @@ class TWebpDecoder final : public TPictureDecoder {
     if (!WebPDemuxGetFrame(demux_.get(), 1, &frame_))
       decoder::Fail(kKind, StatusWords(VP8_STATUS_NOT_ENOUGH_DATA));
     haveFrame_ = true;
+    if (frame_.width > 0 && frame_.height > 0)
+      decoder::CheckCover(kKind, w, h, uint64_t(frame_.width) * uint64_t(frame_.height));
     TPictureHeader header;
     header.Width = static_cast<int32_t>(w);
     header.Height = static_cast<int32_t>(h);

@@ -512,7 +512,8 @@ TEST(PhotoHostile, PixelCapIsExactInEveryHeaderCheck) {
 }
 
 // Through the show's loader, a file of a few hundred bytes claiming the cap's
-// own size, and a huge sparse file of no kind: each fails or shows within
+// own size, a first frame covering a pixel of a 64 MP canvas, and a huge
+// sparse file of no kind: each fails or shows within
 // 100 MB, and none is read whole or has its picture's storage faulted in
 // before its data has been looked at.
 TEST(PhotoHostile, SmallFilesClaimingTheCapCostLittleMemory) {
@@ -545,9 +546,24 @@ TEST(PhotoHostile, SmallFilesClaimingTheCapCostLittleMemory) {
   const Bytes gif = {'G',  'I', 'F',  '8', '9',  'a',  0,    0x40, 0,    0x40, 0x80, 0,
                      0,    0,   0,    0,   255,  255,  0x2C, 0,    0,    0,    0,    0,
                      0x40, 0,   0x40, 0,   0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  // A 64 MP logical screen whose one picture is a pixel, after a comment
+  // long enough to pass the data bound; the same as an animated WebP.
+  Bytes cover = {'G',  'I', 'F', '8', '9', 'a', 0,   0x20, 0,  0x20,
+                 0x80, 0,   0,   0,   0,   0,   255, 255,  255};
+  cover.insert(cover.end(), {0x21, 0xFE});
+  for (int i = 0; i < 30; ++i) {
+    cover.push_back(255);
+    cover.insert(cover.end(), 255, 'c');
+  }
+  cover.push_back(0);
+  cover.insert(cover.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+  write("cover.gif", cover);
+  ASSERT_TRUE(photo::Sh("cd '" + dir.Path() + "' && gif2webp -quiet cover.gif -o cover.webp"));
   const std::string files[] = {
       write("a.png", png),
       write("a.gif", gif),
+      "cover.gif",
+      "cover.webp",
       write("a.tif", TinyTiff(16384, 16384, 0)),
       write("base-claiming.jpg", jpegClaiming(photo::ReadAll(dir / "base.jpg"), 16384, 16384)),
       write("prog-claiming.jpg", jpegClaiming(photo::ReadAll(dir / "prog.jpg"), 16384, 16384)),
