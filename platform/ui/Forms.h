@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
@@ -64,8 +65,11 @@ class TForm : public TCanvasOwner {
   TCanvas& Canvas() { return canvas_; }
   TBitmap& CanvasBitmap() override;
   void CanvasChanged(const TRect& area) override;
-  // Sends the changed area to the window (called by TApplication::FlushFrames).
+  // Sends the changed areas to the window (called by TApplication::FlushFrames):
+  // the rectangles that were written, as one region, not their bounding box.
   void FlushSurface();
+  // Pixels every form's flushes have sent to the window system so far.
+  static inline uint64_t PixelsSent = 0;
 
   std::function<void()> OnCreate;
   std::function<void()> OnActivate;
@@ -109,6 +113,6 @@ class TForm : public TCanvasOwner {
   TNativeWidget* widget_ = nullptr;
   bool ownWidget_ = false;
   TBitmap surface_;
-  TRect dirty_{};
+  std::vector<TRect> dirty_;  // written since the last flush
   TCanvas canvas_{*this};
 };

@@ -1,7 +1,9 @@
 // TForm on a Qt widget. A form's canvas is a bitmap of its own; drawing marks
 // areas dirty and the dirty areas are painted onto the real window when the
-// handler returns, or at most every 16 ms during blocking work. Only a repaint
-// the window system asks for runs OnPaint.
+// handler returns, or at most every 16 ms during blocking work: the rectangles
+// themselves, as a region, so a frame of thin strips sends the strips and not
+// the screen between them. Only a repaint the window system asks for runs
+// OnPaint.
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 #include <QtMath>
@@ -30,6 +33,11 @@ TRect UnionRect(const TRect& a, const TRect& b) {
                std::max(a.Bottom, b.Bottom)};
 }
 
+// More rectangles than this between two flushes (the blocks of a crumble
+// under a slow flush) are sent as their bounding box: a region of thousands
+// costs more to build than the pixels it saves.
+constexpr size_t kMaxDirtyRects = 1024;
+
 // The window of a plain form: shows the surface one to one and turns Qt's
 // events into the form's.
 class FormWidget : public QWidget {
@@ -50,10 +58,13 @@ class FormWidget : public QWidget {
                  QImage::Format_RGB32);
       img.setDevicePixelRatio(devicePixelRatioF());
       const qreal r = devicePixelRatioF();
-      const QRect lr = e->rect();
-      const QRect dr(qFloor(lr.x() * r), qFloor(lr.y() * r), qCeil(lr.width() * r) + 1,
-                     qCeil(lr.height() * r) + 1);
-      p.drawImage(QPointF(dr.x() / r, dr.y() / r), img, dr);
+      // Each rectangle of the region alone: the parts between them are
+      // neither drawn nor sent.
+      for (const QRect& lr : e->region()) {
+        const QRect dr(qFloor(lr.x() * r), qFloor(lr.y() * r), qCeil(lr.width() * r) + 1,
+                       qCeil(lr.height() * r) + 1);
+        p.drawImage(QPointF(dr.x() / r, dr.y() / r), img, dr);
+      }
     } else {
       p.fillRect(e->rect(), ToQColor(form_.Color));
     }
@@ -301,21 +312,34 @@ TBitmap& TForm::CanvasBitmap() {
 }
 
 void TForm::CanvasChanged(const TRect& area) {
-  dirty_ = UnionRect(dirty_, area);
+  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+  if (dirty_.size() < kMaxDirtyRects) {
+    dirty_.push_back(area);
+  } else {
+    TRect box = area;
+    for (const TRect& d : dirty_) box = UnionRect(box, d);
+    dirty_.assign(1, box);
+  }
   QueueFlush();
 }
 
 void TForm::FlushSurface() {
-  if (dirty_.Right <= dirty_.Left || dirty_.Bottom <= dirty_.Top) return;
-  const TRect d = dirty_;
-  dirty_ = TRect{};
+  if (dirty_.empty()) return;
+  std::vector<TRect> rects;
+  rects.swap(dirty_);
   if (!ownWidget_ || !widget_ || !visible_ || !ui_qt::QtWidget(widget_)->isVisible()) return;
   auto* w = static_cast<FormWidget*>(ui_qt::QtWidget(widget_));
   const qreal r = w->devicePixelRatioF();
-  const QRect lr(qFloor(d.Left / r), qFloor(d.Top / r), qCeil((d.Right - d.Left) / r) + 1,
-                 qCeil((d.Bottom - d.Top) / r) + 1);
+  QRegion region;
+  for (const TRect& d : rects) {
+    // The logical pixels that cover the device pixels written, and no more.
+    const int left = qFloor(d.Left / r), top = qFloor(d.Top / r);
+    region += QRect(left, top, qCeil(d.Right / r) - left, qCeil(d.Bottom / r) - top);
+  }
+  region &= w->rect();
+  for (const QRect& q : region) PixelsSent += uint64_t(q.width()) * uint64_t(q.height());
   w->flushing = true;
-  w->repaint(lr);
+  w->repaint(region);
   w->flushing = false;
 }
 

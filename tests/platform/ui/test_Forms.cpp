@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,55 @@ TEST(Forms, OwnFramesDoNotRunOnPaintButASystemRepaintDoes) {
   ui_qt::WidgetOf(f)->update();
   QApplication::processEvents();
   EXPECT_EQ(paints, 1);
+  f.Hide();
+}
+
+// A frame reaches the window as the rectangles it wrote, one region: after
+// every flush the window shows what a present of the whole surface would,
+// and the pixels sent are those of the rectangles, not of their bounding box.
+TEST(Forms, FlushesSendTheWrittenRegionAndTheWindowMatchesTheSurface) {
+  constexpr int32_t W = 160, H = 120;
+  TForm f;
+  f.SetBounds(0, 0, W, H);
+  f.Show();
+  QApplication::processEvents();
+  f.FlushSurface();
+  QWidget* w = ui_qt::WidgetOf(f);
+  const struct {
+    TColor colour;
+    std::vector<TRect> rects;
+  } kFrames[] = {
+      {0x0000FF, {{0, 0, 10, H}, {150, 0, W, H}}},                         // two edges apart
+      {0x00FF00, {{70, 0, 90, H}, {0, 50, W, 70}}},                        // a cross: they overlap
+      {0xFF0000, {{20, 20, 30, 30}}},                                      // one box
+      {0x00FFFF, {{-5, -5, 8, 8}, {155, 115, 170, 130}}},                  // cut by the edges
+      {0xFF00FF, {{40, 40, 60, 60}, {40, 40, 60, 60}, {45, 45, 50, 50}}},  // the same again
+      {0x808080, {{10, 0, 11, H}, {30, 0, 31, H}, {50, 0, 51, H}}},        // thin strips
+  };
+  for (const auto& frame : kFrames) {
+    SCOPED_TRACE(frame.colour);
+    std::vector<bool> covered(size_t{W} * H, false);
+    for (const TRect& r : frame.rects)
+      for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, H); ++y)
+        for (int32_t x = std::max(r.Left, 0); x < std::min(r.Right, W); ++x)
+          covered[size_t(y) * W + size_t(x)] = true;
+    const uint64_t area = static_cast<uint64_t>(std::count(covered.begin(), covered.end(), true));
+    const uint64_t before = TForm::PixelsSent;
+    f.Canvas().Brush.Color = frame.colour;
+    for (const TRect& r : frame.rects) f.Canvas().FillRect(r);
+    f.FlushSurface();
+    QApplication::processEvents();
+    EXPECT_EQ(TForm::PixelsSent - before, area);
+    const QImage shown =
+        w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+    int wrong = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        wrong += (shown.pixel(x, y) & 0xFFFFFFu) != (f.CanvasBitmap().Pixel(x, y) & 0xFFFFFFu);
+    EXPECT_EQ(wrong, 0);
+  }
   f.Hide();
 }
 
