@@ -189,6 +189,10 @@ void TPicturePreparer::Want(const std::string& next, const std::string& previous
         s.Path.clear();
       }
     }
+    // Each picture held in the slot of the direction that wants it (one
+    // kept by the show went into any free slot).
+    if (slots_[kNext].Path == previous || slots_[kPrevious].Path == next)
+      std::swap(slots_[kNext], slots_[kPrevious]);
   }
   wake_.notify_all();
 }
@@ -314,6 +318,19 @@ std::optional<TBitmap> TPicturePreparer::Take(const std::string& path,
       return std::nullopt;
     done_.wait(lock);
   }
+}
+
+void TPicturePreparer::Keep(const std::string& path, const TFileIdentity& identity,
+                            const TShowLoadOptions& options, TBitmap picture) {
+  std::lock_guard lock(mutex_);
+  for (const TSlot& s : slots_)
+    if (s.Path == path) return Recycle(std::move(picture));
+  for (TSlot& s : slots_) {
+    if (!s.Path.empty()) continue;
+    s = TSlot{path, identity, options, std::move(picture)};
+    return;
+  }
+  Recycle(std::move(picture));
 }
 
 void TPicturePreparer::GiveStorage(TBitmap storage) {

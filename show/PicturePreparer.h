@@ -58,6 +58,12 @@ class TPicturePreparer {
   std::optional<TBitmap> Take(const std::string& path, const TShowLoadOptions& options = {});
   // Storage for the next preparation: a bitmap the show has given up.
   void GiveStorage(TBitmap storage);
+  // A picture the show has done with, loaded from the file with that
+  // identity and those options: held as that file's prepared picture, so
+  // that going back to it decodes nothing (a Want that does not want it
+  // gives its storage to the next preparation).
+  void Keep(const std::string& path, const TFileIdentity& identity, const TShowLoadOptions& options,
+            TBitmap picture);
   // Storage for `count` bitmaps of just `pixels` pixels (KeepStorageFor),
   // made on the calling thread while a picture is being decoded, else on
   // the worker while the caller goes on.

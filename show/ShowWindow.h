@@ -15,6 +15,7 @@
 #include "platform/ui/Timer.h"
 #include "settings/TransitionKinds.h"
 #include "show/PictureCycle.h"
+#include "show/PicturePreparer.h"
 #include "transition/ShowTarget.h"
 
 class TPicturePreparer;
@@ -176,6 +177,15 @@ class TForm1 : public TForm, public TShowTarget {
   // is shown when the tree has been listed.
   bool firstShowWaiting_ = false;
   std::unique_ptr<TPicturePreparer> preparer_;
+  // The picture HoofdImage holds as loaded (its file, the file's identity
+  // then, the options, its pixels' address), which the preparer may keep
+  // for a step back; an empty path when it holds something else.
+  struct THeldPicture {
+    std::string Path;
+    TFileIdentity Identity;
+    TShowLoadOptions Options;
+    const TPixel* Bits = nullptr;
+  } held_;
 };
 
 extern TForm1* Form1;

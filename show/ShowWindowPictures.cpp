@@ -72,14 +72,22 @@ void TForm1::LoadCurrentPicture() {
   // The decoder by the name's suffix, upright, over the background; a JPEG
   // decodes into the old picture's storage, as it always has.
   const TShowLoadOptions options = NextLoadOptions(*this);
+  const std::optional<TFileIdentity> identity = FileIdentity(path);
   std::optional<TBitmap> ready = preparer_ ? preparer_->Take(path, options) : std::nullopt;
+  const THeldPicture was = std::exchange(held_, THeldPicture{});
   try {
     HoofdImage.Picture.LoadWith([&](TBitmap& picture, TBitmap& spare) {
       if (!ready) return LoadShowPicture(path, options, picture, spare);
-      // This very file, loaded the same way on the preparer's thread: the
-      // storage given up goes to the next preparation. One made before the
-      // screen was known is brought to the composed size here.
-      preparer_->GiveStorage(std::move(picture));
+      // This very file, loaded the same way on the preparer's thread. The
+      // picture given up is kept for a step back while it is as loaded and
+      // would be loaded alike (never mirrored); otherwise its storage goes
+      // to the next preparation. One made before the screen was known is
+      // brought to the composed size here.
+      if (!was.Path.empty() && was.Path != path && was.Bits == picture.Bits() &&
+          was.Options == options && !MirrorState && !options.Mirrored)
+        preparer_->Keep(was.Path, was.Identity, was.Options, std::move(picture));
+      else
+        preparer_->GiveStorage(std::move(picture));
       preparer_->GiveStorage(std::move(spare));
       picture = std::move(*ready);
       FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
@@ -94,6 +102,8 @@ void TForm1::LoadCurrentPicture() {
     }
     throw;
   }
+  if (identity && HoofdImage.Picture.Bitmap())
+    held_ = THeldPicture{path, *identity, options, HoofdImage.Picture.Bitmap()->Bits()};
   // The show has moved on: a box about pictures that failed before goes.
   if (Application) Application->CloseUnattendedErrorBox();
   MirrorState = pumSpiegelen->Checked() ? !MirrorState : false;

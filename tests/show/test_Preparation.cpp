@@ -227,6 +227,29 @@ TEST_F(PreparationTest, ShownPixelsAndErrorsAreTheSameWithAndWithoutPreparation)
   EXPECT_GT(prepared.Taken, 100);
 }
 
+// A step back shows the very picture the show held before, kept by the
+// preparer at its fitted size rather than decoded again.
+TEST_F(PreparationTest, AStepBackShowsThePictureKeptWithoutDecodingItAgain) {
+  for (int i = 1; i <= 4; ++i) fixtures::Put(Pic(i, "bmp"), Textured(300, 200, i));
+  StartOn("FotoPassendMaken=1\n");
+  Activate();
+  Idle();
+  Key(VK_RIGHT);
+  Idle();
+  const TBitmap* second = Form1->HoofdImage.Picture.Bitmap();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Width(), 160) << "held at its fitted size";
+  const TPixel* bits = second->Bits();
+  const TBitmap copy = *second;
+  Key(VK_RIGHT);
+  Idle();
+  Key(VK_LEFT);
+  const TBitmap* back = Form1->HoofdImage.Picture.Bitmap();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Bits(), bits);
+  EXPECT_TRUE(std::equal(copy.Bits(), copy.Bits() + 160 * 107, back->Bits()));
+}
+
 TEST_F(PreparationTest, RandomOrderPreparesThePictureTheNextTickDraws) {
   for (int i = 1; i <= 30; ++i) fixtures::Put(Pic(i, "bmp"), Textured(20, 10, i));
   StartOn("Automatisch=1\nWillekeurigeVolgorde=1\nOverloop=random\n");
