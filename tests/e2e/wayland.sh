@@ -37,7 +37,12 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  [ -n "${KORVANI_E2E_VERBOSE:-}" ] && cp "$work/sway.log" /tmp/korvani-e2e-sway.log
+  if [ -n "${KORVANI_E2E_VERBOSE:-}" ]; then
+    session swaymsg -t get_tree | jq -c '.. | objects | select(.pid?) | {name, focused, visible, rect, fullscreen_mode}' >&2
+    ps -o pid=,args= -u "$owner" | grep -v defunct >&2
+    cp "$work/show.log" /tmp/korvani-e2e-show.log 2>/dev/null || true
+    [ -n "${show_pid:-}" ] && { wait "$show_pid"; echo "show status $?" >&2; }
+  fi
   exit 1
 }
 
@@ -103,6 +108,9 @@ done
 # XWayland although the Wayland display is there too.
 if [ "$platform" = xcb ]; then
   show_env=("${session_env[@]}" DISPLAY="$(cat "$home/x-display")" QT_QPA_PLATFORM=xcb)
+  # XWayland starts with its first client; the session's other X programs
+  # have started it before the show comes.
+  for _ in $(seq 50); do session env DISPLAY="$(cat "$home/x-display")" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 else
   show_env=("${session_env[@]}" QT_QPA_PLATFORM=wayland)
 fi
@@ -201,7 +209,8 @@ ini="$home/show.ini"
 
 start_saver() {  # [extra settings lines]
   write_ini "$work/bin/korvani.ini" "${1:-}"
-  "${become[@]}" env -i "${show_env[@]}" "$work/bin/korvani.SCR" /s >"$work/show.log" 2>&1 &
+  "${become[@]}" env -i "${show_env[@]}" ${KORVANI_E2E_VERBOSE:+QT_MESSAGE_PATTERN='%{time process} %{message}' QT_LOGGING_RULES=qt.qpa.events*=true} \
+    "$work/bin/korvani.SCR" /s >"$work/show.log" 2>&1 &
   show_pid=$!
   pids+=("$show_pid")
   wait_colour_at 512 384 red 100 || fail "$platform: no picture on output 1: $(cat "$work/show.log")"

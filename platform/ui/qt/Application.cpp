@@ -159,6 +159,18 @@ TForm* FormOfWidget(const QWidget* w) {
 // window activation and close requests reach the forms.
 class EventHub : public QObject {
  public:
+  EventHub() {
+    focusCheck_.setSingleShot(true);
+    focusCheck_.setInterval(200);
+    QObject::connect(&focusCheck_, &QTimer::timeout, this, [this] {
+      // The form may have gone meanwhile.
+      if (!Application) return;
+      for (TForm* f : Application->Forms())
+        if (f == lostFocus_) FocusMoved(f);
+      lostFocus_ = nullptr;
+    });
+  }
+
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (!Application) return false;
     if (obj->isWindowType()) return WindowEvent(static_cast<QWindow*>(obj), ev);
@@ -232,6 +244,19 @@ class EventHub : public QObject {
     }
   }
 
+  // The focus left FORM's window for the window that has it now. Nobody's:
+  // another program took it, so the program as a whole loses the
+  // activation, and the filter hears it before the form's deactivation
+  // removes the filter. A black cover of the screen saver is the show's
+  // own, and so, while the filter is on, is its error box.
+  static void FocusMoved(TForm* form) {
+    QWindow* now = QGuiApplication::focusWindow();
+    if (!now) Application->SetActive(false);
+    if (IsCoverWindow(now)) return;
+    if (Application->OnMessage && IsErrorBoxWindow(now)) return;
+    if (form->Active()) form->DoDeactivate();
+  }
+
   // A form sees a key before its controls when it previews keys, or when it
   // has the focus itself; a key set to 0 goes no further.
   bool PreviewKey(QWindow* win, QKeyEvent& ke) {
@@ -257,17 +282,15 @@ class EventHub : public QObject {
         return false;
       case QEvent::WindowDeactivate:
         if (Headless()) return false;
-        // With no window of ours left holding the focus, another program
-        // took it (the window system has waited for one of ours to take it
-        // up, as it does between our own windows): the program as a whole
-        // loses the activation, and the filter hears it before the form's
-        // deactivation removes the filter.
-        if (!QGuiApplication::focusWindow()) Application->SetActive(false);
-        // The error box of a screen-saver show belongs with the show: should
-        // a window manager or harness give it the focus, the filter stays.
-        if (Application->OnMessage && IsErrorBoxWindow(QGuiApplication::focusWindow()))
+        // With no window of ours holding the focus yet, the judgement waits
+        // a moment: a compositor may pass the focus through nobody on its
+        // way to another window of ours (XWayland, as a cover is mapped).
+        if (!QGuiApplication::focusWindow()) {
+          lostFocus_ = form;
+          focusCheck_.start();
           return false;
-        if (form->Active()) form->DoDeactivate();
+        }
+        FocusMoved(form);
         return false;
       case QEvent::Close: {
         // The window system asks: the form decides and hides itself.
@@ -282,6 +305,9 @@ class EventHub : public QObject {
         return false;
     }
   }
+
+  QTimer focusCheck_;
+  TForm* lostFocus_ = nullptr;
 };
 
 EventHub* g_hub = nullptr;

@@ -1,8 +1,11 @@
 // The black cover windows of a screen-saver show, one per monitor besides the
-// show window's, stacked below it. They never take the focus; their input passes the
-// application filter at their Qt window like the show window's, so a mouse
-// move, key or button on any monitor ends the show. A monitor that comes or
-// goes while the show runs is covered or released.
+// show window's, stacked below it. They do not ask for the focus, but take it
+// where the window system gives it them (a compositor focuses a new window,
+// or follows the pointer): the focus on a cover is still the show's, and
+// their input passes the application filter at their Qt window like the
+// show window's, so a mouse move, key or button on any monitor ends the
+// show. A monitor that comes or goes while the show runs is covered or
+// released.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -62,13 +65,20 @@ class TCoverSet : public QObject {
     connect(s, &QScreen::geometryChanged, this, [this] { again_.start(); });
   }
 
+  // On X11 a cover is placed by the program, not the window manager: a
+  // manager that fills one monitor per workspace (sway's XWayland) would put
+  // a full-screen cover on the show's own monitor, in the show's place.
+  static Qt::WindowFlags PlacedByUs() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? Qt::X11BypassWindowManagerHint
+                                                                   : Qt::WindowFlags();
+  }
+
   // Painted black by hand: a window system that hands the program a fresh
   // buffer at each size (Wayland) would show a cover left to the palette
   // as clear, the desktop shining through.
   class TBlackWindow : public QWidget {
    public:
-    TBlackWindow()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    TBlackWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | PlacedByUs()) {
       setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
