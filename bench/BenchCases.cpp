@@ -497,6 +497,81 @@ void RegisterCalibratedPair(TBenchTable& table, const TBenchOptions& o, const st
   RegisterCalibrated(table, o, name, reference, goal, std::move(ours), std::move(ref));
 }
 
+// The area a set of rectangles covers, each taken between its edges whichever
+// way they run, within the screen.
+uint64_t CoveredArea(std::vector<TRect> rects, int32_t w, int32_t h) {
+  std::vector<int32_t> xs;
+  for (TRect& r : rects) {
+    r = TRect{
+        std::clamp(std::min(r.Left, r.Right), 0, w), std::clamp(std::min(r.Top, r.Bottom), 0, h),
+        std::clamp(std::max(r.Left, r.Right), 0, w), std::clamp(std::max(r.Top, r.Bottom), 0, h)};
+    xs.push_back(r.Left);
+    xs.push_back(r.Right);
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  uint64_t area = 0;
+  for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (const TRect& r : rects)
+      if (r.Left <= xs[i] && r.Right >= xs[i + 1] && r.Top < r.Bottom)
+        spans.emplace_back(r.Top, r.Bottom);
+    std::sort(spans.begin(), spans.end());
+    int32_t reach = 0;
+    uint64_t covered = 0;
+    for (const auto& [top, bottom] : spans) {
+      if (bottom <= reach) continue;
+      covered += static_cast<uint64_t>(bottom - std::max(top, reach));
+      reach = bottom;
+    }
+    area += covered * static_cast<uint64_t>(xs[i + 1] - xs[i]);
+  }
+  return area;
+}
+
+// The pixels a transition sends to the window at 4K, averaged over every
+// effect the random choice draws (1 to 32): each frame sends the rectangles
+// its copies wrote as one region; the reference is their bounding box, which
+// is what a frame sent before. Counted, not timed: the same in every run.
+void CountPixelsSent(TBenchTable& table) {
+  TScreen* s = g_world->Screens.back().get();
+  std::vector<std::vector<TRect>> frames;
+  s->Form->OnCopy = [&frames](const TRect& d, const TRect&) { frames.back().push_back(d); };
+  double region = 0, box = 0;
+  int transitions = 0;
+  for (uint16_t e = 1; e <= 32; ++e) {
+    if (e == 24) continue;  // drawn inside one call, flushed as it goes
+    frames.assign(1, {});
+    s->Form->ShowPicture(*s->Target, s->Picture, e, false, true);
+    while (s->Target->TransitionRunning) {
+      frames.emplace_back();
+      s->Form->FotoOverloopTimerTimer();
+    }
+    for (const auto& f : frames) {
+      if (f.empty()) continue;
+      region += static_cast<double>(CoveredArea(f, s->W, s->H));
+      TRect b{s->W, s->H, 0, 0};
+      for (const TRect& r : f) {
+        b.Left = std::min({b.Left, r.Left, r.Right});
+        b.Top = std::min({b.Top, r.Top, r.Bottom});
+        b.Right = std::max({b.Right, r.Left, r.Right});
+        b.Bottom = std::max({b.Bottom, r.Top, r.Bottom});
+      }
+      box += static_cast<double>(CoveredArea({b}, s->W, s->H));
+    }
+    ++transitions;
+  }
+  s->Form->OnCopy = nullptr;
+  s->Form->FotoOverloopTimer.SetEnabled(false);
+  TBenchCase& c = table.Add("pixels sent per transition, 4K, effects 1-32 (M pixels)",
+                            "the bounding box of each frame's copies", 0.3);
+  c.Unit = "Mpx";
+  c.Ours = region / transitions / 1e6;
+  c.Ref = box / transitions / 1e6;
+  std::printf("pixels sent per transition at 4K: region %.1f M, bounding box %.1f M\n", c.Ours,
+              c.Ref);
+}
+
 void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOptions& options) {
   g_world = new TBenchWorld();  // lives until the process ends
   std::printf("setting up the cases\n");
@@ -538,6 +613,7 @@ void RegisterAllCases(TBenchTable& table, const TBenchData& data, const TBenchOp
   RegisterScaling(table, data, options);
   RegisterCopies(table, options);
   RegisterEffects(table, options);
+  CountPixelsSent(table);
   RegisterCompose(table, data, options);
   RegisterFolders(table, data, options);
   RegisterCycle(table, data, options);

@@ -213,6 +213,7 @@ class TServer {
 
   ::Display* Dpy() const { return dpy_; }
   const std::string& Name() const { return name_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -275,13 +276,14 @@ class TWatch {
 
 struct TSamples {
   std::vector<double> Start, Right, Interval;
-  std::vector<double> MemoryMb, CpuPerMinute;  // the cost rows
+  std::vector<double> MemoryMb, CpuPerMinute, ServerCpuPerMinute;  // the cost rows
 };
 
 // Right: the changes timed. Memory: the resident memory once every picture
 // of the set has been shown, one Right after another. Cpu: the processor
 // time of an automatic show over kCpuSeconds.
-enum class TKind { StartOnly, Right, Automatic, Memory, Cpu };
+// ServerCpu: the X server's processor time over kCpuSeconds of the show.
+enum class TKind { StartOnly, Right, Automatic, Memory, Cpu, ServerCpu };
 
 struct TSession {
   std::string Key;
@@ -329,6 +331,8 @@ class TRunner {
         cx_(w / 2),
         cy_(h / 2) {}
 
+  void SetServerPid(pid_t pid) { serverPid_ = pid; }
+
   void Run(const TSession& s, TSamples& out) {
     const auto t0 = TClock::now();
     TChild child(s.Argv, env_);
@@ -340,10 +344,12 @@ class TRunner {
     // The opening transition has ended once the top of the band is there.
     if (!watch_.WaitFor(cx_, kTopY, kRed, t0, 20000))
       return Fail(s, "never completed its first picture");
-    if (s.Kind == TKind::Cpu) {
-      const double c0 = CpuSecondsOf(child.Pid());
+    if (s.Kind == TKind::Cpu || s.Kind == TKind::ServerCpu) {
+      const pid_t who = s.Kind == TKind::Cpu ? child.Pid() : serverPid_;
+      const double c0 = CpuSecondsOf(who);
       SleepMs(kCpuSeconds * 1000);
-      out.CpuPerMinute.push_back((CpuSecondsOf(child.Pid()) - c0) * 60 / kCpuSeconds);
+      (s.Kind == TKind::Cpu ? out.CpuPerMinute : out.ServerCpuPerMinute)
+          .push_back((CpuSecondsOf(who) - c0) * 60 / kCpuSeconds);
       return;
     }
     SleepMs(s.StandMs);
@@ -384,6 +390,7 @@ class TRunner {
 
   TWatch watch_;
   std::vector<std::string> env_;
+  pid_t serverPid_ = -1;
   int presses_, changes_;
   int cx_, cy_;
 };
@@ -410,6 +417,14 @@ std::string WriteShowSettings(const std::string& path, const std::string& folder
   out << "[Fotos]\nf0=" << folder << "\n[SoortOverloop]\nFotoPassendMaken=1\nOverloop=fullscreen\n";
   if (cycle > 0) out << "Automatisch=1\n[Timers]\nFotoBlijfTimer=" << cycle << "\n";
   if (smooth) out << "[Korvani]\nSmoothScaling=1\n";
+  return path;
+}
+
+// The same with random transitions, one change every `cycle` seconds.
+std::string WriteTransitionSettings(const std::string& path, const std::string& folder, int cycle) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "[Fotos]\nf0=" << folder << "\n[SoortOverloop]\nFotoPassendMaken=1\nOverloop=random\n"
+      << "Automatisch=1\n[Timers]\nFotoBlijfTimer=" << cycle << "\n";
   return path;
 }
 
@@ -509,6 +524,10 @@ void MeasureShowCost(const TLatencyOptions& o, TBenchTable& table) {
   for (const char* name : {kMemory24, kMemory4K})
     table.Add(name, "feh -F -Z", name == kMemory24 ? 0.9 : 5.0).Unit = "MB";
   table.Add(kCpu, "feh -F -Z -D 3", 0.9).Unit = "s";
+  // Sent to the X server and drawn there: measured on the server's own
+  // processor time, against one second a minute.
+  const char* kServer = "X server CPU, random transitions every 3 s, 4K (s a minute)";
+  table.Add(kServer, "one second a minute", 0.3).Unit = "s";
   const std::string feh = FindProgram("feh");
   if (feh.empty()) {
     std::printf("cost: feh is not installed; rows left empty\n");
@@ -524,6 +543,8 @@ void MeasureShowCost(const TLatencyOptions& o, TBenchTable& table) {
   const std::string ini24 = WriteShowSettings(o.Root + "/cost24.ini", set24.Folder, 0, true);
   const std::string iniCpu = WriteShowSettings(o.Root + "/cost-cpu.ini", set24.Folder, 3, true);
   const std::string ini2 = WriteShowSettings(o.Root + "/cost2.ini", set2.Folder, 0, true);
+  const std::string iniServer =
+      WriteTransitionSettings(o.Root + "/cost-server.ini", set2.Folder, 3);
   auto fehArgs = [&](const TPictureSet& set, bool cycle) {
     // Fitted to the screen as the show fits its pictures (-Z: small ones too).
     std::vector<std::string> a{feh, "-F", "-Z"};
@@ -540,10 +561,12 @@ void MeasureShowCost(const TLatencyOptions& o, TBenchTable& table) {
       return;
     }
     TRunner runner(server.Dpy(), ChildEnvironment(server.Name(), runtime), 0, 0, w, h);
+    runner.SetServerPid(server.Pid());
     std::vector<TSession> sessions;
     if (large) {
       sessions = {{"korvani 4k", {o.Korvani, ini2}, TKind::Memory, 300, 8},
-                  {"feh 4k", fehArgs(set2, false), TKind::Memory, 300, 8}};
+                  {"feh 4k", fehArgs(set2, false), TKind::Memory, 300, 8},
+                  {"korvani server 4k", {o.Korvani, iniServer}, TKind::ServerCpu, 0, 0}};
     } else {
       sessions = {{"korvani 24", {o.Korvani, ini24}, TKind::Memory, 300, 20},
                   {"feh 24", fehArgs(set24, false), TKind::Memory, 300, 20},
@@ -564,6 +587,7 @@ void MeasureShowCost(const TLatencyOptions& o, TBenchTable& table) {
   fill(kMemory24, Median(samples["korvani 24"].MemoryMb), Median(samples["feh 24"].MemoryMb));
   fill(kMemory4K, Median(samples["korvani 4k"].MemoryMb), Median(samples["feh 4k"].MemoryMb));
   fill(kCpu, Median(samples["korvani cpu"].CpuPerMinute), Median(samples["feh cpu"].CpuPerMinute));
+  fill(kServer, Median(samples["korvani server 4k"].ServerCpuPerMinute), 1.0);
   for (const auto& [key, s] : samples)
     std::printf("cost %-12s memory %7.1f MB (n %zu)  cpu %6.2f s a minute (n %zu)\n", key.c_str(),
                 Median(s.MemoryMb), s.MemoryMb.size(), Median(s.CpuPerMinute),
