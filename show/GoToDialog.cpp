@@ -4,75 +4,46 @@
 // field.
 #include "show/GoToDialog.h"
 
-#include <QEvent>
-#include <QLineEdit>
-#include <QToolButton>
-#include <QWidget>
-#include <algorithm>
-
-#include "platform/ui/qt/QtSupport.h"
-
 TfrmGaNaarFotoNummer* frmGaNaarFotoNummer = nullptr;
 TDialogOnDemand<TfrmGaNaarFotoNummer> GoToDialog(frmGaNaarFotoNummer);
 
-// The frame of a window is known only once the window system has put one
-// round it (a window manager may do so well after the window is mapped, or
-// never): the dialog is placed again each time the frame it reports changes,
-// and never because the user moved it.
-class TfrmGaNaarFotoNummer::FrameWatch : public QObject {
- public:
-  explicit FrameWatch(TfrmGaNaarFotoNummer& form) : form_(form) {}
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    const QEvent::Type t = event->type();
-    if (form_.placed_ && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize))
-      form_.Place();
-    return false;
-  }
+namespace {
+// Design values, at scale 1: the field and the button; the button's right
+// edge and 8 more is the outer width.
+constexpr int32_t kFieldLeft = 1, kFieldTop = 1, kFieldWidth = 51, kFieldHeight = 21;
+constexpr int32_t kGoLeft = 53, kGoTop = 1, kGoWidth = 30, kGoHeight = 23;
+constexpr int32_t kOuterWidth = kGoLeft + kGoWidth + 8;
+}  // namespace
 
- private:
-  TfrmGaNaarFotoNummer& form_;
-};
-
-TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() {
-  dialog_ = new QWidget();
-  dialog_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
-
-  medFotoNummer = new QLineEdit(dialog_);
-  medFotoNummer->setObjectName(QStringLiteral("medFotoNummer"));
-  medFotoNummer->setGeometry(1, 1, 51, 21);
-
-  sbtGa = new QToolButton(dialog_);
-  sbtGa->setObjectName(QStringLiteral("sbtGa"));
-  sbtGa->setText(QStringLiteral("Go!"));
-  sbtGa->setGeometry(53, 1, 30, 23);
-  sbtGa->setFocusPolicy(Qt::NoFocus);
-
-  QObject::connect(sbtGa, &QToolButton::clicked, dialog_,
-                   [this] { RunHandler([this] { sbtGaClick(); }); });
-
+TfrmGaNaarFotoNummer::TfrmGaNaarFotoNummer() : TForm(TFormWindow::Controls) {
   BorderStyle = TBorderStyle::bsToolWindow;
   StayOnTop = true;
   KeyPreview = true;
+  SetCaption("Fo to");
+
+  medFotoNummer = std::make_unique<TEdit>(*this);
+  medFotoNummer->SetBounds(ScaledPixels(kFieldLeft), ScaledPixels(kFieldTop),
+                           ScaledPixels(kFieldWidth), ScaledPixels(kFieldHeight));
+
+  sbtGa = std::make_unique<TSpeedButton>(*this);
+  sbtGa->SetCaption("Go!");
+  sbtGa->SetBounds(ScaledPixels(kGoLeft), ScaledPixels(kGoTop), ScaledPixels(kGoWidth),
+                   ScaledPixels(kGoHeight));
+  sbtGa->OnClick = [this] { sbtGaClick(); };
+
   OnCreate = [this] { FormCreate(); };
   OnKeyPress = [this](char& key) { FormKeyPress(key); };
-  SetWidget(ui_qt::NativeOf(dialog_));
-  SetCaption("Fo to");
-  dialog_->setWindowTitle(QStringLiteral("Fo to"));
-  SetBounds(0, 0, 104, kClientHeight);
-  frameWatch_ = new FrameWatch(*this);
-  dialog_->installEventFilter(frameWatch_);
+  // The frame of a window is known only once the window system has put one
+  // round it (a window manager may do so well after the window is mapped, or
+  // never): the dialog is placed again each time the frame it reports
+  // changes, and never because the user moved it.
+  OnWindowPlaced = [this] {
+    if (placed_) Place();
+  };
+  SetBounds(0, 0, ScaledPixels(104), ScaledPixels(kClientHeight));
 }
 
-TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() {
-  // The widget is the unit's own. The form keeps pointing at it while it is
-  // deleted, so the window events of its going still map to this form.
-  Hide();
-  dialog_->removeEventFilter(frameWatch_);
-  delete frameWatch_;
-  delete dialog_;
-  SetWidget(nullptr);
-}
+TfrmGaNaarFotoNummer::~TfrmGaNaarFotoNummer() = default;
 
 void TfrmGaNaarFotoNummer::FormCreate() {
   placed_ = true;
@@ -80,19 +51,13 @@ void TfrmGaNaarFotoNummer::FormCreate() {
 }
 
 void TfrmGaNaarFotoNummer::Place() {
-  const QRect outer = dialog_->frameGeometry(), inner = dialog_->geometry();
-  const int32_t frame[4] = {inner.left() - outer.left(), inner.top() - outer.top(),
-                            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
-  if (std::equal(frame, frame + 4, placedFrame_)) return;
-  std::copy(frame, frame + 4, placedFrame_);
-  // Design values: the button's right edge and 8 more is the outer width.
-  const int32_t outerWidth = sbtGa->x() + sbtGa->width() + 8;
-  const int32_t outerHeight = kClientHeight + frame[1] + frame[3];
-  // SetBounds puts the window's outer top-left corner and sizes its client
-  // area, in device pixels; the sizes above are Qt's, the design's at scale 1.
+  const TFrameWidths frame = FrameWidths();
+  if (frame == placedFrame_) return;
+  placedFrame_ = frame;
+  const int32_t clientHeight = ScaledPixels(kClientHeight);
   SetBounds(ScreenLeftPixels(),
-            ScreenTopPixels() + ScreenHeightPixels() - ScaledPixels(outerHeight),
-            ScaledPixels(outerWidth - frame[0] - frame[2]), ScaledPixels(kClientHeight));
+            ScreenTopPixels() + ScreenHeightPixels() - clientHeight - frame.Top - frame.Bottom,
+            ScaledPixels(kOuterWidth) - frame.Left - frame.Right, clientHeight);
 }
 
 void TfrmGaNaarFotoNummer::GoToPictureNumber() {
@@ -108,10 +73,8 @@ void TfrmGaNaarFotoNummer::FormKeyPress(char& Key) {
   Hide();
 }
 
-std::string TfrmGaNaarFotoNummer::FotoNummerText() const {
-  return medFotoNummer->text().toStdString();
-}
+std::string TfrmGaNaarFotoNummer::FotoNummerText() const { return medFotoNummer->Text(); }
 
 void TfrmGaNaarFotoNummer::SetFotoNummerText(const std::string& text) {
-  medFotoNummer->setText(QString::fromStdString(text));
+  medFotoNummer->SetText(text);
 }

@@ -3,22 +3,19 @@
 // show window's; the dialog reaches it through OnGoToPictureNumber.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/Forms.h"
-
-class QLineEdit;
-class QToolButton;
-class QWidget;
 
 class TfrmGaNaarFotoNummer : public TForm {
  public:
   TfrmGaNaarFotoNummer();
   ~TfrmGaNaarFotoNummer() override;
 
-  // Components (owned by the dialog widget).
-  QLineEdit* medFotoNummer = nullptr;
-  QToolButton* sbtGa = nullptr;
+  // Components.
+  std::unique_ptr<TEdit> medFotoNummer;
+  std::unique_ptr<TSpeedButton> sbtGa;
 
   void FormCreate();
   void sbtGaClick();
@@ -33,16 +30,13 @@ class TfrmGaNaarFotoNummer : public TForm {
   static constexpr int kClientHeight = 26;
 
  private:
-  class FrameWatch;
   void GoToPictureNumber();
   // Puts the outer rectangle (frame and caption bar included, as far as the
   // window system has told them) in the bottom-left corner, 91 wide.
   void Place();
-  QWidget* dialog_ = nullptr;
-  FrameWatch* frameWatch_ = nullptr;
   bool placed_ = false;  // FormCreate has placed it
-  // The frame the dialog was last placed for (left, top, right, bottom).
-  int32_t placedFrame_[4] = {-1, -1, -1, -1};
+  // The frame the dialog was last placed for; none yet.
+  TFrameWidths placedFrame_{-1, -1, -1, -1};
 };
 
 extern TfrmGaNaarFotoNummer* frmGaNaarFotoNummer;

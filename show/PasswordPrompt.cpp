@@ -2,89 +2,52 @@
 // screen. Enter presses OK, Escape and the title bar's close give Cancel.
 #include "show/PasswordPrompt.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include "platform/ui/qt/QtSupport.h"
-
 TfrmPassword* frmPassword = nullptr;
 TDialogOnDemand<TfrmPassword> PasswordPrompt(frmPassword);
 
 namespace {
-
-// Escape reaches QDialog::reject; it goes through the Cancel button so the
-// prompt's result is set in one place.
-class TPasswordDialog : public QDialog {
- public:
-  explicit TPasswordDialog(TfrmPassword& form) : form_(form) {}
-  void reject() override { form_.CancelBtn->click(); }
-
- private:
-  TfrmPassword& form_;
-};
-
+// A control's place in the design, meant at scale 1.
+void PlaceAt(TControl& c, int32_t l, int32_t t, int32_t w, int32_t h) {
+  c.SetBounds(ScaledPixels(l), ScaledPixels(t), ScaledPixels(w), ScaledPixels(h));
+}
 }  // namespace
 
-TfrmPassword::TfrmPassword() {
-  dialog_ = new TPasswordDialog(*this);
-  dialog_->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  dialog_->setFixedSize(kClientWidth, kClientHeight);
-
-  Label1 = new QLabel(QStringLiteral("Enter password:"), dialog_);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(8, 9);
-  Label1->adjustSize();
-
-  Password = new QLineEdit(dialog_);
-  Password->setObjectName(QStringLiteral("Password"));
-  Password->setGeometry(8, 27, 217, 21);
-  Password->setEchoMode(QLineEdit::Password);
-  // A star for every character, whatever the style's own mask character.
-  Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-
-  OKBtn = new QPushButton(QStringLiteral("OK"), dialog_);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setGeometry(70, 59, 75, 25);
-  OKBtn->setDefault(true);
-
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), dialog_);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  CancelBtn->setGeometry(150, 59, 75, 25);
-  CancelBtn->setAutoDefault(false);
-
-  QWidget::setTabOrder(Password, OKBtn);
-  QWidget::setTabOrder(OKBtn, CancelBtn);
-
-  QObject::connect(OKBtn, &QPushButton::clicked, dialog_,
-                   [this] { RunHandler([this] { OKBtnClick(); }); });
-  QObject::connect(CancelBtn, &QPushButton::clicked, dialog_,
-                   [this] { RunHandler([this] { CancelBtnClick(); }); });
-
+TfrmPassword::TfrmPassword() : TForm(TFormWindow::Controls) {
   BorderStyle = TBorderStyle::bsDialog;
   StayOnTop = true;
-  SetWidget(ui_qt::NativeOf(dialog_));
   SetCaption("Password Dialog");
-  dialog_->setWindowTitle(QStringLiteral("Password Dialog"));
-  // The design size, meant at scale 1.
+
+  // Made in the order the focus moves through them.
+  Label1 = std::make_unique<TLabel>(*this);
+  Label1->SetCaption("Enter password:");
+  Label1->SetBounds(ScaledPixels(8), ScaledPixels(9), Label1->Width(), Label1->Height());
+
+  Password = std::make_unique<TEdit>(*this);
+  PlaceAt(*Password, 8, 27, 217, 21);
+  Password->SetPasswordChar('*');
+
+  OKBtn = std::make_unique<TButton>(*this);
+  OKBtn->SetCaption("OK");
+  PlaceAt(*OKBtn, 70, 59, 75, 25);
+  OKBtn->SetDefault(true);
+  OKBtn->OnClick = [this] { OKBtnClick(); };
+
+  CancelBtn = std::make_unique<TButton>(*this);
+  CancelBtn->SetCaption("Cancel");
+  PlaceAt(*CancelBtn, 150, 59, 75, 25);
+  CancelBtn->SetCancel(true);
+  CancelBtn->OnClick = [this] { CancelBtnClick(); };
+
   SetBounds(0, 0, ScaledPixels(kClientWidth), ScaledPixels(kClientHeight));
   CentreOnScreen();
 }
 
-TfrmPassword::~TfrmPassword() {
-  // The widget is the unit's own. The form keeps pointing at it while it is
-  // deleted, so the window events of its going still map to this form.
-  Hide();
-  delete dialog_;
-  SetWidget(nullptr);
-}
+TfrmPassword::~TfrmPassword() = default;
 
 void TfrmPassword::OKBtnClick() { SetModalResult(mrOk); }
 
 void TfrmPassword::CancelBtnClick() { SetModalResult(mrCancel); }
 
-std::string TfrmPassword::PasswordText() const { return Password->text().toStdString(); }
+std::string TfrmPassword::PasswordText() const { return Password->Text(); }
 
-void TfrmPassword::ClearPassword() { Password->clear(); }
+void TfrmPassword::ClearPassword() { Password->SetText(""); }

@@ -2,26 +2,21 @@
 // one masked field and OK / Cancel. The typed text is handed to the show
 // window only through PasswordText(); it is never logged or displayed.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/ui/Forms.h"
-
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
 
 class TfrmPassword : public TForm {
  public:
   TfrmPassword();
   ~TfrmPassword() override;
 
-  // Components (owned by the dialog widget).
-  QLabel* Label1 = nullptr;
-  QLineEdit* Password = nullptr;
-  QPushButton* OKBtn = nullptr;
-  QPushButton* CancelBtn = nullptr;
+  // Components.
+  std::unique_ptr<TLabel> Label1;
+  std::unique_ptr<TEdit> Password;
+  std::unique_ptr<TButton> OKBtn;
+  std::unique_ptr<TButton> CancelBtn;
 
   void OKBtnClick();
   void CancelBtnClick();
@@ -31,9 +26,6 @@ class TfrmPassword : public TForm {
 
   static constexpr int kClientWidth = 233;
   static constexpr int kClientHeight = 93;
-
- private:
-  QDialog* dialog_ = nullptr;
 };
 
 extern TfrmPassword* frmPassword;

@@ -1,5 +1,6 @@
-// The small controls of the show window: a panel with a caption, an edit
-// box and an up-down number, placed on a form.
+// The small controls placed on a form: a panel with a caption, a label, an
+// edit box, an up-down number and buttons. On a form holding controls the
+// focus moves through them in the order they were made.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +66,8 @@ class TEdit : public TControl {
   void SetText(const std::string& t);
   void SetReadOnly(bool r);
   void SetMaxLength(int n);
+  // Shows this character for each one typed; 0 shows the text.
+  void SetPasswordChar(char c);
   std::function<void()> OnChange;
   // The text box, once the edit has been on screen; nullptr before.
   TNativeWidget* Box() const { return box_; }
@@ -74,6 +77,7 @@ class TEdit : public TControl {
   std::string text_;
   bool readOnly_ = false;
   int maxLength_ = 32767;
+  char passwordChar_ = 0;
   TNativeWidget* box_ = nullptr;
 };
 
@@ -108,4 +112,46 @@ class TUpDown : public TControl, public TUpDownRange {
 
  private:
   int16_t position_ = 0;
+};
+
+// A line of text, as wide and high as its caption.
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TForm& owner);
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+
+ private:
+  std::string caption_;
+};
+
+// What the buttons share: a caption, and OnClick when the button is pressed
+// (by the user, by the key the form gives it, or by Click()).
+class TButtonControl : public TControl {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  void Click();
+  std::function<void()> OnClick;
+
+ protected:
+  TButtonControl(TForm& owner, TNativeWidget* widget);
+
+ private:
+  std::string caption_;
+};
+
+// A dialog's push button. Enter in the form presses the default button,
+// Escape the cancel button.
+class TButton : public TButtonControl {
+ public:
+  explicit TButton(TForm& owner);
+  void SetDefault(bool d);
+  void SetCancel(bool c);
+};
+
+// A flat button that never takes the focus, so typing goes on where it was.
+class TSpeedButton : public TButtonControl {
+ public:
+  explicit TSpeedButton(TForm& owner);
 };

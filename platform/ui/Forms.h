@@ -19,9 +19,20 @@ enum class TBorderStyle { bsNone, bsSingle, bsDialog, bsToolWindow };
 
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
+// What a form's window holds: the surface the form draws its frames on, or
+// the window system's own controls on a dialog's background.
+enum class TFormWindow { Surface, Controls };
+
+// How far the window system's frame (caption bar included) reaches past the
+// client area on each side, in device pixels.
+struct TFrameWidths {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TFrameWidths&) const = default;
+};
+
 class TForm : public TCanvasOwner {
  public:
-  TForm();
+  explicit TForm(TFormWindow window = TFormWindow::Surface);
   virtual ~TForm();
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
@@ -32,7 +43,12 @@ class TForm : public TCanvasOwner {
   int32_t Top() const { return top_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // Places the window's outer top-left corner and sizes its client area. A
+  // dialog border (bsDialog) holding controls keeps that size: the user
+  // cannot change it.
   void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h);
+  // The frame as far as the window system has told it; none before.
+  TFrameWidths FrameWidths() const;
   // Keeps the size and centres the form on the primary monitor (div
   // truncating toward zero, as every centring of the show does).
   void CentreOnScreen();
@@ -81,6 +97,9 @@ class TForm : public TCanvasOwner {
   std::function<void(char&)> OnKeyPress;
   std::function<void(TShiftState, int32_t, int32_t)> OnMouseMove;
   std::function<void(TMouseButton, TShiftState, int32_t, int32_t)> OnMouseUp;
+  // Runs when the window system shows, moves or resizes a window holding
+  // controls: its frame may have changed.
+  std::function<void()> OnWindowPlaced;
 
   // The platform's entry points (also used by tests to simulate input).
   // Each returns the key as the handler left it (0: swallowed).
@@ -94,6 +113,7 @@ class TForm : public TCanvasOwner {
 
   TNativeWidget* Widget();  // created on first use
   TNativeWidget* WidgetIfAny() const { return widget_; }
+  bool HoldsControls() const { return window_ == TFormWindow::Controls; }
 
  protected:
   // A form whose window the backend made apart (a dialog unit) hands it in.
@@ -101,6 +121,7 @@ class TForm : public TCanvasOwner {
 
  private:
   friend class TApplication;
+  TFormWindow window_;
   std::string caption_;
   int32_t left_ = 0, top_ = 0, width_ = 320, height_ = 240;
   bool visible_ = false;

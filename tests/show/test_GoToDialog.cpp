@@ -34,6 +34,9 @@ class GoToDialogTest : public ::testing::Test {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(ui_qt::WidgetOf(*frmGaNaarFotoNummer)->windowHandle(), &e);
   }
+  static QToolButton* Go(const TfrmGaNaarFotoNummer& f) {
+    return qobject_cast<QToolButton*>(ui_qt::WidgetOf(*f.sbtGa));
+  }
   int jumps_ = 0;
   std::string seen_;
 };
@@ -64,10 +67,12 @@ TEST_F(GoToDialogTest, ItSitsInTheBottomLeftCorner91PixelsWide) {
   EXPECT_EQ(f.BorderStyle, TBorderStyle::bsToolWindow);
   EXPECT_TRUE(f.StayOnTop);
   EXPECT_TRUE(f.KeyPreview);
-  EXPECT_EQ(f.medFotoNummer->geometry(), QRect(1, 1, 51, 21));
-  EXPECT_EQ(f.sbtGa->geometry(), QRect(53, 1, 30, 23));
-  EXPECT_EQ(f.sbtGa->text().toStdString(), "Go!");
-  EXPECT_EQ(f.sbtGa->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(ui_qt::WidgetOf(*f.medFotoNummer)->geometry(), QRect(1, 1, 51, 21));
+  EXPECT_EQ(ui_qt::BoxOf(*f.medFotoNummer)->size(), QSize(51, 21)) << "the field fills it";
+  ASSERT_NE(Go(f), nullptr);
+  EXPECT_EQ(Go(f)->geometry(), QRect(53, 1, 30, 23));
+  EXPECT_EQ(Go(f)->text().toStdString(), "Go!");
+  EXPECT_EQ(Go(f)->focusPolicy(), Qt::NoFocus);
   EXPECT_FALSE(f.Visible());
 }
 
@@ -75,8 +80,8 @@ TEST_F(GoToDialogTest, GoJumpsAndLeavesTheDialogOpen) {
   TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
   f.Show();
   f.SetFotoNummerText("5");
-  f.sbtGa->click();
-  f.sbtGa->click();
+  Go(f)->click();
+  f.sbtGa->Click();
   EXPECT_EQ(jumps_, 2);
   EXPECT_EQ(seen_, "5");
   EXPECT_TRUE(f.Visible());
@@ -85,7 +90,7 @@ TEST_F(GoToDialogTest, GoJumpsAndLeavesTheDialogOpen) {
 TEST_F(GoToDialogTest, EnterJumpsThenHidesOtherKeysGoToTheField) {
   TfrmGaNaarFotoNummer& f = *frmGaNaarFotoNummer;
   f.Show();
-  f.medFotoNummer->setFocus();
+  ui_qt::BoxOf(*f.medFotoNummer)->setFocus();
   Press(Qt::Key_4, "4");
   Press(Qt::Key_0, "0");
   EXPECT_EQ(f.FotoNummerText(), "40");

@@ -132,7 +132,7 @@ TEST_F(ScreenSaverTest, PasswordPromptFlow) {
     EXPECT_EQ(frmPassword->PasswordText(), "");
     EXPECT_TRUE(CursorVisible());
     EXPECT_FALSE(Application->OnMessage);
-    frmPassword->Password->setText(QString::fromStdString(answers[asked]));
+    frmPassword->Password->SetText(answers[asked]);
     ++asked;
     return mrOk;
   };
@@ -178,7 +178,7 @@ TEST_F(ScreenSaverTest, TheDialogsAreMadeAtTheirFirstUse) {
   g_modal = [&](TForm& form) {
     EXPECT_EQ(&form, frmPassword);
     ++prompts;
-    frmPassword->Password->setText("secret");
+    frmPassword->Password->SetText("secret");
     return mrOk;
   };
   Deliver(MouseAt(0, 0));
@@ -189,7 +189,7 @@ TEST_F(ScreenSaverTest, TheDialogsAreMadeAtTheirFirstUse) {
 TEST_F(ScreenSaverTest, OldPlainPasswordIgnoresCase) {
   StartScreenSaver("Open Sesame");
   g_modal = [&](TForm&) {
-    frmPassword->Password->setText("OPEN sesame");
+    frmPassword->Password->SetText("OPEN sesame");
     return mrOk;
   };
   Deliver(Message(WM_LBUTTONDOWN));

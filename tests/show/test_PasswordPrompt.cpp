@@ -36,6 +36,9 @@ class PasswordPromptTest : public ::testing::Test {
     };
     return frmPassword->ShowModal();
   }
+  static QPushButton* Button(const TButton& b) {
+    return qobject_cast<QPushButton*>(ui_qt::WidgetOf(b));
+  }
   static void Press(QWidget* w, Qt::Key key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
@@ -50,15 +53,18 @@ TEST_F(PasswordPromptTest, LayoutIsFixedAndCentred) {
   EXPECT_EQ(f.Top(), (768 - 93) / 2);
   EXPECT_EQ(f.BorderStyle, TBorderStyle::bsDialog);
   EXPECT_TRUE(f.StayOnTop);
-  EXPECT_EQ(f.Label1->text().toStdString(), "Enter password:");
-  EXPECT_EQ(f.Label1->pos(), QPoint(8, 9));
-  EXPECT_EQ(f.Password->geometry(), QRect(8, 27, 217, 21));
-  EXPECT_EQ(f.Password->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(f.OKBtn->geometry(), QRect(70, 59, 75, 25));
-  EXPECT_EQ(f.OKBtn->text().toStdString(), "OK");
-  EXPECT_TRUE(f.OKBtn->isDefault());
-  EXPECT_EQ(f.CancelBtn->geometry(), QRect(150, 59, 75, 25));
-  EXPECT_EQ(f.CancelBtn->text().toStdString(), "Cancel");
+  const auto* label = qobject_cast<QLabel*>(ui_qt::WidgetOf(*f.Label1));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), "Enter password:");
+  EXPECT_EQ(label->pos(), QPoint(8, 9));
+  EXPECT_EQ(ui_qt::WidgetOf(*f.Password)->geometry(), QRect(8, 27, 217, 21));
+  EXPECT_EQ(ui_qt::BoxOf(*f.Password)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Button(*f.OKBtn)->geometry(), QRect(70, 59, 75, 25));
+  EXPECT_EQ(Button(*f.OKBtn)->text().toStdString(), "OK");
+  EXPECT_TRUE(Button(*f.OKBtn)->isDefault());
+  EXPECT_EQ(Button(*f.CancelBtn)->geometry(), QRect(150, 59, 75, 25));
+  EXPECT_EQ(Button(*f.CancelBtn)->text().toStdString(), "Cancel");
+  EXPECT_FALSE(Button(*f.CancelBtn)->isDefault());
 }
 
 TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
@@ -67,10 +73,12 @@ TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
     std::function<void(TfrmPassword&)> action;
     int result;
   } cases[] = {
-      {"OK", [](TfrmPassword& f) { f.OKBtn->click(); }, mrOk},
-      {"Cancel", [](TfrmPassword& f) { f.CancelBtn->click(); }, mrCancel},
-      {"Enter in the field", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Return); }, mrOk},
-      {"Escape", [](TfrmPassword& f) { Press(f.Password, Qt::Key_Escape); }, mrCancel},
+      {"OK", [](TfrmPassword& f) { Button(*f.OKBtn)->click(); }, mrOk},
+      {"Cancel", [](TfrmPassword& f) { Button(*f.CancelBtn)->click(); }, mrCancel},
+      {"Enter in the field",
+       [](TfrmPassword& f) { Press(ui_qt::BoxOf(*f.Password), Qt::Key_Return); }, mrOk},
+      {"Escape", [](TfrmPassword& f) { Press(ui_qt::BoxOf(*f.Password), Qt::Key_Escape); },
+       mrCancel},
       {"title bar close", [](TfrmPassword& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},
   };
   for (const auto& c : cases) {
@@ -83,11 +91,12 @@ TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
 TEST_F(PasswordPromptTest, TheTypedTextIsHandedOverAndCleared) {
   TfrmPassword& f = *frmPassword;
   Run([](TfrmPassword& p) {
-    p.Password->setText("Open Sesame");
-    p.OKBtn->click();
+    p.Password->SetText("Open Sesame");
+    p.OKBtn->Click();
   });
   EXPECT_EQ(f.PasswordText(), "Open Sesame");
-  EXPECT_NE(f.Password->displayText().toStdString(), "Open Sesame") << "never shown";
+  EXPECT_EQ(ui_qt::BoxOf(*f.Password)->displayText().toStdString().find("Open"), std::string::npos)
+      << "never shown";
   f.ClearPassword();
   EXPECT_EQ(f.PasswordText(), "");
 }

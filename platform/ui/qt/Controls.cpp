@@ -1,6 +1,8 @@
-// The small controls on a form: panel (a label), edit and up-down buttons.
+// The small controls on a form: panel (a label), label, edit, up-down
+// buttons, push and speed buttons.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,13 +104,28 @@ TEdit::TEdit(TForm& owner, TPanel* parent)
   auto* host = static_cast<TEditHost*>(Q(widget_));
   auto* lay = new QVBoxLayout(host);
   lay->setContentsMargins(0, 0, 0, 0);
-  host->OnFirstShow = [this] { MakeBox(); };
+  // A dialog's field is there at once, in the focus order of its making.
+  if (owner.HoldsControls())
+    MakeBox();
+  else
+    host->OnFirstShow = [this] { MakeBox(); };
 }
+
+namespace {
+void ApplyPasswordChar(QLineEdit* box, char c) {
+  box->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+  // The character asked for, whatever the style's own mask character.
+  box->setStyleSheet(c ? QStringLiteral("lineedit-password-character: %1")
+                             .arg(static_cast<int>(static_cast<unsigned char>(c)))
+                       : QString());
+}
+}  // namespace
 
 void TEdit::MakeBox() {
   box_ = ui_qt::NativeOf(new QLineEdit(Q(widget_)));
   QBox(box_)->setReadOnly(readOnly_);
   QBox(box_)->setMaxLength(maxLength_);
+  if (passwordChar_) ApplyPasswordChar(QBox(box_), passwordChar_);
   QBox(box_)->setText(QString::fromStdString(text_));
   Q(widget_)->layout()->addWidget(QBox(box_));
   Q(widget_)->setFocusProxy(QBox(box_));
@@ -133,6 +150,11 @@ void TEdit::SetReadOnly(bool r) {
 void TEdit::SetMaxLength(int n) {
   maxLength_ = n;
   if (box_) QBox(box_)->setMaxLength(n);
+}
+
+void TEdit::SetPasswordChar(char c) {
+  passwordChar_ = c;
+  if (box_) ApplyPasswordChar(QBox(box_), c);
 }
 
 TUpDown::TUpDown(TForm& owner, TPanel* parent)
@@ -166,4 +188,56 @@ void TUpDown::SyncFromAssociate() {
   if (!Associate) return;
   const TIntegerText shown = ParseIntegerText(Associate->Text());
   if (shown.kind == TIntegerText::Number) position_ = Clamped(shown.value);
+}
+
+TLabel::TLabel(TForm& owner)
+    : TControl(owner, ui_qt::NativeOf(new QLabel(ui_qt::WidgetOf(owner)))) {}
+
+void TLabel::SetCaption(const std::string& c) {
+  caption_ = c;
+  auto* l = static_cast<QLabel*>(Q(widget_));
+  l->setText(QString::fromStdString(c));
+  l->adjustSize();
+  const qreal r = ui_qt::DevicePixelRatio();
+  width_ = qRound(l->width() * r);
+  height_ = qRound(l->height() * r);
+}
+
+namespace {
+QAbstractButton* QButton(TNativeWidget* w) { return static_cast<QAbstractButton*>(Q(w)); }
+
+// A button's widget, its presses running OnClick through RunHandler.
+template <class TWidget>
+TNativeWidget* ButtonOf(TForm& owner, TButtonControl& control) {
+  auto* b = new TWidget(ui_qt::WidgetOf(owner));
+  QObject::connect(b, &QAbstractButton::clicked, b, [&control] { Dispatch(control.OnClick); });
+  return ui_qt::NativeOf(b);
+}
+}  // namespace
+
+TButtonControl::TButtonControl(TForm& owner, TNativeWidget* widget) : TControl(owner, widget) {}
+
+void TButtonControl::SetCaption(const std::string& c) {
+  caption_ = c;
+  QButton(widget_)->setText(QString::fromStdString(c));
+}
+
+void TButtonControl::Click() { QButton(widget_)->click(); }
+
+TButton::TButton(TForm& owner) : TButtonControl(owner, nullptr) {
+  widget_ = ButtonOf<QPushButton>(owner, *this);
+  static_cast<QPushButton*>(Q(widget_))->setAutoDefault(false);
+}
+
+void TButton::SetDefault(bool d) {
+  auto* b = static_cast<QPushButton*>(Q(widget_));
+  b->setDefault(d);
+  b->setAutoDefault(d);
+}
+
+void TButton::SetCancel(bool c) { Q(widget_)->setProperty(ui_qt::kCancelButton, c); }
+
+TSpeedButton::TSpeedButton(TForm& owner) : TButtonControl(owner, nullptr) {
+  widget_ = ButtonOf<QToolButton>(owner, *this);
+  Q(widget_)->setFocusPolicy(Qt::NoFocus);
 }

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
@@ -94,6 +96,39 @@ class FormWidget : public QWidget {
   TForm& form_;
 };
 
+// The window of a form holding controls: the style's dialog background under
+// them. Escape presses the cancel button, if there is one; Enter is the
+// default button's, as in any dialog.
+class ControlWindow : public QDialog {
+ public:
+  explicit ControlWindow(TForm& form) : form_(form) {}
+
+  void reject() override {
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->property(ui_qt::kCancelButton).toBool()) {
+        b->click();
+        return;
+      }
+  }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QDialog::showEvent(e);
+    Dispatch(form_.OnWindowPlaced);
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QDialog::moveEvent(e);
+    Dispatch(form_.OnWindowPlaced);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QDialog::resizeEvent(e);
+    Dispatch(form_.OnWindowPlaced);
+  }
+
+ private:
+  TForm& form_;
+};
+
 bool g_flushQueued = false;
 
 void QueueFlush() {
@@ -112,9 +147,18 @@ void QueueFlush() {
 
 std::function<int(TForm&)> TForm::ModalHook;
 
-TForm::TForm() = default;
+TForm::TForm(TFormWindow window) : window_(window) {}
 
 TForm::~TForm() {
+  // A window of controls goes while the form is still listed, so the window
+  // events of its going still map to this form; nothing of the form's own
+  // unit runs by then.
+  if (widget_ && HoldsControls()) {
+    OnWindowPlaced = nullptr;
+    Hide();
+    delete ui_qt::QtWidget(widget_);
+    widget_ = nullptr;
+  }
   if (Application) {
     auto& fs = Application->forms_;
     fs.erase(std::remove(fs.begin(), fs.end(), this), fs.end());
@@ -129,7 +173,12 @@ TForm::~TForm() {
 }
 
 TNativeWidget* TForm::Widget() {
-  if (!widget_) {
+  if (!widget_ && HoldsControls()) {
+    auto* w = new ControlWindow(*this);
+    w->setWindowFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    SetWidget(ui_qt::NativeOf(w));
+    SetBounds(left_, top_, width_, height_);
+  } else if (!widget_) {
     auto* w = new FormWidget(*this);
     widget_ = ui_qt::NativeOf(w);
     ownWidget_ = true;
@@ -163,13 +212,27 @@ void TForm::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   height_ = h;
   if (widget_) {
     const QRect g = LogicalRect(TRect{l, t, l + w, t + h});
-    if (ownWidget_)
-      ui_qt::QtWidget(widget_)->setGeometry(g);
-    else {
-      ui_qt::QtWidget(widget_)->move(g.topLeft());
-      ui_qt::QtWidget(widget_)->resize(g.size());
+    QWidget* widget = ui_qt::QtWidget(widget_);
+    if (ownWidget_) {
+      widget->setGeometry(g);
+    } else {
+      widget->move(g.topLeft());
+      if (HoldsControls() && BorderStyle == TBorderStyle::bsDialog)
+        widget->setFixedSize(g.size());
+      else
+        widget->resize(g.size());
     }
   }
+}
+
+TFrameWidths TForm::FrameWidths() const {
+  const QWidget* w = ui_qt::WidgetIfAny(*this);
+  if (!w) return {};
+  const QRect outer = w->frameGeometry(), inner = w->geometry();
+  const qreal r = DevicePixelRatio();
+  return {qRound((inner.left() - outer.left()) * r), qRound((inner.top() - outer.top()) * r),
+          qRound((outer.right() - inner.right()) * r),
+          qRound((outer.bottom() - inner.bottom()) * r)};
 }
 
 void TForm::CentreOnScreen() {

@@ -28,6 +28,9 @@ inline QWidget* WidgetOf(const TControl& c) { return QtWidget(c.Widget()); }
 // An edit's text box, once the edit has been on screen; nullptr before.
 inline QLineEdit* BoxOf(const TEdit& e) { return static_cast<QLineEdit*>(QtWidget(e.Box())); }
 
+// The property that marks a form's cancel button (TButton::SetCancel).
+inline constexpr const char* kCancelButton = "korvaniCancel";
+
 // Tests and tools run Qt offscreen; activation is then theirs to decide.
 bool Headless();
 qreal DevicePixelRatio();
