@@ -3,6 +3,7 @@
 #include "show/FirstPicture.h"
 
 #include "platform/os/IniFile.h"
+#include "platform/raster/ColourProfile.h"
 #include "settings/OwnKeys.h"
 #include "settings/RunMode.h"
 #include "settings/SettingsKeys.h"
@@ -18,6 +19,7 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
           static_cast<TColor>(ReadSetting(ini, kBackgroundColorKey, TSettingsReader::Show));
       options->FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
       options->ColourProfiles = ReadOwnKey(ini, kColourProfiles);
+      options->DisplayColours = DisplayColourGeneration();
     }
     if (ReadSetting(ini, kRandomOrderKey, TSettingsReader::Show)) return "";
     cycle.ReadSource(ini);

@@ -125,7 +125,8 @@ bool Same(const TShowLoadOptions& a, const TShowLoadOptions& b) { return a == b;
 bool Serves(const TShowLoadOptions& made, const TShowLoadOptions& asked) {
   return made == asked || (made.FitWidth == 0 && made.Background == asked.Background &&
                            made.FollowOrientation == asked.FollowOrientation &&
-                           made.ColourProfiles == asked.ColourProfiles);
+                           made.ColourProfiles == asked.ColourProfiles &&
+                           made.DisplayColours == asked.DisplayColours);
 }
 
 uint64_t SpareLimit(uint64_t fixed) {

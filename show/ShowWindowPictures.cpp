@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/os/Runtime.h"
+#include "platform/raster/ColourProfile.h"
 #include "platform/raster/PictureLoader.h"
 #include "settings/RunMode.h"
 #include "show/PicturePreparer.h"
@@ -51,6 +52,7 @@ namespace {
 TShowLoadOptions NextLoadOptions(const TForm1& f) {
   TShowLoadOptions o{f.BackgroundColor, f.FollowOrientation};
   o.ColourProfiles = f.ColourProfiles;
+  o.DisplayColours = DisplayColourGeneration();
   if (f.pumStretchToScreen->Checked()) {
     o.FitWidth = FotoOverloopForm ? FotoOverloopForm->ScreenWidth : ScreenWidthPixels();
     o.FitHeight = FotoOverloopForm ? FotoOverloopForm->ScreenHeight : ScreenHeightPixels();

@@ -9,6 +9,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -137,9 +138,12 @@ class TColourCache {
  public:
   void SetDisplay(std::vector<uint8_t> icc) {
     std::lock_guard lock(mutex_);
+    if (icc == display_) return;
     display_ = std::move(icc);
     transforms_.clear();
+    ++generation_;
   }
+  uint32_t Generation() const { return generation_; }
 
   TTransform For(const TColourDescription& colours) {
     std::string key;
@@ -186,6 +190,7 @@ class TColourCache {
 
   std::mutex mutex_;
   std::vector<uint8_t> display_;
+  std::atomic<uint32_t> generation_{0};
   std::map<std::string, TTransform> transforms_;
 };
 
@@ -202,6 +207,8 @@ constexpr size_t kMaxBands = 4;
 }  // namespace
 
 void SetDisplayColourProfile(std::vector<uint8_t> icc) { Cache().SetDisplay(std::move(icc)); }
+
+uint32_t DisplayColourGeneration() { return Cache().Generation(); }
 
 bool ConvertToDisplayColours(TBitmap& picture, const TColourDescription& colours) {
   if (picture.Empty()) return false;

@@ -30,6 +30,10 @@ struct TColourDescription {
 // The profile pixels are converted to: the display's, as its bytes; empty
 // for sRGB. A profile that cannot be used counts as sRGB.
 void SetDisplayColourProfile(std::vector<uint8_t> icc);
+// Counts the changes of the display's profile: a picture converted before
+// the last change (the first one, decoded before the toolkit asked the
+// display) is converted for another display.
+uint32_t DisplayColourGeneration();
 
 // Converts every pixel of `picture` in place from the described space to the
 // display's. False, with the pixels as they were, when there is nothing to

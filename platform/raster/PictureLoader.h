@@ -32,6 +32,9 @@ struct TShowLoadOptions {
   // Colours converted from the profile the file carries (or from sRGB) to
   // the display's; off, the stored values are shown.
   bool ColourProfiles = true;
+  // The display profile's generation (DisplayColourGeneration) the colours
+  // are converted for.
+  uint32_t DisplayColours = 0;
   bool operator==(const TShowLoadOptions&) const = default;
 };
 

@@ -284,7 +284,11 @@ TEST(ColourDisplay, ConvertsToTheDisplaysProfile) {
                         (dir / "srgb.png") + "'"));
   ASSERT_TRUE(photo::Sh("convert '" + (dir / "grid.ppm") + "' -profile '" + kSwapped + "' '" +
                         (dir / "swapped.png") + "'"));
+  // A picture converted before a change of display is known by the count.
+  const uint32_t generation = DisplayColourGeneration();
   SetDisplayColourProfile(photo::ReadAll(kAdobe));
+  SetDisplayColourProfile(photo::ReadAll(kAdobe));
+  EXPECT_EQ(DisplayColourGeneration(), generation + 1);
   EXPECT_LE(WorstDeltaE(Load(dir / "plain.png", true), Converted(dir / "srgb.png", kAdobe)), 2.0);
   EXPECT_LE(WorstDeltaE(Load(dir / "swapped.png", true), Converted(dir / "swapped.png", kAdobe)),
             2.0);
