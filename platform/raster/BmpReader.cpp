@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "PictureDecoder.h"
 #include "VectorPaths.h"
 #include "platform/os/Errors.h"
 #include "platform/os/RegularFile.h"
@@ -405,6 +406,17 @@ void Prepare(const uint8_t* head, size_t size, Layout& l) {
   if (!l.rle) {
     l.rowBytes = (static_cast<uint64_t>(l.h.width) * l.h.bpp + 31) / 32 * 4;
     if (l.rowBytes * static_cast<uint64_t>(l.rows) > size - l.offset) Invalid();
+    return;
+  }
+  // An RLE stream paints at most 255 pixels in two bytes; what it skips or
+  // leaves at its end is black. A large picture the stream can paint little
+  // of would be memory that no data fills.
+  const uint64_t pixels = static_cast<uint64_t>(l.width) * static_cast<uint64_t>(l.rows);
+  const uint64_t painted = (size - l.offset) / 2 * 255;
+  if (decoder::CoversTooLittle(pixels, painted)) {
+    throw EKorvani(std::string(kBmpInvalidMessage) + ": its data paints at most " +
+                   std::to_string(painted) + " of the " + std::to_string(l.width) + " x " +
+                   std::to_string(l.rows) + " pixels");
   }
 }
 

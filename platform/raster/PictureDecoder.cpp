@@ -31,8 +31,7 @@ void CheckData(const char* kind, uint64_t width, uint64_t height, uint64_t fileB
 }
 
 void CheckCover(const char* kind, uint64_t width, uint64_t height, uint64_t framePixels) {
-  constexpr uint64_t kFreeBelow = uint64_t{1} << 24, kLeastShare = 16;
-  if (width * height > kFreeBelow && framePixels < width * height / kLeastShare) {
+  if (CoversTooLittle(width * height, framePixels)) {
     Fail(kind, "its first frame covers " + std::to_string(framePixels) + " of the " +
                    std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }

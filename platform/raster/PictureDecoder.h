@@ -84,6 +84,11 @@ void CheckData(const char* kind, uint64_t width, uint64_t height, uint64_t fileB
 // than a sixteenth of it (a GIF's logical screen, a WebP's canvas): the rest
 // would be background, memory that no data of the file fills.
 void CheckCover(const char* kind, uint64_t width, uint64_t height, uint64_t framePixels);
+// The rule of CheckCover: true for a picture of `pixels` of which at most
+// `covered` can come from the file's data.
+constexpr bool CoversTooLittle(uint64_t pixels, uint64_t covered) {
+  return pixels > (uint64_t{1} << 24) && covered < pixels / 16;
+}
 
 // How a picture's fresh storage is first touched: at once for a file of at
 // least a byte for every 16 pixels, as photos are; otherwise as its rows are

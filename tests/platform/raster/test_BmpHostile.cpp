@@ -234,20 +234,30 @@ TEST(BmpHostile, BothSidesOfThePixelCap) {
   Spec oneBitOver = oneBit;
   oneBitOver.width += 32;
   oneBitOver.data.resize(oneBitOver.width / 8, 0xA5);
-  // A refused picture's message names its size and the limit.
+  // A refused picture's message names its size and the limit. An RLE stream
+  // at the cap is followed by bytes enough to paint a sixteenth of it.
+  const auto padded = [](Bytes f) {
+    f.resize(f.size() + (140 << 10), 0);
+    return f;
+  };
+  const std::string capWords = " pixels is more than the 268435456 pixels a picture may have";
   const struct {
     const char* what;
     Bytes file;
     bool loads;
-    const char* size;
+    std::string words;  // after the loader's own
   } cases[] = {
-      {"RLE8 16385 x 16384", Make(Rle(8, kSide + 1, kSide, {3, 2, 0, 1})), false, "16385 x 16384"},
-      {"RLE4 16384 x -16385", Make(Rle(4, kSide, -kSide - 1, {0, 1})), false, "16384 x 16385"},
-      {"RLE8 2^31-1 x 1", Make(Rle(8, INT32_MAX, 1, {0, 1})), false, "2147483647 x 1"},
-      {"1-bit 2^28+32 x 1", Make(oneBitOver), false, "268435488 x 1"},
-      {"RLE8 16384 x 16384", Make(Rle(8, kSide, kSide, {3, 2, 0, 1})), true, ""},
-      {"RLE4 16384 x -16384", Make(Rle(4, kSide, -kSide, {0, 1})), true, ""},
+      {"RLE8 16385 x 16384", Make(Rle(8, kSide + 1, kSide, {3, 2, 0, 1})), false,
+       "16385 x 16384" + capWords},
+      {"RLE4 16384 x -16385", Make(Rle(4, kSide, -kSide - 1, {0, 1})), false,
+       "16384 x 16385" + capWords},
+      {"RLE8 2^31-1 x 1", Make(Rle(8, INT32_MAX, 1, {0, 1})), false, "2147483647 x 1" + capWords},
+      {"1-bit 2^28+32 x 1", Make(oneBitOver), false, "268435488 x 1" + capWords},
+      {"RLE8 16384 x 16384", padded(Make(Rle(8, kSide, kSide, {3, 2, 0, 1}))), true, ""},
+      {"RLE4 16384 x -16384", padded(Make(Rle(4, kSide, -kSide, {0, 1}))), true, ""},
       {"1-bit 2^28 x 1", Make(oneBit), true, ""},
+      {"RLE8 16384 x 16384, a few bytes", Make(Rle(8, kSide, kSide, {3, 2, 0, 1})), false,
+       "its data paints at most 510 of the 16384 x 16384 pixels"},
   };
   Tally tally{"pixel cap"};
   for (const auto& c : cases) {
@@ -262,8 +272,7 @@ TEST(BmpHostile, BothSidesOfThePixelCap) {
     ExpectDefined(c.file, o, c.what);
     if (!c.loads) {
       EXPECT_LT(growth, 16 * 1024) << c.what << ": a refused file allocated its picture";
-      EXPECT_EQ(o.error, std::string(kBmpInvalidMessage) + ": " + c.size +
-                             " pixels is more than the 268435456 pixels a picture may have");
+      EXPECT_EQ(o.error, std::string(kBmpInvalidMessage) + ": " + c.words);
     }
   }
 }

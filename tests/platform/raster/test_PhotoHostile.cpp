@@ -559,7 +559,19 @@ TEST(PhotoHostile, SmallFilesClaimingTheCapCostLittleMemory) {
   cover.insert(cover.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
   write("cover.gif", cover);
   ASSERT_TRUE(photo::Sh("cd '" + dir.Path() + "' && gif2webp -quiet cover.gif -o cover.webp"));
+  // An RLE bitmap of the cap's size whose stream ends at once: all black.
+  Bytes rle = {'B', 'M'};
+  fixtures::Put32(rle, 14 + 40 + 1024 + 2);
+  fixtures::Put32(rle, 0);
+  fixtures::Put32(rle, 14 + 40 + 1024);
+  for (uint32_t v : {40u, 16384u, 16384u}) fixtures::Put32(rle, v);
+  fixtures::Put16(rle, 1);
+  fixtures::Put16(rle, 8);
+  for (uint32_t v : {1u, 2u, 0u, 0u, 256u, 0u}) fixtures::Put32(rle, v);
+  rle.resize(rle.size() + 1024, 0);
+  rle.insert(rle.end(), {0, 1});
   const std::string files[] = {
+      write("rle.bmp", rle),
       write("a.png", png),
       write("a.gif", gif),
       "cover.gif",
@@ -585,7 +597,9 @@ TEST(PhotoHostile, SmallFilesClaimingTheCapCostLittleMemory) {
     std::printf("  %-18s %s, peak memory +%ld MB\n", name.c_str(),
                 error.empty() ? "shown" : error.c_str(), growthKb / 1024);
     if (!error.empty()) {
-      EXPECT_NE(error.find(" error"), std::string::npos) << name << ": " << error;
+      EXPECT_TRUE(error.find(" error") != std::string::npos ||
+                  error.rfind("Bitmap image is not valid", 0) == 0)
+          << name << ": " << error;
     }
 #ifndef KORVANI_ASAN
     EXPECT_LT(growthKb, 100 * 1024) << name;
