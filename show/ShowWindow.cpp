@@ -329,6 +329,7 @@ void TForm1::ShowCurrent(uint16_t effect) {
 void TForm1::FormActivate() {
   if (closeDone_) return;
   StartCursorPos = CursorPos();
+  StartCursorKnown = CursorPosKnown();
   if (ScreenSaverMode) {
     int32_t zero = 0;
     SystemParametersInfo(SPI_SETFASTTASKSWITCH, 1, &zero, 0);

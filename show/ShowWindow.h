@@ -74,6 +74,9 @@ class TForm1 : public TForm, public TShowTarget {
   bool ColourProfiles = true;
   bool FirstActivation = false;
   TPoint StartCursorPos{};
+  // False until the pointer's first report when the window system could not
+  // say where it was at activation: that report is then the start.
+  bool StartCursorKnown = true;
   int32_t MouseX = 0;
   int32_t MouseY = 0;
   std::string WayOut;

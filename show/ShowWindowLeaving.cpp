@@ -35,6 +35,11 @@ void TForm1::ScreenSaverMessage(TMsg& Msg, bool& /*Handled*/) {
       const auto packed = static_cast<uint32_t>(Msg.lParam);
       const int32_t x = static_cast<int32_t>(packed & 0xFFFFu);
       const int32_t y = static_cast<int32_t>((packed >> 16) & 0xFFFFu);
+      if (!StartCursorKnown) {
+        StartCursorPos = TPoint{x, y};
+        StartCursorKnown = true;
+        break;
+      }
       wake = std::abs(x - StartCursorPos.X) > kMouseSlack ||
              std::abs(y - StartCursorPos.Y) > kMouseSlack;
       break;
@@ -92,6 +97,7 @@ void TForm1::AskPassword() {
   if (!closeDone_) {
     HideMouseCursor();
     StartCursorPos = CursorPos();
+    StartCursorKnown = CursorPosKnown();
     InstallMessageFilter();
   }
 }

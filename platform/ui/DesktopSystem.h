@@ -17,6 +17,10 @@ struct TDesktopSystem {
   // The ICC profile of the display, where the system publishes one; nullptr
   // or empty: pictures are shown in sRGB.
   std::vector<uint8_t> (*DisplayColourProfile)() = nullptr;
+  // Whether the pointer's position the system reports is where the pointer
+  // is; nullptr: always. A system that learns it only once the pointer
+  // enters one of its windows (XWayland) says false.
+  bool (*PointerPositionKnown)() = nullptr;
 };
 
 const TDesktopSystem& DesktopSystem();

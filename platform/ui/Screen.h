@@ -21,3 +21,6 @@ int32_t ScaledPixels(int32_t designPixels);
 void SetScreenSizeOverride(int32_t w, int32_t h);
 // The mouse cursor's position in screen pixels (GetCursorPos).
 TPoint CursorPos();
+// Whether CursorPos is where the pointer really is; false where the window
+// system learns that only from the pointer's next report over our windows.
+bool CursorPosKnown();

@@ -68,6 +68,19 @@ TEST_F(ScreenSaverTest, MouseMovementRule) {
   }
 }
 
+TEST_F(ScreenSaverTest, AnUnknownStartIsTakenFromThePointersFirstReport) {
+  // The window system could not say where the pointer was: its first report,
+  // however far away, is where it is, and the rule counts from there.
+  StartScreenSaver();
+  Form1->StartCursorKnown = false;
+  Deliver(MouseAt(100, 700));
+  EXPECT_FALSE(Form1->ShowClosed());
+  Deliver(MouseAt(105, 695));
+  EXPECT_FALSE(Form1->ShowClosed());
+  Deliver(MouseAt(106, 700));
+  EXPECT_TRUE(Form1->ShowClosed());
+}
+
 TEST_F(ScreenSaverTest, MessagesThatEndTheShow) {
   struct Case {
     uint32_t code;

@@ -89,6 +89,11 @@ TPoint CursorPos() {
   return TPoint{p.x(), p.y()};
 }
 
+bool CursorPosKnown() {
+  const auto known = DesktopSystem().PointerPositionKnown;
+  return !known || known();
+}
+
 // The pointer is blanked over every window of the program while the
 // display counter is below 0.
 namespace {

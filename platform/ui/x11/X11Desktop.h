@@ -13,6 +13,9 @@ std::vector<TMonitor> QueryXMonitors();
 // The _ICC_PROFILE property of the root window, which colour managers set
 // for the first monitor; empty when unset.
 std::vector<uint8_t> XDisplayColourProfile();
+// False on XWayland, whose pointer is where it last left an X window until
+// the compositor brings it into one again.
+bool XPointerPositionKnown();
 
 inline constexpr TDesktopSystem kX11Desktop{"xcb", HoldXScreenSaver, QueryXMonitors,
-                                            XDisplayColourProfile};
+                                            XDisplayColourProfile, XPointerPositionKnown};
