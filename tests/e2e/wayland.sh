@@ -12,10 +12,12 @@
 # e2e-wl-pointer, pixels from grim, windows from swaymsg. PLATFORM is
 # wayland (the program natively) or xcb (under XWayland). Cases:
 #   show PLATFORM     a show on output 1 steps on a key and ends on Escape
-#   saver PLATFORM    the screen saver stays up untouched, covers output 2 in
-#                     black, hides the pointer, and ends on a key (also with
-#                     the pointer on output 2), a click, and motion over
-#                     either output
+#   saver PLATFORM    the screen saver, started with the pointer over output
+#                     1, stays up untouched, covers output 2 in black, and
+#                     ends on a key, a click, and motion over either output
+#   saver-from-2 PLATFORM  the same, started with the pointer over output 2:
+#                     the picture still on output 1, ends on a key and on
+#                     motion there
 #   dialogs PLATFORM  the go-to dialog opens above the show; keys still work
 #   idle              the session's idle timeout waits while a show runs
 #   root              --root and --window-id without X11 say why and fail
@@ -270,8 +272,13 @@ case "$case_name" in
     for _ in $(seq 60); do grep -q idle "$home/idle" && break; sleep 0.1; done
     grep -q idle "$home/idle" || fail "$platform: the idle timeout did not fire after the show"
     ;;
-  saver)
+  saver | saver-from-2)
     # Each wake: where the pointer is at the start, then what wakes.
+    if [ "$case_name" = saver ]; then
+      wakes=$'500 380 key\n500 380 click\n500 380 move-1\n500 380 move-2'
+    else
+      wakes=$'1400 300 key\n1400 300 move-2'
+    fi
     while read -r start_x start_y wake; do
       pointer move "$start_x" "$start_y"
       start_saver
@@ -291,14 +298,7 @@ case "$case_name" in
       wait_exit "$show_pid" 50 || fail "$platform: '$wake' with the pointer at $start_x,$start_y did not end the saver"
       grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "$platform: settings not written at close"
       wait_colour_at 1400 300 background 30 || fail "$platform: the cover stayed after the saver"
-    done <<'WAKES'
-500 380 key
-1400 300 key
-500 380 click
-500 380 move-1
-500 380 move-2
-1400 300 move-2
-WAKES
+    done <<<"$wakes"
     ;;
   cursor)
     # The pointer over the show, there before it or arriving after it.
