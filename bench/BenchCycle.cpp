@@ -39,9 +39,9 @@ std::string LinkFolder(const std::string& root, const char* name, int count,
 }
 
 // The show window on the folder, in random order with cycling on; listed
-// here, outside the measured time, when the other side ran last.
+// here, outside the measured time, when the list is not the folder's (the
+// other side, or another row of the bench on the same window, ran last).
 void ShowOn(const std::string& folder) {
-  static std::string current;
   TForm1* f = Form1;
   f->Cycle.Trees.Wait();
   f->Cycle.IncludeSubfolders = false;
@@ -49,8 +49,7 @@ void ShowOn(const std::string& folder) {
   f->Cycle.State.CycleSeconds = 0;
   f->Cycle.State.Automatic = f->Cycle.State.RandomOrder = true;
   f->Cycle.State.TransitionChoice = TTransitionKind::None;
-  if (current == folder) return;
-  current = folder;
+  if (f->Cycle.Count() > 0 && f->Cycle.PathOf(1).rfind(folder + "/", 0) == 0) return;
   IniFileName = f->Cycle.IniFileName = folder + ".ini";
   if (FILE* ini = std::fopen(IniFileName.c_str(), "w")) {
     std::fprintf(ini, "[Fotos]\r\nf0=%s\r\n", folder.c_str());
