@@ -9,7 +9,6 @@
 #include <functional>
 #include <utility>
 
-#include "platform/os/AsciiText.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/qt/QtSupport.h"
 
@@ -39,8 +38,6 @@ void TControl::SetVisible(bool v) {
   visible_ = v;
   if (Q(widget_)) Q(widget_)->setVisible(v);
 }
-
-bool TControl::Showing() const { return visible_ && owner_.Visible(); }
 
 namespace {
 QWidget* ParentWidget(TForm& owner, TPanel* parent) {
@@ -172,22 +169,6 @@ TUpDown::TUpDown(TForm& owner, TPanel* parent)
   lay->addWidget(down);
   QObject::connect(up, &QToolButton::clicked, Q(widget_), [this] { Step(+1); });
   QObject::connect(down, &QToolButton::clicked, Q(widget_), [this] { Step(-1); });
-}
-
-void TUpDown::SetPosition(int16_t p) {
-  position_ = Clamped(p);
-  if (Associate) Associate->SetText(std::to_string(position_));
-}
-
-void TUpDown::Step(int delta) {
-  const int16_t next = Stepped(position_, delta);
-  if (next != position_) SetPosition(next);
-}
-
-void TUpDown::SyncFromAssociate() {
-  if (!Associate) return;
-  const TIntegerText shown = ParseIntegerText(Associate->Text());
-  if (shown.kind == TIntegerText::Number) position_ = Clamped(shown.value);
 }
 
 TLabel::TLabel(TForm& owner)

@@ -1,0 +1,352 @@
+// The small controls on a form as windows of the system: the panel and the
+// speed button are window classes of our own (a panel paints its colour
+// and caption; a speed button never takes the focus), the label, edit,
+// up-down and push button the system's.
+#include "platform/ui/win32/ControlsSupport.h"
+//
+#include <commctrl.h>
+
+#include "platform/os/win32/WideText.h"
+
+using namespace ui_win32;
+
+namespace {
+
+// What a panel or speed button paints with, kept in its window.
+struct TLook {
+  COLORREF Back = GetSysColor(COLOR_BTNFACE);
+  COLORREF Text = GetSysColor(COLOR_BTNTEXT);
+  HFONT Font = nullptr;
+  bool Captured = false;  // a speed button's press, while the mouse button is down
+  bool Down = false;      // ... and the pointer over it
+};
+
+TLook& LookOf(HWND w) { return *reinterpret_cast<TLook*>(GetWindowLongPtrW(w, GWLP_USERDATA)); }
+
+// Messages both classes of our own answer alike.
+bool CommonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TLook));
+      result = DefWindowProcW(w, msg, wp, lp);
+      return true;
+    case WM_NCDESTROY:
+      delete &LookOf(w);
+      SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+      return false;
+    case WM_SETFONT:
+      LookOf(w).Font = reinterpret_cast<HFONT>(wp);
+      if (LOWORD(lp)) InvalidateRect(w, nullptr, TRUE);
+      result = 0;
+      return true;
+    case WM_GETFONT:
+      result = reinterpret_cast<LRESULT>(LookOf(w).Font);
+      return true;
+    case WM_SETTEXT:
+      result = DefWindowProcW(w, msg, wp, lp);
+      InvalidateRect(w, nullptr, TRUE);
+      return true;
+    case WM_ERASEBKGND:
+      result = 1;  // WM_PAINT covers it all
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DrawCaption(HWND w, HDC dc, const RECT& r, COLORREF color) {
+  const TLook& look = LookOf(w);
+  const std::wstring caption = Wide(WindowText(w));
+  const HGDIOBJ old = SelectObject(dc, look.Font ? look.Font : ControlFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, color);
+  RECT box = r;
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &box,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+// A panel: its colour, its caption centred; its controls' notifications go
+// back to them, as a form's do.
+LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (CommonMessage(w, msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      const HBRUSH brush = CreateSolidBrush(LookOf(w).Back);
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+      DrawCaption(w, dc, r, LookOf(w).Text);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (lp != 0 && Notify(reinterpret_cast<HWND>(lp), HIWORD(wp), 0, result)) return result;
+      break;
+    case WM_NOTIFY:
+      if (Notify(reinterpret_cast<const NMHDR*>(lp)->hwndFrom,
+                 reinterpret_cast<const NMHDR*>(lp)->code, lp, result))
+        return result;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+// A speed button: pressed by the mouse alone, it leaves the focus where it
+// is, so typing goes on in the field beside it.
+LRESULT CALLBACK SpeedButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (CommonMessage(w, msg, wp, lp, result)) return result;
+  TLook& look = LookOf(w);
+  const auto over = [w](LPARAM at) {
+    RECT r;
+    GetClientRect(w, &r);
+    const POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    return PtInRect(&r, p) != FALSE;
+  };
+  const auto setDown = [w, &look](bool down) {
+    if (down == look.Down) return;
+    look.Down = down;
+    InvalidateRect(w, nullptr, FALSE);
+  };
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (look.Down ? DFCS_PUSHED : 0));
+      if (look.Down) OffsetRect(&r, 1, 1);
+      DrawCaption(w, dc, r, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(w);
+      look.Captured = true;
+      setDown(true);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (look.Captured) setDown(over(lp));
+      return 0;
+    case WM_LBUTTONUP: {
+      const bool click = look.Captured && over(lp);
+      look.Captured = false;
+      setDown(false);
+      ReleaseCapture();
+      if (click) Notify(w, BN_CLICKED, 0, result);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      look.Captured = false;
+      setDown(false);
+      return 0;
+    default:
+      return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
+const wchar_t* OwnClass(const wchar_t* name, WNDPROC proc, UINT style) {
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  if (!GetClassInfoExW(GetModuleHandleW(nullptr), name, &c)) {
+    c.cbSize = sizeof c;
+    c.style = style;
+    c.lpfnWndProc = proc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    c.lpszClassName = name;
+    RegisterClassExW(&c);
+  }
+  return name;
+}
+const wchar_t* PanelClass() { return OwnClass(L"KorvaniPanel", PanelProc, 0); }
+const wchar_t* SpeedButtonClass() {
+  return OwnClass(L"KorvaniSpeedButton", SpeedButtonProc, CS_DBLCLKS);
+}
+
+// The window of a control on owner (or on its panel), its parent passing
+// its notifications back.
+HWND MakeControl(TForm& owner, TPanel* parent, const wchar_t* windowClass, DWORD style,
+                 DWORD exStyle = 0) {
+  const HWND on = ParentWindow(owner, parent);
+  if (!parent) PassNotificationsOn(on, owner.HoldsControls());
+  return MakeChild(windowClass, style, exStyle, on);
+}
+
+void CommonControls(DWORD which) {
+  INITCOMMONCONTROLSEX init{sizeof init, which};
+  InitCommonControlsEx(&init);
+}
+
+}  // namespace
+
+TControl::TControl(TForm& owner, TNativeWidget* widget) : owner_(owner), widget_(widget) {}
+
+TControl::~TControl() {
+  const HWND w = Hwnd(widget_);
+  StopListening(w);
+  if (w && IsWindow(w)) DestroyWindow(w);
+}
+
+void TControl::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
+  left_ = l;
+  top_ = t;
+  width_ = w;
+  height_ = h;
+  if (widget_) SetWindowPos(Hwnd(widget_), nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControl::SetVisible(bool v) {
+  visible_ = v;
+  if (widget_) ShowWindow(Hwnd(widget_), v ? SW_SHOWNA : SW_HIDE);
+}
+
+TPanel::TPanel(TForm& owner)
+    : TControl(owner, NativeOf(MakeControl(owner, nullptr, PanelClass(), 0))) {}
+
+void TPanel::SetCaption(const std::string& c) {
+  caption_ = c;
+  SetWindowTextW(Hwnd(widget_), Wide(c).c_str());
+}
+
+void TPanel::SetColor(TColor c) {
+  LookOf(Hwnd(widget_)).Back = c;
+  InvalidateRect(Hwnd(widget_), nullptr, FALSE);
+}
+
+void TPanel::SetFont(const TFont& f) {
+  font_ = f;
+  ApplyFont();
+}
+
+void TPanel::ApplyFont() {
+  LookOf(Hwnd(widget_)).Text = font_.Color;
+  SendMessageW(Hwnd(widget_), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(font_)), TRUE);
+}
+
+TEdit::TEdit(TForm& owner, TPanel* parent)
+    : TControl(owner, NativeOf(MakeControl(owner, parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL,
+                                           WS_EX_CLIENTEDGE))) {
+  MakeBox();
+}
+
+void TEdit::MakeBox() {
+  // The edit's window is its text box.
+  box_ = widget_;
+  SendMessageW(Hwnd(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  ListenTo(Hwnd(box_), [this](UINT code, LPARAM) -> LRESULT {
+    if (code != EN_CHANGE) return 0;
+    // Text set by the program is already held; only typing is news.
+    std::string now = WindowText(Hwnd(box_));
+    if (now == text_) return 0;
+    text_ = std::move(now);
+    Dispatch(OnChange);
+    return 0;
+  });
+}
+
+void TEdit::SetText(const std::string& t) {
+  if (t == text_) return;
+  text_ = t;
+  SetWindowTextW(Hwnd(box_), Wide(t).c_str());
+  Dispatch(OnChange);
+}
+
+void TEdit::SetReadOnly(bool r) {
+  readOnly_ = r;
+  SendMessageW(Hwnd(box_), EM_SETREADONLY, r, 0);
+}
+
+void TEdit::SetMaxLength(int n) {
+  maxLength_ = n;
+  SendMessageW(Hwnd(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(n), 0);
+}
+
+void TEdit::SetPasswordChar(char c) {
+  passwordChar_ = c;
+  SendMessageW(Hwnd(box_), EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
+               0);
+  InvalidateRect(Hwnd(box_), nullptr, TRUE);
+}
+
+namespace {
+HWND MakeUpDown(TForm& owner, TPanel* parent) {
+  CommonControls(ICC_UPDOWN_CLASS);
+  const HWND w = MakeControl(owner, parent, UPDOWN_CLASSW, 0);
+  // Up counts up; the position itself is the control's, not the window's.
+  SendMessageW(w, UDM_SETRANGE32, 0, 100);
+  return w;
+}
+}  // namespace
+
+TUpDown::TUpDown(TForm& owner, TPanel* parent)
+    : TControl(owner, NativeOf(MakeUpDown(owner, parent))) {
+  ListenTo(Hwnd(widget_), [this](UINT code, LPARAM detail) -> LRESULT {
+    if (code != UDN_DELTAPOS) return 0;
+    const int delta = reinterpret_cast<const NMUPDOWN*>(detail)->iDelta;
+    RunHandler([&] { Step(delta > 0 ? +1 : -1); });
+    return 1;  // the window's own position stays as it is
+  });
+}
+
+TLabel::TLabel(TForm& owner)
+    : TControl(owner, NativeOf(MakeControl(owner, nullptr, L"STATIC", SS_LEFT | SS_NOPREFIX))) {}
+
+void TLabel::SetCaption(const std::string& c) {
+  caption_ = c;
+  const std::wstring text = Wide(c);
+  SetWindowTextW(Hwnd(widget_), text.c_str());
+  const SIZE size = TextSize(ControlFont(), text);
+  SetBounds(left_, top_, size.cx, size.cy);
+}
+
+TButtonControl::TButtonControl(TForm& owner, TNativeWidget* widget) : TControl(owner, widget) {
+  ListenTo(Hwnd(widget_), [this](UINT code, LPARAM) -> LRESULT {
+    if (code == BN_CLICKED) Dispatch(OnClick);
+    return 0;
+  });
+}
+
+void TButtonControl::SetCaption(const std::string& c) {
+  caption_ = c;
+  SetWindowTextW(Hwnd(widget_), Wide(c).c_str());
+}
+
+void TButtonControl::Click() { Dispatch(OnClick); }
+
+TButton::TButton(TForm& owner)
+    : TButtonControl(
+          owner, NativeOf(MakeControl(owner, nullptr, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON))) {}
+
+namespace {
+// The dialog keys find the buttons by the system's numbers: Enter presses
+// the one numbered IDOK, Escape the one numbered IDCANCEL.
+void Number(HWND button, int id, bool on) {
+  const LONG_PTR now = GetWindowLongPtrW(button, GWLP_ID);
+  if (on)
+    SetWindowLongPtrW(button, GWLP_ID, id);
+  else if (now == id)
+    SetWindowLongPtrW(button, GWLP_ID, 0);
+}
+}  // namespace
+
+void TButton::SetDefault(bool d) {
+  const HWND w = Hwnd(widget_);
+  Number(w, IDOK, d);
+  SendMessageW(w, BM_SETSTYLE, d ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void TButton::SetCancel(bool c) { Number(Hwnd(widget_), IDCANCEL, c); }
+
+TSpeedButton::TSpeedButton(TForm& owner)
+    : TButtonControl(owner, NativeOf(MakeControl(owner, nullptr, SpeedButtonClass(), 0))) {}
