@@ -16,17 +16,9 @@
 // (the message names the file), 2 a usage error (the message names the option).
 // Every write is checked, standard output included, so a full disk is an
 // error and not a folder of empty frames.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <spng.h>
+#include <zlib.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QColor>
-#include <QImage>
-#include <QPainter>
-#include <QString>
-#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -44,9 +36,13 @@
 #endif
 
 #include "platform/os/Errors.h"
+#include "platform/os/OutputFile.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/raster/PictureLoader.h"
+#include "platform/raster/SmoothScale.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 #include "transition/ShowTarget.h"
 #include "transition/TransitionWindow.h"
 
@@ -255,12 +251,10 @@ std::string Parse(int argc, char** argv, Options& o) {
 // regular files are, opened without blocking, so a FIFO is refused and never
 // waited on.
 void LoadPicture(TImage& image, const std::string& fileName, TColor background) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EKorvani("cannot read " + fileName + ": " + std::strerror(errno));
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (!regular) throw EKorvani("cannot read " + fileName + ": not a regular file");
+  {
+    TRegularFile file;
+    if (!file.Open(fileName)) throw EKorvani("cannot read " + fileName + ": " + file.Why());
+  }
   // The show's own loader, suffix, orientation and background alike; its
   // words name the file at their end, which this message names first.
   const TShowLoadOptions options{background, true};
@@ -279,30 +273,84 @@ void LoadPicture(TImage& image, const std::string& fileName, TColor background) 
   image.SetSize(image.Picture.Width(), image.Picture.Height());
 }
 
+// A PNG file of the screen: 8-bit RGB, every row filtered by the filter that
+// leaves the smallest sum of byte magnitudes, deflated at zlib's default
+// level with its strategy for filtered data, in IDAT chunks of 8 KiB, with a
+// pixel density of 96 dots per inch.
+std::vector<uint8_t> EncodePng(const TBitmap& b) {
+  const size_t w = static_cast<size_t>(b.Width()), h = static_cast<size_t>(b.Height());
+  std::vector<uint8_t> rgb(w * h * 3);
+  const TPixel* p = b.Bits();
+  for (size_t i = 0; i < w * h; ++i) {
+    rgb[i * 3] = static_cast<uint8_t>(p[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(p[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(p[i]);
+  }
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> png(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                                spng_ctx_free);
+  if (!png) throw std::bad_alloc();
+  spng_ihdr ihdr{
+      static_cast<uint32_t>(w), static_cast<uint32_t>(h), 8, SPNG_COLOR_TYPE_TRUECOLOR, 0, 0, 0};
+  spng_phys phys{3780, 3780, 1};
+  int error = spng_set_option(png.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (!error) error = spng_set_option(png.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED);
+  if (!error) error = spng_set_ihdr(png.get(), &ihdr);
+  if (!error) error = spng_set_phys(png.get(), &phys);
+  if (!error)
+    error =
+        spng_encode_image(png.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  size_t length = 0;
+  void* data = error ? nullptr : spng_get_png_buffer(png.get(), &length, &error);
+  if (!data) throw std::runtime_error(spng_strerror(error));
+  std::vector<uint8_t> file(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
+  std::free(data);
+
+  // The zlib header names the smallest window that holds the whole filtered
+  // picture, as in the frames the tool has always written (the deflated
+  // data is the same for any window that holds it).
+  const uint64_t filtered = (w * 3 + 1) * h;
+  constexpr size_t kFirstChunk = 8 + 25 + 21;  // signature, IHDR, pHYs
+  if (filtered <= 16384 && file.size() > kFirstChunk + 10) {
+    uint8_t* z = file.data() + kFirstChunk + 8;
+    unsigned cinfo = z[0] >> 4;
+    uint64_t half = uint64_t{1} << (cinfo + 7);
+    if ((z[0] & 0x0F) == 8 && cinfo <= 7 && filtered <= half) {
+      do {
+        half >>= 1;
+        --cinfo;
+      } while (cinfo > 0 && filtered <= half);
+      z[0] = static_cast<uint8_t>((z[0] & 0x0F) | (cinfo << 4));
+      const unsigned level = z[1] & 0xE0u;
+      z[1] = static_cast<uint8_t>(level + 31 - ((z[0] << 8) + level) % 31);
+      const uint8_t* chunk = file.data() + kFirstChunk;
+      const uint32_t size = (uint32_t{chunk[0]} << 24) | (uint32_t{chunk[1]} << 16) |
+                            (uint32_t{chunk[2]} << 8) | chunk[3];
+      const uLong crc = crc32(0, chunk + 4, size + 4);
+      uint8_t* at = file.data() + kFirstChunk + 8 + size;
+      for (int k = 0; k < 4; ++k) at[k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    }
+  }
+  return file;
+}
+
 // Writes a picture as PNG under a temporary name and renames it when every
 // write has succeeded, so a full disk is reported and leaves no half frame.
-void SavePng(const QImage& image, const QString& path) {
-  const std::string name = path.toStdString();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-    throw EKorvani("cannot write " + name + ": the picture cannot be encoded");
-  const std::string temp = name + ".part";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw EKorvani("cannot write " + name + ": " + std::strerror(errno));
-  const char* p = bytes.constData();
-  size_t left = static_cast<size_t>(bytes.size());
-  int error = 0;
-  while (left > 0 && error == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) p += n, left -= static_cast<size_t>(n);
+void SavePng(const TBitmap& picture, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = EncodePng(picture);
+  } catch (const std::runtime_error& e) {
+    throw EKorvani("cannot write " + name + ": the picture cannot be encoded (" + e.what() + ")");
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), name.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    throw EKorvani("cannot write " + name + ": " + std::strerror(error));
+  const std::string temp = name + ".part";
+  TOutputFile file;
+  std::string why;
+  if (!file.Create(temp)) throw EKorvani("cannot write " + name + ": " + file.Why());
+  if (!file.Write(bytes.data(), bytes.size()) || !file.Close() || !MoveFileOver(temp, name, why)) {
+    if (why.empty()) why = file.Why();
+    if (file.IsOpen()) file.Close();
+    RemoveRegularFile(temp);
+    throw EKorvani("cannot write " + name + ": " + why);
   }
 }
 
@@ -315,25 +363,54 @@ bool FlushStandardOutput() {
   return false;
 }
 
-QImage ScreenImage(const TBitmap& b) {
-  return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(),
-                static_cast<qsizetype>(b.Width()) * 4, QImage::Format_RGB32);
+// Digits of 3 x 5 cells for the frame numbers under the sheet's pictures,
+// each row of a glyph three bits, the leftmost cell the highest.
+constexpr std::array<std::array<uint8_t, 5>, 10> kDigits = {{
+    {7, 5, 5, 5, 7},
+    {2, 6, 2, 2, 7},
+    {7, 1, 7, 4, 7},
+    {7, 1, 3, 1, 7},
+    {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7},
+    {7, 4, 7, 5, 7},
+    {7, 1, 1, 2, 2},
+    {7, 5, 7, 5, 7},
+    {7, 5, 7, 1, 7},
+}};
+
+// Writes the number with its top-left corner at (x, y), in cells of two pixels.
+void DrawNumber(TBitmap& sheet, int x, int y, size_t number, TPixel colour) {
+  constexpr int kCell = 2;
+  for (const char c : std::to_string(number)) {
+    const auto& glyph = kDigits[static_cast<size_t>(c - '0')];
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (glyph[static_cast<size_t>(row)] & (4 >> col))
+          for (int dy = 0; dy < kCell; ++dy)
+            for (int dx = 0; dx < kCell; ++dx)
+              sheet.SetPixel(x + col * kCell + dx, y + row * kCell + dy, colour);
+    x += 4 * kCell;
+  }
 }
 
-QImage ContactSheet(const std::vector<QImage>& thumbs) {
+TBitmap Thumbnail(const TBitmap& screen, int32_t w, int32_t h) {
+  TBitmap thumb(w, h);
+  SmoothScale(thumb, TRect{0, 0, w, h}, screen);
+  return thumb;
+}
+
+TBitmap ContactSheet(const std::vector<TBitmap>& thumbs) {
   constexpr int kColumns = 8, kGap = 4, kCaption = 14;
-  const int tw = thumbs.front().width(), th = thumbs.front().height();
+  const int tw = thumbs.front().Width(), th = thumbs.front().Height();
   const int rows = (static_cast<int>(thumbs.size()) + kColumns - 1) / kColumns;
-  QImage sheet(kGap + kColumns * (tw + kGap), kGap + rows * (th + kCaption + kGap),
-               QImage::Format_RGB32);
-  sheet.fill(QColor(64, 64, 64));
-  QPainter painter(&sheet);
-  painter.setPen(Qt::white);
+  TBitmap sheet(kGap + kColumns * (tw + kGap), kGap + rows * (th + kCaption + kGap));
+  sheet.Fill(0xFF404040u);
   for (size_t i = 0; i < thumbs.size(); ++i) {
     const int x = kGap + static_cast<int>(i % kColumns) * (tw + kGap);
     const int y = kGap + static_cast<int>(i / kColumns) * (th + kCaption + kGap);
-    painter.drawImage(x, y, thumbs[i]);
-    painter.drawText(x, y + th + kCaption - 3, QString::number(static_cast<qulonglong>(i)));
+    for (int ty = 0; ty < th; ++ty)
+      for (int tx = 0; tx < tw; ++tx) sheet.SetPixel(x + tx, y + ty, thumbs[i].Pixel(tx, ty));
+    DrawNumber(sheet, x, y + th + 2, i, 0xFFFFFFFFu);
   }
   return sheet;
 }
@@ -382,14 +459,21 @@ class GifWriter {
   uint8_t Index(TPixel p);
   void Open();
   void WritePending();
+  // giflib's output: kept in memory and written in large pieces.
+  static int Output(GifFileType* gif, const GifByteType* data, int n);
+  bool Flush();
+  // A failed write is told in the system's words, anything else in giflib's.
   [[noreturn]] void Fail(int code) const {
     const char* why = GifErrorString(code);
+    if (!file_.Why().empty()) why = file_.Why().c_str();
     throw EKorvani("cannot write " + path_ + ": " + (why ? why : "GIF error"));
   }
 
   std::string path_;
   int32_t w_, h_;
   GifFileType* gif_ = nullptr;
+  TOutputFile file_;
+  std::vector<uint8_t> buffer_;
   std::vector<std::array<uint8_t, 3>> palette_;
   // Nearest palette entry per colour at 6 bits a channel, filled as colours come.
   std::vector<int16_t> nearest_ = std::vector<int16_t>(1 << 18, -1);
@@ -497,19 +581,27 @@ uint8_t GifWriter::Index(TPixel p) {
   return static_cast<uint8_t>(slot);
 }
 
+int GifWriter::Output(GifFileType* gif, const GifByteType* data, int n) {
+  auto& self = *static_cast<GifWriter*>(gif->UserData);
+  self.buffer_.insert(self.buffer_.end(), data, data + n);
+  if (self.buffer_.size() >= (size_t{1} << 16) && !self.Flush()) return 0;
+  return n;
+}
+
+bool GifWriter::Flush() {
+  const bool written = file_.Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return written;
+}
+
 void GifWriter::Open() {
-  int error = 0;
-  errno = 0;
   // Opened here rather than by giflib, which makes its files private (0600):
   // a GIF is made to be shared, so it gets the user's normal file mode.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd >= 0) gif_ = EGifOpenFileHandle(fd, &error);
-  started_ = gif_ != nullptr;
-  if (!gif_) {
-    const char* why = errno ? std::strerror(errno) : GifErrorString(error);
-    if (fd >= 0) ::close(fd);
-    throw EKorvani("cannot write " + path_ + ": " + (why ? why : "GIF error"));
-  }
+  if (!file_.Create(path_)) throw EKorvani("cannot write " + path_ + ": " + file_.Why());
+  started_ = true;
+  int error = 0;
+  gif_ = EGifOpen(this, &GifWriter::Output, &error);
+  if (!gif_) Fail(error);
   std::array<GifColorType, 256> colours{};
   for (size_t i = 0; i < palette_.size(); ++i)
     colours[i] = {palette_[i][0], palette_[i][1], palette_[i][2]};
@@ -616,6 +708,7 @@ void GifWriter::Finish(int extraCentiseconds) {
   GifFileType* gif = gif_;
   gif_ = nullptr;
   if (EGifCloseFile(gif, &error) == GIF_ERROR) Fail(error);
+  if (!Flush() || !file_.Close()) Fail(E_GIF_ERR_WRITE_FAILED);
 }
 
 #endif  // KORVANI_HAVE_GIF
@@ -646,14 +739,8 @@ int main(int argc, char** argv) {
   }
 #endif
 
+  UseNoDisplay();
   // The transition window reads the screen size when it is created.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Standard error carries only our own messages; Qt's notes about the
-  // headless environment would be mistaken for them.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-  });
   SetScreenSizeOverride(o.width, o.height);
   TApplication app;
   std::string reported;
@@ -671,7 +758,6 @@ int main(int argc, char** argv) {
   TFotoOverloopForm& engine = *FotoOverloopForm;
   TBitmapShowTarget screen(o.width, o.height);
 
-  const QString outDir = QString::fromStdString(o.out);
   if (!o.out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
@@ -683,18 +769,15 @@ int main(int argc, char** argv) {
   }
   const int thumbWidth = std::min(o.width, 192);
   const int thumbHeight = std::max(1, static_cast<int>(int64_t{o.height} * thumbWidth / o.width));
-  std::vector<QImage> thumbs;
+  std::vector<TBitmap> thumbs;
 
   int frame = 0;
   const auto writeFrame = [&] {
     if (o.out.empty()) return;
-    const QImage shot = ScreenImage(screen.Surface);
-    const QString path = outDir + QString::asprintf("/frame_%03d.png", frame);
-    SavePng(shot, path);
-    if (o.sheet) {
-      thumbs.push_back(
-          shot.scaled(thumbWidth, thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%03d.png", frame);
+    SavePng(screen.Surface, o.out + name);
+    if (o.sheet) thumbs.push_back(Thumbnail(screen.Surface, thumbWidth, thumbHeight));
   };
 
 #ifdef KORVANI_HAVE_GIF
@@ -781,8 +864,7 @@ int main(int argc, char** argv) {
     // is not ours to remove.
     if (gif && gif->Started()) {
       gif.reset();
-      struct stat st {};
-      if (::lstat(o.gif.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(o.gif.c_str());
+      RemoveRegularFile(o.gif);
     }
 #endif
     return 1;
@@ -791,7 +873,7 @@ int main(int argc, char** argv) {
 
   if (o.sheet) {
     try {
-      SavePng(ContactSheet(thumbs), outDir + "/sheet.png");
+      SavePng(ContactSheet(thumbs), o.out + "/sheet.png");
     } catch (const std::exception& e) {
       std::fprintf(stderr, "korvani-frames: %s\n", e.what());
       return 1;

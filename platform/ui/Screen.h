@@ -19,6 +19,10 @@ int32_t ScreenTopPixels();
 int32_t ScaledPixels(int32_t designPixels);
 // Fixes the screen size for tests and tools (0, 0 returns to the real one).
 void SetScreenSizeOverride(int32_t w, int32_t h);
+// Tools that draw only into bitmaps open no display: nothing of one (its
+// colour profile, the window system's notes about it) reaches what they
+// draw. Called before the application object is made.
+void UseNoDisplay();
 // The mouse cursor's position in screen pixels (GetCursorPos).
 TPoint CursorPos();
 // Whether CursorPos is where the pointer really is; false where the window

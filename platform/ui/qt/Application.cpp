@@ -29,6 +29,7 @@
 #include "platform/ui/DesktopSystem.h"
 #include "platform/ui/ErrorMessages.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/qt/QtSupport.h"
 
 using namespace ui_qt;
@@ -373,6 +374,16 @@ void DisplayFailure(QtMsgType type, const QMessageLogContext& context, const QSt
   std::_Exit(1);
 }
 }  // namespace
+
+void UseNoDisplay() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Only Qt's errors are told: its notes about drawing offscreen would be
+  // mistaken for the tool's own messages.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  });
+}
 
 TApplication::TApplication() {
   // With no display at all (tests, tools on a server) Qt draws offscreen.
