@@ -124,6 +124,17 @@ bool ParseWindowId(const std::string& text, unsigned long& id) {
 
 }  // namespace
 
+uintptr_t ConfigureOwnerWindow(const std::vector<std::string>& args) {
+  if (args.empty() || ChooseRunMode(true, {args[0]}) != TRunMode::Configure) return 0;
+  std::string text = args[0].substr(2);
+  if (!text.empty() && text[0] == ':')
+    text.erase(0, 1);
+  else if (text.empty() && args.size() > 1)
+    text = args[1];
+  unsigned long id = 0;
+  return ParseWindowId(text, id) ? id : 0;
+}
+
 THostWindowChoice ChooseHostWindow(const std::vector<std::string>& args,
                                    const char* xscreensaverWindow) {
   THostWindowChoice c;

@@ -1,6 +1,7 @@
 // Process-wide run state, the run-mode decision and the paths derived from
 // the program file.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ enum class TRunMode {
 // case, decides ("/s"; on Windows "-s" as well); otherwise it is always the
 // show.
 TRunMode ChooseRunMode(bool screenSaverMode, const std::vector<std::string>& args);
+
+// The window a screen saver's "/c" names as the owner of its preferences
+// dialog: "/c:HWND" or "/c HWND", the handle in decimal (as Windows writes
+// it) or 0x hexadecimal; 0 when there is none or it is not a number.
+uintptr_t ConfigureOwnerWindow(const std::vector<std::string>& args);
 
 // A show hosted in another program's window: "--root" (the window in
 // XSCREENSAVER_WINDOW, else the root window), "--window-id ID" (decimal or

@@ -6,13 +6,12 @@
 // missing one, is listed at every random step as before.
 #include "show/PictureCycle.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 
 #include "platform/os/AsciiText.h"
 #include "platform/os/FileList.h"
+#include "platform/os/FileStamp.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/StringList.h"
@@ -108,11 +107,9 @@ void TPictureCycle::ReadSource(const TIniFile& ini) {
 }
 
 TPictureCycle::TFileStamp TPictureCycle::StampOf(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
-  return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
-          st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec, static_cast<uint64_t>(st.st_ino),
-          static_cast<int64_t>(st.st_size)};
+  const std::optional<::TFileStamp> s = FileStampOf(path);
+  if (!s) return {};
+  return {s->ModifiedNs, s->ChangedNs, s->Id, s->Size};
 }
 
 void TPictureCycle::ReadList() {

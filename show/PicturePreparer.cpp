@@ -5,15 +5,14 @@
 // the show still wants that file.
 #include "show/PicturePreparer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/os/FileStamp.h"
+#include "platform/os/RegularFile.h"
 
 bool TPicturePreparer::Enabled = true;
 
@@ -23,10 +22,9 @@ std::unique_ptr<TPicturePreparer>& EarlyPreparer() {
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return TFileIdentity{st.st_dev, st.st_ino, st.st_size,
-                       int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+  const std::optional<TFileStamp> s = FileStampOf(path);
+  if (!s || !s->Regular) return std::nullopt;
+  return TFileIdentity{s->Device, s->Id, s->Size, s->ModifiedNs};
 }
 
 namespace {
@@ -37,11 +35,11 @@ uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
 
 // A JPEG's frame header, found by walking the markers before it.
-uint64_t JpegFramePixels(int fd) {
+uint64_t JpegFramePixels(const TRegularFile& file) {
   uint8_t m[10];
-  off_t at = 2;
+  uint64_t at = 2;
   for (int i = 0; i < 200; ++i) {
-    if (::pread(fd, m, sizeof m, at) != static_cast<ssize_t>(sizeof m) || m[0] != 0xFF) return 0;
+    if (!file.ReadExactly(m, sizeof m, at) || m[0] != 0xFF) return 0;
     const uint8_t code = m[1];
     if (code == 0xFF) {  // fill byte
       ++at;
@@ -50,7 +48,7 @@ uint64_t JpegFramePixels(int fd) {
     const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
     if (frame) return uint64_t{Be16(m + 5)} * Be16(m + 7);
     if (code == 0xD9 || code == 0xDA) return 0;  // no frame before the data
-    at += 2 + static_cast<off_t>(Be16(m + 2));
+    at += 2 + uint64_t{Be16(m + 2)};
   }
   return 0;
 }
@@ -58,16 +56,15 @@ uint64_t JpegFramePixels(int fd) {
 }  // namespace
 
 std::optional<uint64_t> HeaderPixels(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
+  TRegularFile file;
+  if (!file.Open(path)) return 0;
   uint8_t h[kSignatureBytes] = {};
-  const ssize_t got = ::pread(fd, h, sizeof h, 0);
+  const int64_t got = file.Read(h, sizeof h, 0);
   // The kind the load reads it as.
   const TPictureKind kind =
       PictureKindToRead(PictureKindOf(path), h, got > 0 ? static_cast<size_t>(got) : 0);
   if (kind != TPictureKind::Bitmap && kind != TPictureKind::Jpeg && kind != TPictureKind::Png &&
       kind != TPictureKind::Gif) {
-    ::close(fd);
     return std::nullopt;  // WebP, TIFF, HEIF: headers of many forms
   }
   uint64_t pixels = 0;
@@ -83,7 +80,7 @@ std::optional<uint64_t> HeaderPixels(const std::string& path) {
         }
         break;
       case TPictureKind::Jpeg:
-        if (h[0] == 0xFF && h[1] == 0xD8) pixels = JpegFramePixels(fd);
+        if (h[0] == 0xFF && h[1] == 0xD8) pixels = JpegFramePixels(file);
         break;
       case TPictureKind::Png:
         pixels = uint64_t{Be32(h + 16)} * Be32(h + 20);
@@ -95,7 +92,6 @@ std::optional<uint64_t> HeaderPixels(const std::string& path) {
         break;
     }
   }
-  ::close(fd);
   return pixels;
 }
 

@@ -23,9 +23,9 @@
 #include "platform/raster/PictureLoader.h"
 
 struct TFileIdentity {
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
   int64_t ModifiedNs = 0;
   bool operator==(const TFileIdentity&) const = default;
 };

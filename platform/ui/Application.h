@@ -19,6 +19,8 @@ struct TMsg {
   uintptr_t wParam = 0;
   intptr_t lParam = 0;  // mouse moves: x in the low 16 bits, y in the next 16
 };
+// Windows' own headers define the codes below as macros of the same values.
+#ifndef WM_ACTIVATE
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr uint32_t WM_NCACTIVATE = 0x0086;
@@ -31,11 +33,14 @@ constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WM_RBUTTONUP = 0x0205;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
+#endif
 
 // Virtual-key codes the show uses.
+#ifndef VK_RETURN
 constexpr uint16_t VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
                    VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
                    VK_INSERT = 45, VK_DELETE = 46;
+#endif
 
 using TShiftState = uint32_t;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
@@ -115,6 +120,8 @@ class TApplication {
  private:
   friend class TForm;
   void Adopt(TForm* form);
+  // The backend's box: the message joins it, or opens it.
+  void AddToErrorBox(const std::string& text, bool aboutPicture);
   std::vector<TForm*> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -121,6 +121,10 @@ class TForm : public TCanvasOwner {
 
  private:
   friend class TApplication;
+  // The backend's modal loop of ShowModal, and its end (nothing when none
+  // runs).
+  int RunModalLoop();
+  void QuitModalLoop();
   TFormWindow window_;
   std::string caption_;
   int32_t left_ = 0, top_ = 0, width_ = 320, height_ = 240;

@@ -35,6 +35,10 @@ struct TFont {
   bool Bold = false;
 };
 
+// The font's height in pixels of the design: Height, else Size in points at
+// 96 dots per inch, rounded as the system does (8 points are 11 pixels).
+int32_t FontPixelHeight(const TFont& f);
+
 // Where a canvas draws: the owner supplies the bitmap and hears of changes.
 class TCanvasOwner {
  public:
@@ -164,6 +168,10 @@ class TImage : public TCanvasOwner {
   bool autoSize_ = false;
   TCanvas canvas_{*this};
 };
+
+// (x, y, x + w, y + h) clipped to the bitmap, computed without overflow: the
+// area a drawing of that size at (x, y) changes.
+TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b);
 
 // The message of a copy from or onto a picture without bitmap.
 inline constexpr const char* kNoBitmapMessage = "Can only modify an image if it contains a bitmap";

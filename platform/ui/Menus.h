@@ -1,6 +1,7 @@
 // The popup menu and its items. A check mark only shows a state: the show
 // sets it, and a click runs the item's handler.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,4 +58,9 @@ class TPopupMenu {
   // Tests replace the menu's own loop: when set, Popup runs OnPopup and then
   // this hook instead of showing the menu.
   static std::function<void(TPopupMenu&)> PopupHook;
+
+ private:
+  // The backend's menu: shown at the place, returning once it has closed and
+  // the chosen item's handler has run.
+  void ShowMenu(int32_t x, int32_t y);
 };

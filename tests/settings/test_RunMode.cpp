@@ -44,6 +44,23 @@ TEST(RunMode, FirstArgumentDecidesInScreenSaverMode) {
   }
 }
 
+// "/c:HWND" names the window the preferences dialog belongs to; anything
+// that is not a window's number names none.
+TEST(RunMode, ConfigureOwnerWindowFromTheSwitch) {
+  struct Case {
+    std::vector<std::string> args;
+    uintptr_t expected;
+  };
+  const Case cases[] = {
+      {{"/c:1234"}, 1234}, {{"/C:0x1A"}, 0x1A}, {{"/c", "77"}, 77}, {{"/c"}, 0},       {{"/c:"}, 0},
+      {{"/c:12ab"}, 0},    {{"/c:-5"}, 0},      {{"/s", "12"}, 0},  {{"/p", "12"}, 0}, {{}, 0},
+      {{"/c:0"}, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ConfigureOwnerWindow(c.args), c.expected)
+        << (c.args.empty() ? std::string("(none)") : c.args[0]);
+}
+
 // Which settings file a start without an argument uses: the one beside the
 // program while it is there or can be made there, else the user's own.
 TEST(RunMode, DefaultSettingsFileFallsBackToTheUsersOwn) {

@@ -8,7 +8,6 @@
 // ...).
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -34,20 +33,12 @@
 
 using namespace ui_qt;
 
-TApplication* Application = nullptr;
-
 namespace {
 
 int g_argc = 1;
 char g_arg0[] = "korvani";
 char* g_argv[] = {g_arg0, nullptr};
 QApplication* g_ownQApp = nullptr;
-
-int64_t NowMs() {
-  static QElapsedTimer clock;
-  if (!clock.isValid()) clock.start();
-  return clock.elapsed();
-}
 
 // Windows' virtual-key code of a Qt key; 0 for keys the show never names.
 uint16_t VirtualKey(const QKeyEvent& e) {
@@ -424,12 +415,6 @@ TApplication::~TApplication() {
   g_ownQApp = nullptr;
 }
 
-void TApplication::Adopt(TForm* form) {
-  forms_.push_back(form);
-  if (!mainForm_) mainForm_ = form;
-  Dispatch(form->OnCreate);
-}
-
 void TApplication::Run() {
   if (terminated_ || !mainForm_ || mainForm_->Closed()) return;
   running_ = true;
@@ -455,10 +440,6 @@ void TApplication::ProcessMessages() {
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::exit(0);
-}
-
-void TApplication::HandleException(const std::exception& e) {
-  ShowMessage(e.what(), dynamic_cast<const EUnreadablePicture*>(&e) != nullptr);
 }
 
 namespace {
@@ -524,16 +505,7 @@ bool MainWindowComing(const TApplication& app) {
 
 }  // namespace
 
-void TApplication::ShowMessage(const std::string& text, bool aboutPicture) {
-  if (unattended_) {
-    std::fprintf(stderr, "korvani: %s\n", text.c_str());
-    return;
-  }
-  if (ErrorsUnattended) std::fprintf(stderr, "korvani: %s\n", text.c_str());
-  if (MessageBoxHook) {
-    MessageBoxHook(text);
-    return;
-  }
+void TApplication::AddToErrorBox(const std::string& text, bool aboutPicture) {
   if (!g_errorBox.messages.Add(text, aboutPicture)) return;
   if (g_errorBox.box) {
     ComposeErrorBox(*g_errorBox.box);
@@ -593,27 +565,4 @@ void TApplication::CloseModalDialogs() {
     else
       w->close();
   }
-}
-
-void TApplication::FlushFrames() {
-  for (TForm* f : forms_) f->FlushSurface();
-  lastFlushMs_ = NowMs();
-}
-
-void TApplication::FlushFramesThrottled() {
-  if (NowMs() - lastFlushMs_ >= 16) FlushFrames();
-}
-
-bool TApplication::FilterMessage(TMsg& msg) {
-  bool handled = false;
-  Dispatch(OnMessage, msg, handled);
-  return handled;
-}
-
-void TApplication::SetActive(bool active) {
-  if (active == active_) return;
-  active_ = active;
-  TMsg msg{WM_ACTIVATEAPP, active ? 1u : 0u, 0};
-  FilterMessage(msg);
-  Dispatch(active ? OnActivate : OnDeactivate);
 }

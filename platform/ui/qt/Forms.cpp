@@ -19,26 +19,14 @@
 #include <QtMath>
 #include <algorithm>
 
-#include "platform/os/ScopeExit.h"
 #include "platform/raster/Copy.h"
+#include "platform/ui/FrameFlush.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/qt/QtSupport.h"
 
 using namespace ui_qt;
 
 namespace {
-
-TRect UnionRect(const TRect& a, const TRect& b) {
-  if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
-  if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
-  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-               std::max(a.Bottom, b.Bottom)};
-}
-
-// More rectangles than this between two flushes (the blocks of a crumble
-// under a slow flush) are sent as their bounding box: a region of thousands
-// costs more to build than the pixels it saves.
-constexpr size_t kMaxDirtyRects = 1024;
 
 // The window of a plain form: shows the surface one to one and turns Qt's
 // events into the form's.
@@ -131,7 +119,9 @@ class ControlWindow : public QDialog {
 
 bool g_flushQueued = false;
 
-void QueueFlush() {
+}  // namespace
+
+void QueueFrameFlush() {
   if (g_flushQueued || !qApp) return;
   g_flushQueued = true;
   QMetaObject::invokeMethod(
@@ -142,10 +132,6 @@ void QueueFlush() {
       },
       Qt::QueuedConnection);
 }
-
-}  // namespace
-
-std::function<int(TForm&)> TForm::ModalHook;
 
 TForm::TForm(TFormWindow window) : window_(window) {}
 
@@ -235,11 +221,6 @@ TFrameWidths TForm::FrameWidths() const {
           qRound((outer.bottom() - inner.bottom()) * r)};
 }
 
-void TForm::CentreOnScreen() {
-  SetBounds(ScreenLeftPixels() + (ScreenWidthPixels() - width_) / 2,
-            ScreenTopPixels() + (ScreenHeightPixels() - height_) / 2, width_, height_);
-}
-
 namespace {
 void ApplyWindowFlags(QWidget* w, const TForm& f) {
   Qt::WindowFlags flags = w->windowFlags() & ~(Qt::WindowType_Mask | Qt::FramelessWindowHint |
@@ -306,22 +287,11 @@ void ui_qt::BelongToShow(QWidget* w) {
 void TForm::Hide() {
   visible_ = false;
   if (widget_) ui_qt::QtWidget(widget_)->hide();
-  if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
+  QuitModalLoop();
   if (active_) DoDeactivate();
 }
 
-int TForm::ShowModal() {
-  modalResult_ = mrNone;
-  if (ModalHook) {
-    int r;
-    {
-      inModal_ = true;
-      const TScopeExit leave([this] { inModal_ = false; });
-      r = ModalHook(*this);
-    }
-    if (modalResult_ == mrNone) modalResult_ = r;
-    return r;
-  }
+int TForm::RunModalLoop() {
   QWidget* w = ui_qt::WidgetOf(*this);
   const QPointer<QWidget> before = QApplication::activeWindow();
   w->setWindowModality(Qt::ApplicationModal);
@@ -341,49 +311,6 @@ int TForm::ShowModal() {
   if (before && before != w && before->isVisible()) before->activateWindow();
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   return modalResult_;
-}
-
-void TForm::SetModalResult(int r) {
-  modalResult_ = r;
-  if (modalLoop_ && r != mrNone) static_cast<QEventLoop*>(modalLoop_)->quit();
-}
-
-void TForm::Close() {
-  if (closed_ || closing_) return;
-  closing_ = true;
-  bool canClose = true;
-  Dispatch(OnCloseQuery, canClose);
-  closing_ = false;
-  if (!canClose || closed_) return;
-  TCloseAction action = TCloseAction::caHide;
-  Dispatch(OnClose, action);
-  if (action == TCloseAction::caNone) return;
-  if (inModal_) {
-    if (modalResult_ == mrNone) modalResult_ = mrCancel;
-    if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
-  }
-  const bool isMain = Application && Application->MainForm() == this;
-  if (isMain) closed_ = true;
-  Hide();
-  if (isMain) Application->Terminate();
-}
-
-TBitmap& TForm::CanvasBitmap() {
-  if (surface_.Width() != width_ || surface_.Height() != height_)
-    surface_.SetSize(std::max(width_, 0), std::max(height_, 0), ColorToPixel(Color));
-  return surface_;
-}
-
-void TForm::CanvasChanged(const TRect& area) {
-  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
-  if (dirty_.size() < kMaxDirtyRects) {
-    dirty_.push_back(area);
-  } else {
-    TRect box = area;
-    for (const TRect& d : dirty_) box = UnionRect(box, d);
-    dirty_.assign(1, box);
-  }
-  QueueFlush();
 }
 
 void TForm::FlushSurface() {
@@ -406,32 +333,6 @@ void TForm::FlushSurface() {
   w->flushing = false;
 }
 
-uint16_t TForm::DoKeyDown(uint16_t key, TShiftState shift) {
-  Dispatch(OnKeyDown, key, shift);
-  return key;
+void TForm::QuitModalLoop() {
+  if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
 }
-
-char TForm::DoKeyPress(char key) {
-  Dispatch(OnKeyPress, key);
-  return key;
-}
-
-void TForm::DoMouseMove(TShiftState shift, int32_t x, int32_t y) {
-  Dispatch(OnMouseMove, shift, x, y);
-}
-
-void TForm::DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
-  Dispatch(OnMouseUp, button, shift, x, y);
-}
-
-void TForm::DoActivate() {
-  active_ = true;
-  Dispatch(OnActivate);
-}
-
-void TForm::DoDeactivate() {
-  active_ = false;
-  Dispatch(OnDeactivate);
-}
-
-void TForm::DoPaint() { Dispatch(OnPaint); }

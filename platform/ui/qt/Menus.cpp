@@ -1,37 +1,10 @@
-// Menu items and the popup menu, shown through a QMenu built afresh each time
-// it pops up.
+// The popup menu, shown through a QMenu built afresh each time it pops up.
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/qt/QtSupport.h"
-
-TMenuItem::TMenuItem(std::string caption) : caption_(std::move(caption)) {}
-TMenuItem::~TMenuItem() = default;
-
-void TMenuItem::SetChecked(bool c) {
-  checked_ = c;
-  if (c && RadioItem && parent_) {
-    for (auto& sib : parent_->items_)
-      if (sib.get() != this && sib->RadioItem && sib->GroupIndex == GroupIndex)
-        sib->checked_ = false;
-  }
-}
-
-void TMenuItem::SetEnabled(bool e) { enabled_ = e; }
-
-void TMenuItem::Click() { Dispatch(OnClick, this); }
-
-TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
-  item->parent_ = this;
-  items_.push_back(std::move(item));
-  return items_.back().get();
-}
-
-TMenuItem* TMenuItem::AddSeparator() { return Add(std::make_unique<TMenuItem>("-")); }
-
-std::function<void(TPopupMenu&)> TPopupMenu::PopupHook;
 
 namespace {
 QMenu* g_openMenu = nullptr;
@@ -74,15 +47,7 @@ void FillMenu(QMenu& menu, const TMenuItem& parent, TMenuItem*& chosen) {
 }
 }  // namespace
 
-TPopupMenu::TPopupMenu() = default;
-TPopupMenu::~TPopupMenu() = default;
-
-void TPopupMenu::Popup(int32_t x, int32_t y) {
-  Dispatch(OnPopup);
-  if (PopupHook) {
-    PopupHook(*this);
-    return;
-  }
+void TPopupMenu::ShowMenu(int32_t x, int32_t y) {
   QMenu menu;
   TMenuItem* chosen = nullptr;
   FillMenu(menu, Items, chosen);

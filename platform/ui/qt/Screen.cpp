@@ -1,6 +1,5 @@
-// The screen and the cursor: the primary monitor's place and size in device
-// pixels (with the override tests and tools set, or the size of the window a
-// hosted show draws in), lengths of the design scaled to the screen, the
+// The screen and the cursor: the primary monitor in device pixels (the
+// display system's, else Qt's primary screen), lengths of the design scaled to the screen, the
 // pointer's position, and the blanking of the pointer while the display
 // counter is below 0.
 #include <QCursor>
@@ -14,10 +13,6 @@
 #include "platform/ui/Monitors.h"
 #include "platform/ui/qt/QtSupport.h"
 
-namespace {
-int32_t g_screenW = 0, g_screenH = 0;
-}  // namespace
-
 bool ui_qt::Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 qreal ui_qt::DevicePixelRatio() {
@@ -25,29 +20,8 @@ qreal ui_qt::DevicePixelRatio() {
   return s ? s->devicePixelRatio() : 1.0;
 }
 
-int32_t ScreenWidthPixels() {
-  if (g_screenW > 0) return g_screenW;
-  const TRect m = PrimaryMonitor();
-  return m.Right - m.Left;
-}
-
-int32_t ScreenHeightPixels() {
-  if (g_screenH > 0) return g_screenH;
-  const TRect m = PrimaryMonitor();
-  return m.Bottom - m.Top;
-}
-
-int32_t ScreenLeftPixels() { return g_screenW > 0 ? 0 : PrimaryMonitor().Left; }
-
-int32_t ScreenTopPixels() { return g_screenH > 0 ? 0 : PrimaryMonitor().Top; }
-
 int32_t ScaledPixels(int32_t designPixels) {
   return qRound(designPixels * ui_qt::DevicePixelRatio());
-}
-
-void SetScreenSizeOverride(int32_t w, int32_t h) {
-  g_screenW = w;
-  g_screenH = h;
 }
 
 namespace {

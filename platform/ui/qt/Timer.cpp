@@ -19,28 +19,10 @@ TTimer::TTimer() : impl_(std::make_unique<Impl>()) {
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetEnabled(bool on) {
-  if (on == enabled_) return;
-  enabled_ = on;
-  Restart();
-}
-
-void TTimer::SetInterval(uint32_t ms) {
-  if (ms == interval_) return;
-  interval_ = ms;
-  Restart();
-}
-
 void TTimer::Restart() {
   impl_->timer.stop();
   if (enabled_ && interval_ > 0) {
     impl_->timer.start(static_cast<int>(std::min<uint32_t>(interval_, 0x7FFFFFFF)));
     ++countdownStarts_;
   }
-}
-
-void TTimer::Tick() {
-  if (!OnTimer) return;
-  Dispatch(OnTimer);
-  if (Application) Application->FlushFrames();
 }

@@ -1,14 +1,8 @@
-// The canvas, TPicture and TImage. Pixels go through the
-// raster copy and fill of platform/raster/Copy.h; Qt is used for one thing
-// only, drawing text into a bitmap's own memory.
+// The canvas, TPicture and TImage. Pixels go through the raster copy and
+// fill of platform/raster/Copy.h; only the text is the backend's to draw
+// (TCanvas::TextOut, in its CanvasText.cpp).
 #include "platform/ui/Graphics.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +16,7 @@
 #include "platform/raster/PictureKind.h"
 #include "platform/raster/PictureLoader.h"
 #include "platform/raster/SmoothScale.h"
-#include "platform/ui/qt/QtSupport.h"
 
-namespace {
-
-// (x, y, x + w, y + h) clipped to the bitmap, computed without overflow.
 TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
   auto clampEdge = [](int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -35,31 +25,14 @@ TRect ClippedBox(int32_t x, int32_t y, int64_t w, int64_t h, const TBitmap& b) {
                   b.Height());
 }
 
-bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
-}  // namespace
-
-QFont ToQFont(const TFont& f) {
-  const QString family = QString::fromStdString(f.Name);
-  // Courier-like names ask for a fixed-pitch face, every other one for sans-serif.
-  const QString lower = family.toLower();
-  const bool fixedPitch =
-      lower.contains(QStringLiteral("courier")) || lower.contains(QStringLiteral("mono"));
-  QFont font;
-  // A face that is not installed gives way to the plain face of its kind.
-  if (QFontDatabase::hasFamily(family)) {
-    font.setFamily(family);
-  } else {
-    font.setFamily(fixedPitch ? QStringLiteral("monospace") : QStringLiteral("sans-serif"));
-  }
-  font.setStyleHint(fixedPitch ? QFont::TypeWriter : QFont::SansSerif);
-  // Point sizes are taken at 96 dots per inch, rounded as the system does:
-  // 8 points are 11 pixels.
-  int pixels = f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72;
-  font.setPixelSize(std::max(pixels, 1));
-  font.setBold(f.Bold);
-  return font;
+int32_t FontPixelHeight(const TFont& f) {
+  const int32_t pixels = f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72;
+  return std::max(pixels, 1);
 }
+
+namespace {
+bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+}  // namespace
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TBitmap& d = Bitmap();
@@ -95,32 +68,6 @@ void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
     throw;
   }
   if (!IsEmpty(area)) owner_.CanvasChanged(area);
-}
-
-void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
-  TBitmap& b = Bitmap();
-  if (text.empty() || b.Empty()) return;
-  const QString qtext = QString::fromStdString(text);
-  // The image works on the bitmap's own pixels; nothing is copied.
-  QImage image(reinterpret_cast<uchar*>(b.Bits()), b.Width(), b.Height(),
-               static_cast<qsizetype>(b.Width()) * static_cast<qsizetype>(sizeof(TPixel)),
-               QImage::Format_RGB32);
-  // The font's pixels are the design's: on a scaled screen the text keeps
-  // its size relative to the screen, as the controls' text does.
-  QFont font = ToQFont(Font);
-  font.setPixelSize(std::max(1, qRound(font.pixelSize() * ui_qt::DevicePixelRatio())));
-  const QFontMetrics metrics(font, &image);
-  const TRect box = ClippedBox(x, y, metrics.horizontalAdvance(qtext), metrics.height(), b);
-  if (IsEmpty(box)) return;
-  ::FillRect(b, box, ColorToPixel(Brush.Color));
-  {
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(ui_qt::ToQColor(Font.Color));
-    painter.setClipRect(QRect(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top));
-    painter.drawText(QPointF(double(x), double(y) + metrics.ascent()), qtext);
-  }
-  owner_.CanvasChanged(box);
 }
 
 namespace {

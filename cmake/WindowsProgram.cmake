@@ -1,0 +1,11 @@
+# korvani.scr: the show and the screen saver as Windows runs them, one
+# static program holding every library, with no module to load.
+add_executable(korvani WIN32 app/win32/KorvaniWindows.cpp app/ShowModule.cpp)
+target_include_directories(korvani PRIVATE ${KORVANI_ROOT})
+target_link_libraries(korvani PRIVATE korvani_show)
+set_target_properties(korvani PROPERTIES SUFFIX ".scr")
+
+if(KORVANI_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
