@@ -9,7 +9,7 @@
 
 bool TControl::Showing() const { return visible_ && owner_.Visible(); }
 
-void TUpDown::SetPosition(int16_t p) {
+void TUpDown::SetPosition(int32_t p) {
   position_ = Clamped(p);
   if (Associate) Associate->SetText(std::to_string(position_));
 }

@@ -1,6 +1,8 @@
 // The small controls placed on a form: a panel with a caption, a label, an
 // edit box, an up-down number and buttons. On a form holding controls the
-// focus moves through them in the order they were made.
+// focus moves through them in the order they were made. A parent, where a
+// control takes one, is the panel or tab page (DialogControls.h) it sits on;
+// none is the form itself. Places and sizes count from the parent's corner.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -60,7 +62,7 @@ class TPanel : public TControl {
 
 class TEdit : public TControl {
  public:
-  TEdit(TForm& owner, TPanel* parent = nullptr);
+  TEdit(TForm& owner, TControl* parent = nullptr);
   const std::string& Text() const { return text_; }
   // Runs OnChange when the text differs.
   void SetText(const std::string& t);
@@ -68,6 +70,14 @@ class TEdit : public TControl {
   void SetMaxLength(int n);
   // Shows this character for each one typed; 0 shows the text.
   void SetPasswordChar(char c);
+  // Where the text cursor stands, in characters from the start.
+  int SelStart() const;
+  void SetSelStart(int position);
+  // The tip shown while the pointer rests on the edit; empty for none.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& h);
+  // The whole text is in view in the box.
+  bool TextFits() const;
   std::function<void()> OnChange;
   // The text box, once the edit has been on screen; nullptr before.
   TNativeWidget* Box() const { return box_; }
@@ -78,6 +88,7 @@ class TEdit : public TControl {
   bool readOnly_ = false;
   int maxLength_ = 32767;
   char passwordChar_ = 0;
+  std::string hint_;
   TNativeWidget* box_ = nullptr;
 };
 
@@ -100,11 +111,17 @@ struct TUpDownRange {
 
 class TUpDown : public TControl, public TUpDownRange {
  public:
-  TUpDown(TForm& owner, TPanel* parent = nullptr);
+  TUpDown(TForm& owner, TControl* parent = nullptr);
   TEdit* Associate = nullptr;
   int16_t Position() const { return position_; }
   // Clamps, then shows the number in the associated edit.
-  void SetPosition(int16_t p);
+  void SetPosition(int32_t p);
+  // Up and Down pressed in the associated edit step the number too; set
+  // once Associate is.
+  void SetArrowKeys(bool on);
+  // An arrow button held down repeats its step (a system whose up-down
+  // always does so may leave this alone).
+  void SetAutoRepeat(bool on);
   // One arrow click: +1 or -1 within Min..Max.
   void Step(int delta);
   // Reads the number the associated edit shows.
@@ -114,15 +131,21 @@ class TUpDown : public TControl, public TUpDownRange {
   int16_t position_ = 0;
 };
 
-// A line of text, as wide and high as its caption.
+// A line of text, as wide and high as its caption. Without AutoSize the
+// label keeps the bounds it is given and fits its caption into them:
+// wrapped at word ends, centred top to bottom, and in a smaller size of its
+// font when even wrapped it would not fit.
 class TLabel : public TControl {
  public:
-  explicit TLabel(TForm& owner);
+  explicit TLabel(TForm& owner, TControl* parent = nullptr);
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& c);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool a);
 
  private:
   std::string caption_;
+  bool autoSize_ = true;
 };
 
 // What the buttons share: a caption, and OnClick when the button is pressed
@@ -145,7 +168,7 @@ class TButtonControl : public TControl {
 // Escape the cancel button.
 class TButton : public TButtonControl {
  public:
-  explicit TButton(TForm& owner);
+  explicit TButton(TForm& owner, TControl* parent = nullptr);
   void SetDefault(bool d);
   void SetCancel(bool c);
 };

@@ -88,6 +88,8 @@ class TForm : public TCanvasOwner {
   static inline uint64_t PixelsSent = 0;
 
   std::function<void()> OnCreate;
+  // Runs each time the form comes on screen, before it is first drawn.
+  std::function<void()> OnShow;
   std::function<void()> OnActivate;
   std::function<void()> OnDeactivate;
   std::function<void()> OnPaint;

@@ -1,7 +1,9 @@
 // The small controls on a form: panel (a label), label, edit, up-down
 // buttons, push and speed buttons.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,7 +42,7 @@ void TControl::SetVisible(bool v) {
 }
 
 namespace {
-QWidget* ParentWidget(TForm& owner, TPanel* parent) {
+QWidget* ParentWidget(TForm& owner, TControl* parent) {
   return ui_qt::QtWidget(parent ? parent->Widget() : owner.Widget());
 }
 
@@ -96,7 +98,7 @@ void TPanel::ApplyFont() {
   Q(widget_)->setPalette(p);
 }
 
-TEdit::TEdit(TForm& owner, TPanel* parent)
+TEdit::TEdit(TForm& owner, TControl* parent)
     : TControl(owner, ui_qt::NativeOf(new TEditHost(ParentWidget(owner, parent)))) {
   auto* host = static_cast<TEditHost*>(Q(widget_));
   auto* lay = new QVBoxLayout(host);
@@ -123,6 +125,7 @@ void TEdit::MakeBox() {
   QBox(box_)->setReadOnly(readOnly_);
   QBox(box_)->setMaxLength(maxLength_);
   if (passwordChar_) ApplyPasswordChar(QBox(box_), passwordChar_);
+  if (!hint_.empty()) QBox(box_)->setToolTip(QString::fromStdString(hint_));
   QBox(box_)->setText(QString::fromStdString(text_));
   Q(widget_)->layout()->addWidget(QBox(box_));
   Q(widget_)->setFocusProxy(QBox(box_));
@@ -154,34 +157,160 @@ void TEdit::SetPasswordChar(char c) {
   if (box_) ApplyPasswordChar(QBox(box_), c);
 }
 
-TUpDown::TUpDown(TForm& owner, TPanel* parent)
-    : TControl(owner, ui_qt::NativeOf(new QWidget(ParentWidget(owner, parent)))) {
-  auto* up = new QToolButton(Q(widget_));
-  auto* down = new QToolButton(Q(widget_));
-  up->setArrowType(Qt::UpArrow);
-  down->setArrowType(Qt::DownArrow);
-  up->setFocusPolicy(Qt::NoFocus);
-  down->setFocusPolicy(Qt::NoFocus);
-  auto* lay = new QVBoxLayout(Q(widget_));
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  lay->addWidget(up);
-  lay->addWidget(down);
-  QObject::connect(up, &QToolButton::clicked, Q(widget_), [this] { Step(+1); });
-  QObject::connect(down, &QToolButton::clicked, Q(widget_), [this] { Step(-1); });
+int TEdit::SelStart() const { return box_ ? QBox(box_)->cursorPosition() : 0; }
+
+void TEdit::SetSelStart(int position) {
+  if (box_) QBox(box_)->setCursorPosition(position);
 }
 
-TLabel::TLabel(TForm& owner)
-    : TControl(owner, ui_qt::NativeOf(new QLabel(ui_qt::WidgetOf(owner)))) {}
+void TEdit::SetHint(const std::string& h) {
+  hint_ = h;
+  if (box_) QBox(box_)->setToolTip(QString::fromStdString(h));
+}
+
+bool TEdit::TextFits() const {
+  if (!box_) return true;
+  const QLineEdit* box = QBox(box_);
+  const QMargins margins = box->textMargins();
+  // The style's own margin inside the frame, as the box lays out its text.
+  const int room = box->contentsRect().width() - margins.left() - margins.right() - 4;
+  return box->fontMetrics().horizontalAdvance(box->text()) <= room;
+}
+
+namespace {
+// The up-down's two arrows, one above the other, and with arrow keys on the
+// keys Up and Down of the associated edit's box.
+class TUpDownArrows : public QWidget {
+ public:
+  TUpDownArrows(QWidget* parent, TUpDown& control)
+      : QWidget(parent),
+        control_(control),
+        up_(new QToolButton(this)),
+        down_(new QToolButton(this)) {
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setFocusPolicy(Qt::NoFocus);
+    down_->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(up_);
+    lay->addWidget(down_);
+    QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+    QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  }
+  void SetAutoRepeat(bool on) {
+    up_->setAutoRepeat(on);
+    down_->setAutoRepeat(on);
+  }
+  void WatchKeys(QWidget* box) {
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = box;
+    if (box) box->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watched_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        Step(key == Qt::Key_Up ? 1 : -1);
+        return true;
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void Step(int delta) {
+    RunHandler([this, delta] { control_.Step(delta); });
+  }
+  TUpDown& control_;
+  QToolButton* up_;
+  QToolButton* down_;
+  QPointer<QWidget> watched_;
+};
+}  // namespace
+
+TUpDown::TUpDown(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
+  widget_ = ui_qt::NativeOf(new TUpDownArrows(ParentWidget(owner, parent), *this));
+}
+
+void TUpDown::SetArrowKeys(bool on) {
+  static_cast<TUpDownArrows*>(Q(widget_))
+      ->WatchKeys(on && Associate ? ui_qt::BoxOf(*Associate) : nullptr);
+}
+
+void TUpDown::SetAutoRepeat(bool on) { static_cast<TUpDownArrows*>(Q(widget_))->SetAutoRepeat(on); }
+
+namespace {
+// A label that, kept at its size, fits its text into it: wrapped, and when
+// even that is too little, in a smaller size of its parent's font, so that
+// it never runs under the control beside it.
+class TFittedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetFitted(bool on) {
+    fitted_ = on;
+    setWordWrap(on);
+    setAlignment(on ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignLeft);
+    Fit();
+  }
+  void Fit() {
+    if (!fitted_) return;
+    const QRect room = geometry();
+    QFont font = parentWidget()->font();
+    const auto fits = [&] {
+      const QRect need =
+          QFontMetrics(font, this)
+              .boundingRect(QRect(0, 0, room.width(), 10000),
+                            static_cast<int>(alignment()) | Qt::TextWordWrap, text());
+      return need.width() <= room.width() && need.height() <= room.height();
+    };
+    while (!fits()) {
+      if (font.pointSizeF() > 0) {
+        if (font.pointSizeF() <= 6) break;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+      } else {
+        if (font.pixelSize() <= 8) break;
+        font.setPixelSize(font.pixelSize() - 1);
+      }
+    }
+    setFont(font);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    Fit();
+  }
+
+ private:
+  bool fitted_ = false;
+};
+}  // namespace
+
+TLabel::TLabel(TForm& owner, TControl* parent)
+    : TControl(owner, ui_qt::NativeOf(new TFittedLabel(ParentWidget(owner, parent)))) {}
 
 void TLabel::SetCaption(const std::string& c) {
   caption_ = c;
-  auto* l = static_cast<QLabel*>(Q(widget_));
+  auto* l = static_cast<TFittedLabel*>(Q(widget_));
   l->setText(QString::fromStdString(c));
+  if (!autoSize_) {
+    l->Fit();
+    return;
+  }
   l->adjustSize();
   const qreal r = ui_qt::DevicePixelRatio();
   width_ = qRound(l->width() * r);
   height_ = qRound(l->height() * r);
+}
+
+void TLabel::SetAutoSize(bool a) {
+  autoSize_ = a;
+  static_cast<TFittedLabel*>(Q(widget_))->SetFitted(!a);
 }
 
 namespace {
@@ -189,8 +318,8 @@ QAbstractButton* QButton(TNativeWidget* w) { return static_cast<QAbstractButton*
 
 // A button's widget, its presses running OnClick through RunHandler.
 template <class TWidget>
-TNativeWidget* ButtonOf(TForm& owner, TButtonControl& control) {
-  auto* b = new TWidget(ui_qt::WidgetOf(owner));
+TNativeWidget* ButtonOf(TForm& owner, TButtonControl& control, TControl* parent = nullptr) {
+  auto* b = new TWidget(ParentWidget(owner, parent));
   QObject::connect(b, &QAbstractButton::clicked, b, [&control] { Dispatch(control.OnClick); });
   return ui_qt::NativeOf(b);
 }
@@ -205,8 +334,8 @@ void TButtonControl::SetCaption(const std::string& c) {
 
 void TButtonControl::Click() { QButton(widget_)->click(); }
 
-TButton::TButton(TForm& owner) : TButtonControl(owner, nullptr) {
-  widget_ = ButtonOf<QPushButton>(owner, *this);
+TButton::TButton(TForm& owner, TControl* parent) : TButtonControl(owner, nullptr) {
+  widget_ = ButtonOf<QPushButton>(owner, *this, parent);
   static_cast<QPushButton*>(Q(widget_))->setAutoDefault(false);
 }
 

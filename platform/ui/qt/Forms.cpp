@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
+#include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtMath>
@@ -79,6 +80,10 @@ class FormWidget : public QWidget {
                     qRound(e->position().y() * r));
   }
   void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) Dispatch(form_.OnShow);
+  }
 
  private:
   TForm& form_;
@@ -102,6 +107,7 @@ class ControlWindow : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override {
     QDialog::showEvent(e);
+    if (!e->spontaneous()) Dispatch(form_.OnShow);
     Dispatch(form_.OnWindowPlaced);
   }
   void moveEvent(QMoveEvent* e) override {

@@ -176,7 +176,7 @@ const wchar_t* SpeedButtonClass() {
 
 // The window of a control on owner (or on its panel), its parent passing
 // its notifications back.
-HWND MakeControl(TForm& owner, TPanel* parent, const wchar_t* windowClass, DWORD style,
+HWND MakeControl(TForm& owner, TControl* parent, const wchar_t* windowClass, DWORD style,
                  DWORD exStyle = 0) {
   const HWND on = ParentWindow(owner, parent);
   if (!parent) PassNotificationsOn(on, owner.HoldsControls());
@@ -234,7 +234,7 @@ void TPanel::ApplyFont() {
   SendMessageW(Hwnd(widget_), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(font_)), TRUE);
 }
 
-TEdit::TEdit(TForm& owner, TPanel* parent)
+TEdit::TEdit(TForm& owner, TControl* parent)
     : TControl(owner, NativeOf(MakeControl(owner, parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL,
                                            WS_EX_CLIENTEDGE))) {
   MakeBox();
@@ -280,7 +280,7 @@ void TEdit::SetPasswordChar(char c) {
 }
 
 namespace {
-HWND MakeUpDown(TForm& owner, TPanel* parent) {
+HWND MakeUpDown(TForm& owner, TControl* parent) {
   CommonControls(ICC_UPDOWN_CLASS);
   const HWND w = MakeControl(owner, parent, UPDOWN_CLASSW, 0);
   // Up counts up; the position itself is the control's, not the window's.
@@ -289,7 +289,7 @@ HWND MakeUpDown(TForm& owner, TPanel* parent) {
 }
 }  // namespace
 
-TUpDown::TUpDown(TForm& owner, TPanel* parent)
+TUpDown::TUpDown(TForm& owner, TControl* parent)
     : TControl(owner, NativeOf(MakeUpDown(owner, parent))) {
   ListenTo(Hwnd(widget_), [this](UINT code, LPARAM detail) -> LRESULT {
     if (code != UDN_DELTAPOS) return 0;
@@ -299,8 +299,8 @@ TUpDown::TUpDown(TForm& owner, TPanel* parent)
   });
 }
 
-TLabel::TLabel(TForm& owner)
-    : TControl(owner, NativeOf(MakeControl(owner, nullptr, L"STATIC", SS_LEFT | SS_NOPREFIX))) {}
+TLabel::TLabel(TForm& owner, TControl* parent)
+    : TControl(owner, NativeOf(MakeControl(owner, parent, L"STATIC", SS_LEFT | SS_NOPREFIX))) {}
 
 void TLabel::SetCaption(const std::string& c) {
   caption_ = c;
@@ -324,9 +324,9 @@ void TButtonControl::SetCaption(const std::string& c) {
 
 void TButtonControl::Click() { Dispatch(OnClick); }
 
-TButton::TButton(TForm& owner)
-    : TButtonControl(
-          owner, NativeOf(MakeControl(owner, nullptr, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON))) {}
+TButton::TButton(TForm& owner, TControl* parent)
+    : TButtonControl(owner,
+                     NativeOf(MakeControl(owner, parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON))) {}
 
 namespace {
 // The dialog keys find the buttons by the system's numbers: Enter presses

@@ -51,7 +51,7 @@ LRESULT CALLBACK PassOn(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_
 }
 }  // namespace
 
-HWND ParentWindow(TForm& owner, TPanel* parent) {
+HWND ParentWindow(TForm& owner, TControl* parent) {
   return Hwnd(parent ? parent->Widget() : owner.Widget());
 }
 

@@ -16,7 +16,7 @@ inline HWND Hwnd(TNativeWidget* w) { return reinterpret_cast<HWND>(w); }
 inline TNativeWidget* NativeOf(HWND h) { return reinterpret_cast<TNativeWidget*>(h); }
 
 // The window a control of owner sits on: the panel's, else the form's.
-HWND ParentWindow(TForm& owner, TPanel* parent);
+HWND ParentWindow(TForm& owner, TControl* parent);
 // A child window of a class (the system's or ours) on parent, visible, at
 // 0,0 and empty until placed, in the controls' font. Child windows follow
 // each other in the order they are made, which is the focus order.
