@@ -69,8 +69,14 @@ bool PreviewKey(const MSG& m) {
   TForm* form = TopFormOf(m.hwnd);
   if (!form) return false;
   if (!form->KeyPreview && m.hwnd != WindowIfAny(*form)) return false;
-  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)
-    return form->DoKeyDown(static_cast<uint16_t>(m.wParam), ShiftNow()) == 0;
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+    if (form->DoKeyDown(static_cast<uint16_t>(m.wParam), ShiftNow()) == 0) return true;
+    // On a form of controls the dialog keys take Enter and Escape before
+    // they become characters: the form sees them as key presses here.
+    if (form->HoldsControls() && (m.wParam == VK_RETURN || m.wParam == VK_ESCAPE))
+      return form->DoKeyPress(static_cast<char>(m.wParam)) == 0;
+    return false;
+  }
   if (m.message == WM_CHAR && m.wParam < 128)
     return form->DoKeyPress(static_cast<char>(m.wParam)) == 0;
   return false;

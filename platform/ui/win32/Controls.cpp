@@ -2,11 +2,12 @@
 // speed button are window classes of our own (a panel paints its colour
 // and caption; a speed button never takes the focus), the label, edit,
 // up-down and push button the system's.
-#include "platform/ui/win32/ControlsSupport.h"
+#include <windows.h>
 //
 #include <commctrl.h>
 
 #include "platform/os/win32/WideText.h"
+#include "platform/ui/win32/ControlsSupport.h"
 
 using namespace ui_win32;
 
@@ -174,13 +175,10 @@ const wchar_t* SpeedButtonClass() {
   return OwnClass(L"KorvaniSpeedButton", SpeedButtonProc, CS_DBLCLKS);
 }
 
-// The window of a control on owner (or on its panel), its parent passing
-// its notifications back.
+// The window of a control on owner (or on its panel).
 HWND MakeControl(TForm& owner, TControl* parent, const wchar_t* windowClass, DWORD style,
                  DWORD exStyle = 0) {
-  const HWND on = ParentWindow(owner, parent);
-  if (!parent) PassNotificationsOn(on, owner.HoldsControls());
-  return MakeChild(windowClass, style, exStyle, on);
+  return MakeChild(windowClass, style, exStyle, ParentWindow(owner, parent));
 }
 
 void CommonControls(DWORD which) {
@@ -190,10 +188,14 @@ void CommonControls(DWORD which) {
 
 }  // namespace
 
+HWND ui_win32::MakePanelWindow(HWND parent, DWORD exStyle) {
+  return MakeChild(PanelClass(), 0, exStyle, parent);
+}
+
 TControl::TControl(TForm& owner, TNativeWidget* widget) : owner_(owner), widget_(widget) {}
 
 TControl::~TControl() {
-  const HWND w = Hwnd(widget_);
+  const HWND w = WindowOf(widget_);
   StopListening(w);
   if (w && IsWindow(w)) DestroyWindow(w);
 }
@@ -203,12 +205,12 @@ void TControl::SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) {
   top_ = t;
   width_ = w;
   height_ = h;
-  if (widget_) SetWindowPos(Hwnd(widget_), nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (widget_) SetWindowPos(WindowOf(widget_), nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::SetVisible(bool v) {
   visible_ = v;
-  if (widget_) ShowWindow(Hwnd(widget_), v ? SW_SHOWNA : SW_HIDE);
+  if (widget_) ShowWindow(WindowOf(widget_), v ? SW_SHOWNA : SW_HIDE);
 }
 
 TPanel::TPanel(TForm& owner)
@@ -216,12 +218,12 @@ TPanel::TPanel(TForm& owner)
 
 void TPanel::SetCaption(const std::string& c) {
   caption_ = c;
-  SetWindowTextW(Hwnd(widget_), Wide(c).c_str());
+  SetWindowTextW(WindowOf(widget_), Wide(c).c_str());
 }
 
 void TPanel::SetColor(TColor c) {
-  LookOf(Hwnd(widget_)).Back = c;
-  InvalidateRect(Hwnd(widget_), nullptr, FALSE);
+  LookOf(WindowOf(widget_)).Back = c;
+  InvalidateRect(WindowOf(widget_), nullptr, FALSE);
 }
 
 void TPanel::SetFont(const TFont& f) {
@@ -230,8 +232,8 @@ void TPanel::SetFont(const TFont& f) {
 }
 
 void TPanel::ApplyFont() {
-  LookOf(Hwnd(widget_)).Text = font_.Color;
-  SendMessageW(Hwnd(widget_), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(font_)), TRUE);
+  LookOf(WindowOf(widget_)).Text = font_.Color;
+  SendMessageW(WindowOf(widget_), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(font_)), TRUE);
 }
 
 TEdit::TEdit(TForm& owner, TControl* parent)
@@ -243,11 +245,11 @@ TEdit::TEdit(TForm& owner, TControl* parent)
 void TEdit::MakeBox() {
   // The edit's window is its text box.
   box_ = widget_;
-  SendMessageW(Hwnd(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
-  ListenTo(Hwnd(box_), [this](UINT code, LPARAM) -> LRESULT {
+  SendMessageW(WindowOf(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  ListenTo(WindowOf(box_), [this](UINT code, LPARAM) -> LRESULT {
     if (code != EN_CHANGE) return 0;
     // Text set by the program is already held; only typing is news.
-    std::string now = WindowText(Hwnd(box_));
+    std::string now = WindowText(WindowOf(box_));
     if (now == text_) return 0;
     text_ = std::move(now);
     Dispatch(OnChange);
@@ -258,25 +260,28 @@ void TEdit::MakeBox() {
 void TEdit::SetText(const std::string& t) {
   if (t == text_) return;
   text_ = t;
-  SetWindowTextW(Hwnd(box_), Wide(t).c_str());
+  const std::wstring wide = Wide(t);
+  SetWindowTextW(WindowOf(box_), wide.c_str());
+  // Typing goes on after the text, as after the user's own.
+  SendMessageW(WindowOf(box_), EM_SETSEL, wide.size(), static_cast<LPARAM>(wide.size()));
   Dispatch(OnChange);
 }
 
 void TEdit::SetReadOnly(bool r) {
   readOnly_ = r;
-  SendMessageW(Hwnd(box_), EM_SETREADONLY, r, 0);
+  SendMessageW(WindowOf(box_), EM_SETREADONLY, r, 0);
 }
 
 void TEdit::SetMaxLength(int n) {
   maxLength_ = n;
-  SendMessageW(Hwnd(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(n), 0);
+  SendMessageW(WindowOf(box_), EM_SETLIMITTEXT, static_cast<WPARAM>(n), 0);
 }
 
 void TEdit::SetPasswordChar(char c) {
   passwordChar_ = c;
-  SendMessageW(Hwnd(box_), EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
-               0);
-  InvalidateRect(Hwnd(box_), nullptr, TRUE);
+  SendMessageW(WindowOf(box_), EM_SETPASSWORDCHAR,
+               static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
+  InvalidateRect(WindowOf(box_), nullptr, TRUE);
 }
 
 namespace {
@@ -291,7 +296,7 @@ HWND MakeUpDown(TForm& owner, TControl* parent) {
 
 TUpDown::TUpDown(TForm& owner, TControl* parent)
     : TControl(owner, NativeOf(MakeUpDown(owner, parent))) {
-  ListenTo(Hwnd(widget_), [this](UINT code, LPARAM detail) -> LRESULT {
+  ListenTo(WindowOf(widget_), [this](UINT code, LPARAM detail) -> LRESULT {
     if (code != UDN_DELTAPOS) return 0;
     const int delta = reinterpret_cast<const NMUPDOWN*>(detail)->iDelta;
     RunHandler([&] { Step(delta > 0 ? +1 : -1); });
@@ -305,13 +310,13 @@ TLabel::TLabel(TForm& owner, TControl* parent)
 void TLabel::SetCaption(const std::string& c) {
   caption_ = c;
   const std::wstring text = Wide(c);
-  SetWindowTextW(Hwnd(widget_), text.c_str());
+  SetWindowTextW(WindowOf(widget_), text.c_str());
   const SIZE size = TextSize(ControlFont(), text);
   SetBounds(left_, top_, size.cx, size.cy);
 }
 
 TButtonControl::TButtonControl(TForm& owner, TNativeWidget* widget) : TControl(owner, widget) {
-  ListenTo(Hwnd(widget_), [this](UINT code, LPARAM) -> LRESULT {
+  ListenTo(WindowOf(widget_), [this](UINT code, LPARAM) -> LRESULT {
     if (code == BN_CLICKED) Dispatch(OnClick);
     return 0;
   });
@@ -319,7 +324,7 @@ TButtonControl::TButtonControl(TForm& owner, TNativeWidget* widget) : TControl(o
 
 void TButtonControl::SetCaption(const std::string& c) {
   caption_ = c;
-  SetWindowTextW(Hwnd(widget_), Wide(c).c_str());
+  SetWindowTextW(WindowOf(widget_), Wide(c).c_str());
 }
 
 void TButtonControl::Click() { Dispatch(OnClick); }
@@ -341,12 +346,12 @@ void Number(HWND button, int id, bool on) {
 }  // namespace
 
 void TButton::SetDefault(bool d) {
-  const HWND w = Hwnd(widget_);
+  const HWND w = WindowOf(widget_);
   Number(w, IDOK, d);
   SendMessageW(w, BM_SETSTYLE, d ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-void TButton::SetCancel(bool c) { Number(Hwnd(widget_), IDCANCEL, c); }
+void TButton::SetCancel(bool c) { Number(WindowOf(widget_), IDCANCEL, c); }
 
 TSpeedButton::TSpeedButton(TForm& owner)
     : TButtonControl(owner, NativeOf(MakeControl(owner, nullptr, SpeedButtonClass(), 0))) {}

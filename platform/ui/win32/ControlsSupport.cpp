@@ -1,7 +1,7 @@
 // The controls' windows on Windows: their notifications, which the system
 // sends to the window they sit on, handed back to each control; their fonts.
 #include "platform/ui/win32/ControlsSupport.h"
-//
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -52,7 +52,9 @@ LRESULT CALLBACK PassOn(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_
 }  // namespace
 
 HWND ParentWindow(TForm& owner, TControl* parent) {
-  return Hwnd(parent ? parent->Widget() : owner.Widget());
+  const HWND on = WindowOf(parent ? parent->Widget() : owner.Widget());
+  if (!parent) PassNotificationsOn(on, owner.HoldsControls());
+  return on;
 }
 
 HWND MakeChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent) {

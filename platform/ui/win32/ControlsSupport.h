@@ -1,26 +1,31 @@
 // What the controls and the dialogs' controls share on Windows: a control's
 // window, the notifications its parent hands back to it, and the fonts.
 #pragma once
-// The interface first: windows.h makes macros of the message and key names
-// that Application.h declares as constants.
-#include "platform/ui/Forms.h"
-//
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
+#include "platform/ui/Forms.h"
+#include "platform/ui/win32/Win32Support.h"
+
 namespace ui_win32 {
 
-inline HWND Hwnd(TNativeWidget* w) { return reinterpret_cast<HWND>(w); }
+// A control's window as the interface holds it (WindowOf turns it back).
 inline TNativeWidget* NativeOf(HWND h) { return reinterpret_cast<TNativeWidget*>(h); }
 
-// The window a control of owner sits on: the panel's, else the form's.
+// The window a control of owner sits on: its parent's (a panel or a tab
+// page), else the form's, which then passes its notifications on.
 HWND ParentWindow(TForm& owner, TControl* parent);
 // A child window of a class (the system's or ours) on parent, visible, at
 // 0,0 and empty until placed, in the controls' font. Child windows follow
 // each other in the order they are made, which is the focus order.
 HWND MakeChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent);
+
+// A window of the panels' class on parent: its colour (the dialog face
+// until told otherwise), its caption centred, its controls' notifications
+// passed back to them.
+HWND MakePanelWindow(HWND parent, DWORD exStyle = 0);
 
 // A control hears its own notifications (WM_COMMAND's code, or WM_NOTIFY's
 // with its NMHDR in detail) from the window it sits on. The handler runs
