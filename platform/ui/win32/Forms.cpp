@@ -281,6 +281,7 @@ void TForm::Show() {
                  r.bottom - r.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
   }
   visible_ = true;
+  if (!IsWindowVisible(w)) Dispatch(OnShow);
   ShowWindow(w, SW_SHOW);
   SetForegroundWindow(w);
   SetActiveWindow(w);
