@@ -21,6 +21,13 @@ struct TDesktopSystem {
   // is; nullptr: always. A system that learns it only once the pointer
   // enters one of its windows (XWayland) says false.
   bool (*PointerPositionKnown)() = nullptr;
+  // Called as the pointer is blanked over the program's windows and shown
+  // again, where the toolkit's blank cursor needs help; nullptr: none.
+  void (*BlankPointer)(bool blank) = nullptr;
+  // Whether the pointer's entry into a window of ours tells where it is now,
+  // with no motion to follow (a Wayland compositor's); XWayland's entries
+  // carry the place where the pointer last left an X window.
+  bool EntryIsMotion = false;
 };
 
 const TDesktopSystem& DesktopSystem();

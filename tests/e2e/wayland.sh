@@ -19,6 +19,8 @@
 #                     the picture still on output 1, ends on a key and on
 #                     motion there
 #   dialogs PLATFORM  the go-to dialog opens above the show; keys still work
+#   cursor PLATFORM   no pointer over the show, whether the mouse was plugged
+#                     in before it or after it; the pointer over output 2
 #   idle              the session's idle timeout waits while a show runs
 #   root              --root and --window-id without X11 say why and fail
 # Every wait is bounded.
@@ -43,7 +45,7 @@ fail() {
     session swaymsg -t get_tree | jq -c '.. | objects | select(.pid?) | {name, focused, visible, rect, fullscreen_mode}' >&2
     ps -o pid=,args= -u "$owner" | grep -v defunct >&2
     cp "$work/show.log" /tmp/korvani-e2e-show.log 2>/dev/null || true
-    [ -n "${show_pid:-}" ] && { wait "$show_pid"; echo "show status $?" >&2; }
+    [ -n "${show_pid:-}" ] && { kill "$show_pid" 2>/dev/null; wait "$show_pid"; echo "show status $?" >&2; } || true
   fi
   exit 1
 }
@@ -87,8 +89,10 @@ chmod -R a+rX "$work/bin" "$work/pics"
 base_env=(PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run")
 as_user() { "${become[@]}" env -i "${base_env[@]}" "$@"; }
 
+# No direct scan-out: the headless outputs' screen copies would show what
+# was composed before a full-screen window's own buffer took the output.
 "${become[@]}" env -i "${base_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway ${KORVANI_E2E_VERBOSE:+-d} -c "$home/sway.conf" >"$work/sway.log" 2>&1 &
+  sway -D noscanout ${KORVANI_E2E_VERBOSE:+-d} -c "$home/sway.conf" >"$work/sway.log" 2>&1 &
 pids+=($!)
 wl="" ipc=""
 for _ in $(seq 100); do
@@ -117,11 +121,27 @@ else
   show_env=("${session_env[@]}" QT_QPA_PLATFORM=wayland)
 fi
 
-# The mouse, plugged in for the whole case.
-mkfifo "$work/pointer.in"
-"${become[@]}" env -i "${session_env[@]}" "$work/bin/e2e-wl-pointer" 1824 768 <"$work/pointer.in" >"$work/pointer.out" 2>&1 &
-pids+=($!)
-exec 7>"$work/pointer.in"
+# The mouse, plugged in for the whole case (but where a case unplugs it).
+plug_pointer() {
+  rm -f "$work/pointer.in"
+  mkfifo "$work/pointer.in"
+  : >"$work/pointer.out"
+  "${become[@]}" env -i "${session_env[@]}" "$work/bin/e2e-wl-pointer" 1824 768 <"$work/pointer.in" >"$work/pointer.out" 2>&1 &
+  pointer_pid=$!
+  pids+=("$pointer_pid")
+  exec 7>"$work/pointer.in"
+}
+unplug_pointer() {  # its device goes with its connection
+  exec 7>&-
+  kill "$pointer_pid"
+  wait_exit "$pointer_pid" 50 || fail "the pointer did not go"
+  for _ in $(seq 50); do
+    [ "$(session swaymsg -t get_seats | jq '.[0].capabilities')" != 3 ] && return 0
+    sleep 0.05
+  done
+  fail "the seat kept its pointer"
+}
+plug_pointer
 pointer() {  # move X Y | click N
   local before
   before="$(grep -c '^ok' "$work/pointer.out" || true)"
@@ -281,16 +301,27 @@ case "$case_name" in
     done <<<"$wakes"
     ;;
   cursor)
-    # The pointer over the show, there before it or arriving after it.
-    pointer move 300 300
-    start_show
-    [ "$(area_colour 290 290 24 24 cursor)" = red ] || fail "$platform: the pointer shows over the show"
-    pointer move 1400 300
-    [ "$(area_colour 1390 290 24 24 cursor)" = mixed ] || fail "$platform: no pointer over output 2"
-    pointer move 600 500
-    [ "$(area_colour 590 490 24 24 cursor)" = red ] || fail "$platform: the pointer shows over the show on its return"
-    key -k Escape
-    wait_exit "$show_pid" 50 || fail "$platform: Escape did not end the show"
+    # The pointer over the show, there before it or plugged in after it;
+    # the picture fills the show's middle once its opening effect is over.
+    wait_area() {  # x y w h colour tenths
+      for _ in $(seq "$6"); do
+        [ "$(area_colour "$1" "$2" "$3" "$4" cursor)" = "$5" ] && return 0
+        sleep 0.1
+      done
+      return 1
+    }
+    for arrival in before after; do
+      [ "$arrival" = before ] && pointer move 300 300 || unplug_pointer
+      start_show
+      [ "$arrival" = before ] || { plug_pointer; pointer move 300 300; }
+      wait_area 290 290 24 24 red 50 || fail "$platform: the pointer plugged in $arrival the show shows over it"
+      pointer move 1400 300
+      wait_area 1390 290 24 24 mixed 20 || fail "$platform: no pointer over output 2"
+      pointer move 600 500
+      wait_area 590 490 24 24 red 20 || fail "$platform: the pointer plugged in $arrival the show shows over it on its return"
+      key -k Escape
+      wait_exit "$show_pid" 50 || fail "$platform: Escape did not end the show"
+    done
     ;;
   root)
     for how in --root "--window-id 0x400001"; do

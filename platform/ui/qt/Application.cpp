@@ -203,13 +203,20 @@ class EventHub : public QObject {
         if (Application->FilterMessage(msg)) return true;
         return PreviewKey(win, *ke);
       }
+      // Where an entry tells the pointer's place (a compositor sends motion
+      // only after it), it is a move to where the pointer comes in.
+      case QEvent::Enter:
+        if (!DesktopSystem().EntryIsMotion) return false;
+        [[fallthrough]];
       case QEvent::MouseMove: {
-        auto* me = static_cast<QMouseEvent*>(ev);
-        const QPoint g = (me->globalPosition() * win->devicePixelRatio()).toPoint();
+        const QPointF at = ev->type() == QEvent::Enter
+                               ? static_cast<QEnterEvent*>(ev)->globalPosition()
+                               : static_cast<QMouseEvent*>(ev)->globalPosition();
+        const QPoint g = (at * win->devicePixelRatio()).toPoint();
         msg.message = WM_MOUSEMOVE;
         msg.lParam = static_cast<intptr_t>((static_cast<uint32_t>(g.x()) & 0xFFFF) |
                                            ((static_cast<uint32_t>(g.y()) & 0xFFFF) << 16));
-        return Application->FilterMessage(msg);
+        return Application->FilterMessage(msg) && ev->type() == QEvent::MouseMove;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {

@@ -76,10 +76,13 @@ bool g_cursorBlank = false;
 
 void ui_qt::ApplyCursorVisibility(bool visible) {
   if (!qApp) return;
+  const auto blankPointer = DesktopSystem().BlankPointer;
   if (!visible && !g_cursorBlank) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     g_cursorBlank = true;
+    if (blankPointer) blankPointer(true);
   } else if (visible && g_cursorBlank) {
+    if (blankPointer) blankPointer(false);
     QGuiApplication::restoreOverrideCursor();
     g_cursorBlank = false;
   }

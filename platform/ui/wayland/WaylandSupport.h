@@ -1,5 +1,6 @@
 // A Wayland compositor's part of the desktop: idle held off on the show's
-// own surfaces while a show runs; the monitors are Qt's screens.
+// own surfaces while a show runs, the pointer blanked over them; the
+// monitors are Qt's screens.
 #pragma once
 
 #include "platform/ui/DesktopSystem.h"
@@ -21,6 +22,20 @@ wl_surface* Surface(QWindow* w);
 // compositor lacks the protocol.
 void HoldIdle(bool hold);
 
+// While blank, every entry of the pointer into a window of ours sets no
+// cursor image, pointer devices plugged in later included.
+void BlankPointer(bool blank);
+
+// A client learns where the pointer is only from its entries and motion over
+// its own windows: never at a show's start.
+bool PointerPositionKnown();
+
 }  // namespace ui_wayland
 
-inline constexpr TDesktopSystem kWaylandDesktop{"wayland", ui_wayland::HoldIdle, nullptr, nullptr};
+inline constexpr TDesktopSystem kWaylandDesktop{"wayland",
+                                                ui_wayland::HoldIdle,
+                                                nullptr,
+                                                nullptr,
+                                                ui_wayland::PointerPositionKnown,
+                                                ui_wayland::BlankPointer,
+                                                true};
