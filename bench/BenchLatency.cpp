@@ -433,8 +433,8 @@ std::string WriteTransitionSettings(const std::string& path, const std::string& 
 void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
   // The rows come first, so the table has them (empty) when a run cannot happen.
   table.Add("start to first picture 2 MP (person's view)",
-            "a bare Qt window showing a ready picture, + 60 ms", 1.0);
-  table.Add("start to first picture 24 MP (person's view)", "feh -F", 0.65);
+            "a bare Qt window showing a ready picture, + 25 ms", 1.0);
+  table.Add("start to first picture 24 MP (person's view)", "feh -F", 0.45);
   table.Add("Right to next picture 2 MP (person's view)", "feh -F", 1.40);
   table.Add("Right to next picture 24 MP (person's view)", "feh -F", 0.30);
   table.Add("Right to next picture 24 MP, smooth scaling (person's view)", "feh -F", 0.20);
@@ -497,7 +497,7 @@ void MeasureLatency(const TLatencyOptions& o, TBenchTable& table) {
     runner.Run({"automatic", {o.Korvani, iniAuto}, TKind::Automatic, 0}, samples["automatic"]);
 
   fill("start to first picture 2 MP (person's view)", Median(samples["korvani 2"].Start),
-       Median(samples["bare"].Start) + 60);
+       Median(samples["bare"].Start) + 25);
   fill("start to first picture 24 MP (person's view)", Median(samples["korvani 24"].Start),
        Median(samples["feh 24"].Start));
   fill("Right to next picture 2 MP (person's view)", Median(samples["korvani 2"].Right),

@@ -26,6 +26,7 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
     // The show's first list of a tree is its folder's own files too: the
     // walk below it is still running then.
     cycle.IncludeSubfolders = false;
+    cycle.WatchFolders = false;
     cycle.ReadList();
     return cycle.PathOf(1);
   } catch (const std::exception&) {

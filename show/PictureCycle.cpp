@@ -166,7 +166,7 @@ void TPictureCycle::ExpandPictureFolder(const std::string& source) {
   treeReadsToSettle_ = 0;
   // Watched before it is listed, so a file that comes meanwhile is seen at
   // the next step; a missing folder is looked for again at every step.
-  if (found)
+  if (found && WatchFolders)
     watch_.Watch({folder});
   else
     watch_.Clear();

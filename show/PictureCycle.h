@@ -87,6 +87,10 @@ class TPictureCycle {
   std::string IniFileName;
   std::string FileFilter = "*.bmp;*.jpg";
   bool IncludeSubfolders = false;
+  // Folders listed are watched for changes. A cycle that lists once and goes
+  // (the first picture's guess) leaves them unwatched: giving a watch up
+  // waits for the kernel, some 10 to 20 ms.
+  bool WatchFolders = true;
   // Listed when the settings file names no picture (set by ReadSource).
   std::string DefaultFolder;
   // Lists picture trees off the caller's thread.

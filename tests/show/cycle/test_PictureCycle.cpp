@@ -197,6 +197,20 @@ TEST_F(PictureCycleTest, TheRandomStepListsAgainOnlyAfterAChange) {
   EXPECT_TRUE(RandomStepReads());
 }
 
+// A cycle that does not watch its folder (the first picture's guess) lists
+// it alike, and, knowing of no change, at every step again.
+TEST_F(PictureCycleTest, AnUnwatchedFolderIsListedAgainAtEveryStep) {
+  File("pics/b.jpg");
+  File("pics/a.jpg");
+  Ini("[Fotos]\r\nf0=" + dir_ + "/pics\r\n");
+  cycle_.WatchFolders = false;
+  cycle_.ReadList();
+  EXPECT_EQ(cycle_.PathOf(1), dir_ + "/pics/a.jpg");
+  EXPECT_EQ(cycle_.Count(), 2u);
+  EXPECT_TRUE(RandomStepReads());
+  EXPECT_TRUE(RandomStepReads());
+}
+
 TEST_F(PictureCycleTest, ATreeIsListedAgainUntilAWalkSinceTheChangeIsTaken) {
   fs::create_directories(dir_ + "/pics/2025/june");
   File("pics/2025/june/a.jpg");
