@@ -42,7 +42,7 @@ KORVANI_ARM64_PROGRAM_PACKAGES=(
 KORVANI_WINDOWS_PACKAGES=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix nasm make autoconf automake autopoint libtool
-  wine wine64 xvfb xdotool imagemagick zip
+  wine wine64 xvfb xserver-xephyr x11-utils xdotool imagemagick zip
 )
 
 korvani_install_packages() { korvani_install_missing "${KORVANI_PACKAGES[@]}"; }

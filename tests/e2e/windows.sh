@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Windows program under Wine, on an Xvfb server of its own: the screen
-# saver shows the pictures of the "images" folder beside it on the whole
-# screen with the very pixels of the picture and ends on a key; a normal
-# show (the same program named korvani.exe) opens its popup menu on a right
-# click, and the menu's Exit ends it. Screenshots of each step stay in the
-# work folder for a look.
+# The Windows program under Wine, on a display of its own with two monitors
+# side by side (Xephyr's two screens joined by Xinerama, inside a hidden
+# Xvfb): the screen saver shows the pictures of the "images" folder beside
+# it on the whole first monitor with the very pixels of the picture, covers
+# the second one in black, and ends on a key or on a move over the second
+# monitor; a normal show (the same program named korvani.exe) opens its
+# popup menu on a right click, and the menu's Exit ends it; the session's
+# end writes its settings before it goes. Screenshots of
+# each step stay in the work folder for a look.
 #
 #   tests/e2e/windows.sh KORVANI.SCR WORK-FOLDER
 # WINEPREFIX names the Wine prefix to use (scripts/test-windows sets it).
@@ -17,10 +20,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$work" && mkdir -p "$work"
 
 xvfb_pid=""
+xephyr_pid=""
 show_pid=""
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
+  [ -n "$xephyr_pid" ] && kill "$xephyr_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -29,12 +34,26 @@ fail() {
   exit 1
 }
 
-# A display number of the server's own choosing, so parallel runs never race.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+# Display numbers of the servers' own choosing, so parallel runs never race.
+display_of() {  # file
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.05; done
+  [ -s "$1" ] || fail "no display in $1"
+  echo ":$(head -1 "$1")"
+}
+Xvfb -displayfd 3 -screen 0 1280x480x24 -nolisten tcp -noreset 3>"$work/host" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# The root of the nested server is a grey weave (-retro), so a black cover
+# tells from the bare screen.
+DISPLAY="$(display_of "$work/host")" Xephyr -retro -displayfd 3 -screen 640x480 -screen 640x480 \
+  +xinerama -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xephyr_pid=$!
+export DISPLAY="$(display_of "$work/display")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# Xephyr's RandR speaks of one output for both screens: Wine takes the
+# monitors from Xinerama when told not to use RandR.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1 ||
+  fail "the Wine prefix takes no settings"
+wineserver -k 2>/dev/null || true
 
 # The colour at x y as "r,g,b".
 colour_at() {
@@ -62,17 +81,51 @@ expect_quarters() {
   wait_colour_at 639 479 255,255,0 30 || fail "$1: the picture does not reach the far corner"
 }
 
+# Pixels of the area that are not black (the bare screen's weave is half white).
+lit_pixels() {  # w h x y
+  import -window root -depth 8 -crop "$1x$2+$3+$4" txt:- 2>/dev/null | tail -n +2 |
+    grep -vc '(0,0,0)' || true
+}
+
+start_saver() {
+  (cd "$work/saver" && exec wine ./korvani.scr /s) >>"$work/saver.log" 2>&1 &
+  show_pid=$!
+  expect_quarters "screen saver"
+  for _ in $(seq 50); do
+    [ "$(lit_pixels 64 48 900 200)" = 0 ] && return 0
+    sleep 0.1
+  done
+  import -window root "$work/saver-uncovered.png"
+  fail "the second monitor is not covered"
+}
+
 start=$(date +%s)
-echo "== korvani.scr /s: the picture on the whole screen, a key ends it"
+echo "== korvani.scr /s: the picture on the whole first monitor, the second black, a key ends it"
 setup "$work/saver" korvani.scr
-(cd "$work/saver" && exec wine ./korvani.scr /s) >"$work/saver.log" 2>&1 &
-show_pid=$!
-expect_quarters "screen saver"
+start_saver
 import -window root "$work/saver.png"
 xdotool key x
 wait_exit "$show_pid" 100 || fail "a key did not end the screen saver"
 show_pid=""
 [ "$exit_status" = 0 ] || fail "the screen saver ended with status $exit_status"
+
+echo "== korvani.scr /s: a move over the second monitor ends it"
+start_saver
+xdotool mousemove 900 200
+sleep 0.2
+xdotool mousemove 960 260
+wait_exit "$show_pid" 100 || fail "a move over the cover did not end the screen saver"
+show_pid=""
+
+echo "== korvani.scr /p 1234 and with no argument: nothing to show, an end at once"
+for args in "/p 1234" ""; do
+  # shellcheck disable=SC2086
+  (cd "$work/saver" && exec wine ./korvani.scr $args) >>"$work/saver.log" 2>&1 &
+  show_pid=$!
+  wait_exit "$show_pid" 100 || fail "korvani.scr $args did not end at once"
+  show_pid=""
+  [ "$exit_status" = 0 ] || fail "korvani.scr $args ended with status $exit_status"
+done
 
 echo "== korvani.exe: a right click opens the popup menu, its Exit ends the show"
 setup "$work/show" korvani.exe
@@ -96,4 +149,15 @@ xdotool key Up Return
 wait_exit "$show_pid" 100 || fail "Exit from the menu did not end the show"
 show_pid=""
 grep -q '^FotoPassendMaken=1' "$work/show/korvani.ini" || fail "the show's settings were not written"
+echo "== korvani.exe: the session's end writes the show's settings and ends it"
+printf '[SoortOverloop]\nFotoPassendMaken=1\n' >"$work/show/korvani.ini"
+(cd "$work/show" && exec wine ./korvani.exe) >>"$work/show.log" 2>&1 &
+show_pid=$!
+expect_quarters "show"
+# What Windows does as the user signs off: WM_QUERYENDSESSION, then
+# WM_ENDSESSION, then the end of every program.
+wine wineboot --end-session >/dev/null 2>&1 || true
+wait_exit "$show_pid" 100 || fail "the session's end did not end the show"
+show_pid=""
+grep -q '^Overloop=' "$work/show/korvani.ini" || fail "the session's end did not write the settings"
 echo "windows e2e: passed in $(($(date +%s) - start)) s (screenshots in $work)"
