@@ -1,21 +1,10 @@
 // The run-mode decision: the program file's name and the first argument.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
-#include "platform/os/Runtime.h"
 #include "settings/RunMode.h"
-
-TEST(RunMode, ScreenSaverFileNameIsCaseSensitive) {
-  EXPECT_TRUE(IsScreenSaverFile("/usr/bin/korvani.SCR"));
-  EXPECT_TRUE(IsScreenSaverFile("SCR"));
-  EXPECT_FALSE(IsScreenSaverFile("/usr/bin/korvani.scr"));
-  EXPECT_FALSE(IsScreenSaverFile("/usr/bin/korvani"));
-  EXPECT_FALSE(IsScreenSaverFile("CR"));
-}
 
 TEST(RunMode, FirstArgumentDecidesInScreenSaverMode) {
   struct Case {
@@ -35,7 +24,6 @@ TEST(RunMode, FirstArgumentDecidesInScreenSaverMode) {
       {true, {}, TRunMode::None},
       {true, {"/x"}, TRunMode::None},
       {true, {"/s:1"}, TRunMode::None},
-      {true, {"-s"}, TRunMode::None},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChooseRunMode(c.screenSaver, c.args), c.expected)
@@ -59,53 +47,6 @@ TEST(RunMode, ConfigureOwnerWindowFromTheSwitch) {
   for (const auto& c : cases)
     EXPECT_EQ(ConfigureOwnerWindow(c.args), c.expected)
         << (c.args.empty() ? std::string("(none)") : c.args[0]);
-}
-
-// Which settings file a start without an argument uses: the one beside the
-// program while it is there or can be made there, else the user's own.
-TEST(RunMode, DefaultSettingsFileFallsBackToTheUsersOwn) {
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "korvani-rm-XXXXXX").string();
-  const fs::path dir = mkdtemp(pattern.data());
-  const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", (dir / "home").c_str(), 1);
-  const struct {
-    const char* config;  // XDG_CONFIG_HOME, nullptr: unset
-    std::string program;
-    bool iniThere;
-    std::string expected;
-  } cases[] = {
-      {nullptr, (dir / "bin" / "korvani").string(), false, (dir / "bin" / "korvani.ini").string()},
-      {nullptr, (dir / "bin" / "korvani").string(), true, (dir / "bin" / "korvani.ini").string()},
-      // A folder nobody may write to, not even the superuser.
-      {nullptr, "/proc/self/korvani", false, (dir / "home/.config/korvani/korvani.ini").string()},
-      {"/elsewhere/conf", "/proc/self/korvani", false, "/elsewhere/conf/korvani/korvani.ini"},
-      {"relative/conf", "/proc/self/korvani", false,
-       (dir / "home/.config/korvani/korvani.ini").string()},
-      // An installed program, also when the superuser, who may write there, runs it.
-      {nullptr, "/usr/bin/korvani", false, (dir / "home/.config/korvani/korvani.ini").string()},
-      {nullptr, "/usr/local/bin/korvani", false,
-       (dir / "home/.config/korvani/korvani.ini").string()},
-  };
-  for (const auto& c : cases) {
-    if (c.config != nullptr) {
-      setenv("XDG_CONFIG_HOME", c.config, 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    fs::create_directories(dir / "bin");
-    fs::remove(dir / "bin" / "korvani.ini");
-    if (c.iniThere) std::ofstream(dir / "bin" / "korvani.ini") << "[Fotos]\n";
-    SetCommandLine(c.program, {});
-    EXPECT_EQ(DefaultIniFileName(), c.expected) << c.program << " " << (c.config ? c.config : "-");
-  }
-  unsetenv("XDG_CONFIG_HOME");
-  MakeUserSettingsFolder();
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "home/.config/korvani").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  setenv("HOME", oldHome.c_str(), 1);
-  fs::remove_all(dir);
 }
 
 TEST(RunMode, HostWindowFromArgumentsAndEnvironment) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 #include "support_Transition.h"
 
 std::vector<std::string>& RecordedMessages() {
@@ -18,7 +19,7 @@ std::vector<std::string>& RecordedMessages() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Headless also when run by hand or listed by the build.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  UseNoDisplay();
   SetScreenSizeOverride(1024, 768);
   TApplication app;
   app.MessageBoxHook = [](const std::string& text) { RecordedMessages().push_back(text); };

@@ -3,15 +3,18 @@
 // for each background setting. Picture files are written by the test into a
 // temporary folder.
 #include <gtest/gtest.h>
+#include <spng.h>
 
-#include <QImage>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/raster/SmoothScale.h"
+#include "support/Fixtures.h"
 #include "support_Transition.h"
 
 namespace {
@@ -46,6 +49,53 @@ void WritePatternBmp(const std::string& path, int32_t w, int32_t h) {
     }
   }
   std::ofstream(path, std::ios::binary) << out;
+}
+
+// A w x h picture of one colour (0xRRGGBB) as a JPEG file.
+void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb) {
+  const std::vector<uint8_t> jpeg = fixtures::EncodeJpeg(
+      w, h, fixtures::JpegOptions{}, [&](int, int, int c) { return (rgb >> (16 - 8 * c)) & 0xFF; });
+  fixtures::Put(path, std::string(jpeg.begin(), jpeg.end()));
+}
+
+// The same as a PNG file.
+void WritePng(const std::string& path, int w, int h, uint32_t rgb) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < w * h; ++i)
+    for (int c = 0; c < 3; ++c) pixels.push_back(static_cast<uint8_t>(rgb >> (16 - 8 * c)));
+  spng_ctx* png = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_option(png, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{
+      static_cast<uint32_t>(w), static_cast<uint32_t>(h), 8, SPNG_COLOR_TYPE_TRUECOLOR, 0, 0, 0};
+  spng_set_ihdr(png, &ihdr);
+  int error =
+      spng_encode_image(png, pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  size_t size = 0;
+  auto* bytes = static_cast<char*>(spng_get_png_buffer(png, &size, &error));
+  spng_ctx_free(png);
+  ASSERT_NE(bytes, nullptr) << spng_strerror(error);
+  fixtures::Put(path, std::string(bytes, size));
+  std::free(bytes);
+}
+
+// An icon file of one 16 x 16 picture of 32 bits, green: a kind of file
+// the show reads no bitmap from.
+void WriteIcon(const std::string& path) {
+  std::string f;
+  for (uint32_t v : {0u, 1u, 1u}) fixtures::Put16(f, v);
+  const uint32_t pixelBytes = 16 * 16 * 4, maskBytes = 16 * 4;
+  f += std::string{16, 16, 0, 0};
+  fixtures::Put16(f, 1);
+  fixtures::Put16(f, 32);
+  fixtures::Put32(f, 40 + pixelBytes + maskBytes);
+  fixtures::Put32(f, 22);
+  for (uint32_t v : {40u, 16u, 32u}) fixtures::Put32(f, v);
+  fixtures::Put16(f, 1);
+  fixtures::Put16(f, 32);
+  for (uint32_t v : {0u, pixelBytes + maskBytes, 0u, 0u, 0u, 0u}) fixtures::Put32(f, v);
+  for (uint32_t i = 0; i < 16 * 16; ++i) fixtures::Put32(f, 0xFF00FF00u);
+  f += std::string(maskBytes, '\0');
+  fixtures::Put(path, f);
 }
 
 class PrepareTest : public ::testing::Test {
@@ -140,9 +190,7 @@ TEST_F(PrepareTest, CentreImageSitsOnWhite) {
 
 TEST_F(PrepareTest, LoadPictureFile) {
   WritePatternBmp(File("a.BMP"), 7, 5);
-  QImage jpeg(40, 30, QImage::Format_RGB32);
-  jpeg.fill(Qt::red);
-  ASSERT_TRUE(jpeg.save(QString::fromStdString(File("b.JPG")), "JPG"));
+  WriteJpeg(File("b.JPG"), 40, 30, 0xFF0000);
 
   TImage image;
   image.SetAutoSize(true);
@@ -174,12 +222,10 @@ TEST_F(PrepareTest, LoadPictureFile) {
 // where the name sends it to a reader that decodes; a name that gives no
 // bitmap (".jpeg") or no reader (".png") keeps what the surface loader does.
 TEST_F(PrepareTest, LoadPictureFileReadsAMislabelledFileAsItsOwnKind) {
-  QImage picture(40, 30, QImage::Format_RGB32);
-  picture.fill(Qt::blue);
-  ASSERT_TRUE(picture.save(QString::fromStdString(File("png-as.jpg")), "PNG"));
-  ASSERT_TRUE(picture.save(QString::fromStdString(File("jpeg-as.bmp")), "JPG"));
-  ASSERT_TRUE(picture.save(QString::fromStdString(File("jpeg-as.jpeg")), "JPG"));
-  ASSERT_TRUE(picture.save(QString::fromStdString(File("png.png")), "PNG"));
+  WritePng(File("png-as.jpg"), 40, 30, 0x0000FF);
+  WriteJpeg(File("jpeg-as.bmp"), 40, 30, 0x0000FF);
+  WriteJpeg(File("jpeg-as.jpeg"), 40, 30, 0x0000FF);
+  WritePng(File("png.png"), 40, 30, 0x0000FF);
   for (const char* name : {"png-as.jpg", "jpeg-as.bmp"}) {
     TImage image;
     image.SetAutoSize(true);
@@ -342,9 +388,7 @@ TEST_F(PrepareTest, BackgroundAfterFitToScreenIsScreenSizedAgain) {
 }
 
 TEST_F(PrepareTest, FitToScreenIconFailsOnceAndLeavesTheColour) {
-  QImage icon(16, 16, QImage::Format_ARGB32);
-  icon.fill(Qt::green);
-  ASSERT_TRUE(icon.save(QString::fromStdString(File("icon.ico")), "ICO"));
+  WriteIcon(File("icon.ico"));
   target.BackgroundImageFile = File("icon.ico");
   target.BackgroundPosition = 1;
   target.BackgroundColor = 0x123456;
