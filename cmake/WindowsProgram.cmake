@@ -4,6 +4,7 @@ add_executable(korvani WIN32 app/win32/KorvaniWindows.cpp app/ShowModule.cpp)
 target_include_directories(korvani PRIVATE ${KORVANI_ROOT})
 target_link_libraries(korvani PRIVATE korvani_show)
 set_target_properties(korvani PROPERTIES SUFFIX ".scr")
+add_subdirectory(tools)
 
 if(KORVANI_TESTS)
   enable_testing()

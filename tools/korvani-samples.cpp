@@ -4,15 +4,13 @@
 // with its number in large digits at the top left so a viewer can tell which
 // one is on screen. Everything is computed, so the files are the same on
 // every run; files that already exist are left alone.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +21,9 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+
+#include "platform/os/OutputFile.h"
+#include "platform/os/Runtime.h"
 
 namespace {
 
@@ -276,11 +277,20 @@ Picture Bokeh() {
   return p;
 }
 
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+// Writes the file under a temporary name first, so a run cut short leaves
+// no half file that a later run would take for finished. The empty string
+// when done, else why not.
+std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string temp = path + ".part";
+  TOutputFile file;
+  std::string why;
+  if (file.Create(temp) && file.Write(bytes.data(), bytes.size()) && file.Close() &&
+      MoveFileOver(temp, path, why))
+    return {};
+  if (why.empty()) why = file.Why();
+  if (file.IsOpen()) file.Close();
+  RemoveRegularFile(temp);
+  return why;
 }
 
 std::vector<uint8_t> EncodeJpeg(const Picture& p) {
@@ -342,12 +352,9 @@ std::vector<uint8_t> EncodeBmp(const Picture& p) {
   return b;
 }
 
-std::string ProgramFolder(const char* argv0) {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0);
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+std::string ProgramFolder() {
+  const std::string folder = ExtractFilePath(RunningProgramFile());
+  return folder.empty() ? std::string(".") : folder.substr(0, folder.size() - 1);
 }
 
 struct Sample {
@@ -375,10 +382,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
   }
-  const std::string dir = argc == 2 ? argv[1] : ProgramFolder(argv[0]) + "/images";
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+  const std::string dir = argc == 2 ? argv[1] : ProgramFolder() + "/images";
+  std::error_code ec;
+  std::filesystem::create_directory(std::filesystem::path(std::u8string(dir.begin(), dir.end())),
+                                    ec);
+  if (ec) {
     std::fprintf(stderr, "korvani-samples: cannot create %s: %s\n", dir.c_str(),
-                 std::strerror(errno));
+                 ec.message().c_str());
     return 1;
   }
   const Sample samples[] = {
@@ -389,20 +399,13 @@ int main(int argc, char** argv) {
   int written = 0;
   for (size_t i = 0; i < std::size(samples); ++i) {
     const std::string path = dir + "/" + samples[i].name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) continue;
+    if (FileExists(path)) continue;
     Picture p = samples[i].draw();
     Label(p, static_cast<int>(i) + 1);
     const bool bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     const std::vector<uint8_t> bytes = bmp ? EncodeBmp(p) : EncodeJpeg(p);
-    // Written under a temporary name first, so a run cut short leaves no half file
-    // that a later run would take for finished.
-    const std::string temp = path + ".part";
-    if (!WriteAll(temp, bytes.data(), bytes.size()) ||
-        std::rename(temp.c_str(), path.c_str()) != 0) {
-      std::fprintf(stderr, "korvani-samples: cannot write %s: %s\n", path.c_str(),
-                   std::strerror(errno));
-      std::remove(temp.c_str());
+    if (const std::string why = WriteWhole(path, bytes); !why.empty()) {
+      std::fprintf(stderr, "korvani-samples: cannot write %s: %s\n", path.c_str(), why.c_str());
       return 1;
     }
     ++written;
