@@ -99,7 +99,21 @@ start_saver() {
   fail "the second monitor is not covered"
 }
 
+# Without a window manager Wine waits for one to confirm each hidden
+# window; its windows are its own to manage here.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wineserver -w
+
 start=$(date +%s)
+# The controls' own tests, which need a display: this one.
+controls_tests="$(dirname "$scr")/tests_win32_controls.exe"
+if [ -x "$controls_tests" ]; then
+  echo "== the controls' windows"
+  wine "$controls_tests" >"$work/controls.log" 2>&1 || {
+    tr -d '\r' <"$work/controls.log" | tail -n 40 >&2
+    fail "the controls' tests failed"
+  }
+fi
 echo "== korvani.scr /s: the picture on the whole first monitor, the second black, a key ends it"
 setup "$work/saver" korvani.scr
 start_saver
@@ -160,4 +174,32 @@ wine wineboot --end-session >/dev/null 2>&1 || true
 wait_exit "$show_pid" 100 || fail "the session's end did not end the show"
 show_pid=""
 grep -q '^Overloop=' "$work/show/korvani.ini" || fail "the session's end did not write the settings"
+echo "== korvani.scr /s with an exit password: a wrong one keeps the show, the right one ends it"
+setup "$work/password" korvani.scr
+printf '[Configuration]\nWayOut=Sesame\n' >>"$work/password/korvani.ini"
+(cd "$work/password" && exec wine ./korvani.scr /s) >"$work/password.log" 2>&1 &
+show_pid=$!
+expect_quarters "screen saver with a password"
+prompt_up() {  # tenths
+  for _ in $(seq "$1"); do
+    xdotool search --onlyvisible --name '^Password Dialog$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+xdotool key x
+prompt_up 100 || fail "a key did not bring the password prompt"
+sleep 0.5  # its controls painted, for the screenshot
+import -window root "$work/password.png"
+xdotool type --delay 20 wrong
+xdotool key Return
+sleep 1
+kill -0 "$show_pid" 2>/dev/null || fail "a wrong password ended the show"
+prompt_up 50 || fail "the prompt did not come back after a wrong password"
+xdotool type --delay 20 SESAME
+xdotool key Return
+wait_exit "$show_pid" 100 || fail "the right password did not end the show"
+show_pid=""
+[ "$exit_status" = 0 ] || fail "the screen saver ended with status $exit_status"
+
 echo "windows e2e: passed in $(($(date +%s) - start)) s (screenshots in $work)"

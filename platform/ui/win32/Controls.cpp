@@ -20,13 +20,23 @@ struct TLook {
   HFONT Font = nullptr;
   bool Captured = false;  // a speed button's press, while the mouse button is down
   bool Down = false;      // ... and the pointer over it
+  bool Fitted = false;    // a label kept at its size
 };
 
 TLook& LookOf(HWND w) { return *reinterpret_cast<TLook*>(GetWindowLongPtrW(w, GWLP_USERDATA)); }
 
-// Messages both classes of our own answer alike.
-bool CommonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+// Messages the classes of our own answer alike; paint draws the client area.
+bool CommonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result,
+                   void (*paint)(HWND, HDC)) {
   switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(w, &ps);
+      paint(w, dc);
+      EndPaint(w, &ps);
+      result = 0;
+      return true;
+    }
     case WM_NCCREATE:
       SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TLook));
       result = DefWindowProcW(w, msg, wp, lp);
@@ -69,22 +79,19 @@ void DrawCaption(HWND w, HDC dc, const RECT& r, COLORREF color) {
 
 // A panel: its colour, its caption centred; its controls' notifications go
 // back to them, as a form's do.
+void PaintPanel(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  const HBRUSH brush = CreateSolidBrush(LookOf(w).Back);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  DrawCaption(w, dc, r, LookOf(w).Text);
+}
+
 LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (CommonMessage(w, msg, wp, lp, result)) return result;
+  if (CommonMessage(w, msg, wp, lp, result, PaintPanel)) return result;
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
-      const HBRUSH brush = CreateSolidBrush(LookOf(w).Back);
-      FillRect(dc, &r, brush);
-      DeleteObject(brush);
-      DrawCaption(w, dc, r, LookOf(w).Text);
-      EndPaint(w, &ps);
-      return 0;
-    }
     case WM_COMMAND:
       if (lp != 0 && Notify(reinterpret_cast<HWND>(lp), HIWORD(wp), 0, result)) return result;
       break;
@@ -101,9 +108,18 @@ LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 // A speed button: pressed by the mouse alone, it leaves the focus where it
 // is, so typing goes on in the field beside it.
+void PaintSpeedButton(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  const bool down = LookOf(w).Down;
+  DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+  if (down) OffsetRect(&r, 1, 1);
+  DrawCaption(w, dc, r, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+}
+
 LRESULT CALLBACK SpeedButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (CommonMessage(w, msg, wp, lp, result)) return result;
+  if (CommonMessage(w, msg, wp, lp, result, PaintSpeedButton)) return result;
   TLook& look = LookOf(w);
   const auto over = [w](LPARAM at) {
     RECT r;
@@ -117,17 +133,6 @@ LRESULT CALLBACK SpeedButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     InvalidateRect(w, nullptr, FALSE);
   };
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
-      DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (look.Down ? DFCS_PUSHED : 0));
-      if (look.Down) OffsetRect(&r, 1, 1);
-      DrawCaption(w, dc, r, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-      EndPaint(w, &ps);
-      return 0;
-    }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
@@ -156,21 +161,59 @@ LRESULT CALLBACK SpeedButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-const wchar_t* OwnClass(const wchar_t* name, WNDPROC proc, UINT style) {
-  WNDCLASSEXW c{};
-  c.cbSize = sizeof c;
-  if (!GetClassInfoExW(GetModuleHandleW(nullptr), name, &c)) {
-    c.cbSize = sizeof c;
-    c.style = style;
-    c.lpfnWndProc = proc;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    c.lpszClassName = name;
-    RegisterClassExW(&c);
+// A label: its caption on the dialog face, in one line at its top left
+// while it sizes itself; kept at a size, wrapped at word ends, centred top
+// to bottom, and in a smaller size of the font where even that would not
+// fit.
+void PaintLabel(HWND w, HDC dc) {
+  const TLook& look = LookOf(w);
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  const std::wstring caption = Wide(WindowText(w));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  if (!look.Fitted) {
+    const HGDIOBJ old = SelectObject(dc, look.Font ? look.Font : ControlFont());
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    return;
   }
-  return name;
+  constexpr UINT kWrapped = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
+  const TFont base;
+  RECT need{};
+  HGDIOBJ old = nullptr;
+  for (int pixels = FontPixelHeight(base);; --pixels) {
+    TFont f = base;
+    f.Height = pixels;
+    const HGDIOBJ was = SelectObject(dc, FontOf(f));
+    if (!old) old = was;
+    need = RECT{0, 0, r.right, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &need, kWrapped | DT_CALCRECT);
+    if ((need.right <= r.right && need.bottom <= r.bottom) || pixels <= 8) break;
+  }
+  RECT box{0, (r.bottom - need.bottom) / 2, r.right, (r.bottom - need.bottom) / 2 + need.bottom};
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &box, kWrapped);
+  SelectObject(dc, old);
 }
+
+LRESULT CALLBACK LabelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (CommonMessage(w, msg, wp, lp, result, PaintLabel)) return result;
+  switch (msg) {
+    case WM_SIZE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;  // clicks go to what is under it, as on any label
+    default:
+      return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
 const wchar_t* PanelClass() { return OwnClass(L"KorvaniPanel", PanelProc, 0); }
+const wchar_t* LabelClass() { return OwnClass(L"KorvaniLabel", LabelProc, 0); }
 const wchar_t* SpeedButtonClass() {
   return OwnClass(L"KorvaniSpeedButton", SpeedButtonProc, CS_DBLCLKS);
 }
@@ -284,6 +327,33 @@ void TEdit::SetPasswordChar(char c) {
   InvalidateRect(WindowOf(box_), nullptr, TRUE);
 }
 
+int TEdit::SelStart() const {
+  DWORD start = 0;
+  SendMessageW(WindowOf(box_), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+void TEdit::SetSelStart(int position) {
+  SendMessageW(WindowOf(box_), EM_SETSEL, static_cast<WPARAM>(position), position);
+}
+
+void TEdit::SetHint(const std::string& h) {
+  hint_ = h;
+  SetToolTip(WindowOf(box_), h);
+}
+
+bool TEdit::TextFits() const {
+  const HWND box = WindowOf(box_);
+  std::wstring shown = Wide(text_);
+  if (passwordChar_) shown.assign(shown.size(), static_cast<wchar_t>(passwordChar_));
+  RECT r;
+  GetClientRect(box, &r);
+  const DWORD margins = static_cast<DWORD>(SendMessageW(box, EM_GETMARGINS, 0, 0));
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+  const LONG room = r.right - LOWORD(margins) - HIWORD(margins) - 1;
+  return TextSize(font ? font : ControlFont(), shown).cx <= room;
+}
+
 namespace {
 HWND MakeUpDown(TForm& owner, TControl* parent) {
   CommonControls(ICC_UPDOWN_CLASS);
@@ -304,15 +374,48 @@ TUpDown::TUpDown(TForm& owner, TControl* parent)
   });
 }
 
+namespace {
+constexpr UINT_PTR kArrowKeysId = 0x4B5A;
+// Up and Down in the associated edit step the up-down's number.
+LRESULT CALLBACK ArrowKeysProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR upDown) {
+  if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN)) {
+    auto* u = reinterpret_cast<TUpDown*>(upDown);
+    RunHandler([&] { u->Step(wp == VK_UP ? +1 : -1); });
+    return 0;
+  }
+  return DefSubclassProc(w, msg, wp, lp);
+}
+}  // namespace
+
+void TUpDown::SetArrowKeys(bool on) {
+  if (!Associate) return;
+  const HWND box = WindowOf(Associate->Box());
+  if (on)
+    SetWindowSubclass(box, ArrowKeysProc, kArrowKeysId, reinterpret_cast<DWORD_PTR>(this));
+  else
+    RemoveWindowSubclass(box, ArrowKeysProc, kArrowKeysId);
+}
+
+// The system's arrows repeat while held down in any case.
+void TUpDown::SetAutoRepeat(bool) {}
+
 TLabel::TLabel(TForm& owner, TControl* parent)
-    : TControl(owner, NativeOf(MakeControl(owner, parent, L"STATIC", SS_LEFT | SS_NOPREFIX))) {}
+    : TControl(owner, NativeOf(MakeControl(owner, parent, LabelClass(), 0))) {}
 
 void TLabel::SetCaption(const std::string& c) {
   caption_ = c;
   const std::wstring text = Wide(c);
   SetWindowTextW(WindowOf(widget_), text.c_str());
+  if (!autoSize_) return;
   const SIZE size = TextSize(ControlFont(), text);
   SetBounds(left_, top_, size.cx, size.cy);
+}
+
+void TLabel::SetAutoSize(bool a) {
+  autoSize_ = a;
+  LookOf(WindowOf(widget_)).Fitted = !a;
+  if (a) SetCaption(caption_);
+  InvalidateRect(WindowOf(widget_), nullptr, FALSE);
 }
 
 TButtonControl::TButtonControl(TForm& owner, TNativeWidget* widget) : TControl(owner, widget) {

@@ -64,6 +64,21 @@ HWND MakeChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND pare
   return w;
 }
 
+const wchar_t* OwnClass(const wchar_t* name, WNDPROC proc, UINT style) {
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  if (!GetClassInfoExW(GetModuleHandleW(nullptr), name, &c)) {
+    c.cbSize = sizeof c;
+    c.style = style;
+    c.lpfnWndProc = proc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    c.lpszClassName = name;
+    RegisterClassExW(&c);
+  }
+  return name;
+}
+
 void ListenTo(HWND control, TNotifyHandler handler) { Handlers()[control] = std::move(handler); }
 
 void StopListening(HWND control) { Handlers().erase(control); }
@@ -85,7 +100,7 @@ bool Notify(HWND control, UINT code, LPARAM detail, LRESULT& result) {
 }
 
 HFONT FontOf(const TFont& f) {
-  const int32_t pixels = ScaledPixels(f.Height != 0 ? std::abs(f.Height) : (f.Size * 96 + 36) / 72);
+  const int32_t pixels = ScaledPixels(FontPixelHeight(f));
   using TKey = std::tuple<std::string, int32_t, bool>;
   static std::map<TKey, HFONT> fonts;
   const TKey key{f.Name, std::max(pixels, 1), f.Bold};
@@ -117,6 +132,29 @@ SIZE TextSize(HFONT font, const std::wstring& text) {
   SelectObject(dc, old);
   DeleteDC(dc);
   return size;
+}
+
+void SetToolTip(HWND control, const std::string& tip) {
+  // One tip window for each control that has a tip, made with its first.
+  static std::unordered_map<HWND, HWND> tips;
+  HWND& window = tips[control];
+  if (!window || !IsWindow(window)) {
+    if (tip.empty()) return;
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&init);
+    window =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
+                        0, GetParent(control), nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  std::wstring text = Wide(tip);
+  TOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = GetParent(control);
+  info.uId = reinterpret_cast<UINT_PTR>(control);
+  info.lpszText = text.data();
+  SendMessageW(window, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  if (!tip.empty()) SendMessageW(window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 std::string WindowText(HWND w) {

@@ -22,6 +22,9 @@ HWND ParentWindow(TForm& owner, TControl* parent);
 // each other in the order they are made, which is the focus order.
 HWND MakeChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent);
 
+// Registers a window class of our own at its first use; gives its name.
+const wchar_t* OwnClass(const wchar_t* name, WNDPROC proc, UINT style = 0);
+
 // A window of the panels' class on parent: its colour (the dialog face
 // until told otherwise), its caption centred, its controls' notifications
 // passed back to them.
@@ -47,6 +50,9 @@ HFONT FontOf(const TFont& f);
 HFONT ControlFont();
 // Width and height of a line of text in a font, in pixels.
 SIZE TextSize(HFONT font, const std::wstring& text);
+
+// The tip shown while the pointer rests on the control; empty for none.
+void SetToolTip(HWND control, const std::string& tip);
 
 // The window's text, in UTF-8.
 std::string WindowText(HWND w);

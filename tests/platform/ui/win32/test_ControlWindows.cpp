@@ -1,0 +1,205 @@
+// The controls as windows of the system, driven through the real message
+// loop as the user would (keys and clicks posted to their windows): the
+// password prompt's layout and ways out, the go-to dialog's speed button
+// and Enter, and the dialog controls' states. They need a display, so
+// tests/e2e/windows.sh runs them under its Xvfb.
+#include <gtest/gtest.h>
+#include <windows.h>
+//
+#include <commctrl.h>
+
+#include <functional>
+#include <thread>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/win32/ControlsSupport.h"
+#include "show/GoToDialog.h"
+#include "show/PasswordPrompt.h"
+
+using ui_win32::WindowOf;
+
+namespace {
+
+HWND W(const TControl& c) { return WindowOf(c.Widget()); }
+
+// A control's place in its parent's client area.
+RECT PlaceOf(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Ends the form's modal loop after 5 s, so a key that goes astray fails the
+// test instead of hanging it.
+class TModalGuard {
+ public:
+  explicit TModalGuard(TForm& f) {
+    guarded_ = &f;
+    timer_ = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (guarded_) guarded_->SetModalResult(-1);
+    });
+  }
+  ~TModalGuard() {
+    KillTimer(nullptr, timer_);
+    guarded_ = nullptr;
+  }
+
+ private:
+  static inline TForm* guarded_ = nullptr;
+  UINT_PTR timer_;
+};
+
+struct TControlsForm : TForm {
+  TControlsForm() : TForm(TFormWindow::Controls) {}
+};
+
+// A form of the application, as the program makes them, freed at the end.
+template <class T>
+struct TMadeForm {
+  T* form = nullptr;
+  TMadeForm() { Application->CreateForm(form); }
+  ~TMadeForm() { delete form; }
+  T& operator*() { return *form; }
+};
+
+void PostKey(HWND w, WPARAM key) {
+  PostMessageW(w, WM_KEYDOWN, key, 1);
+  PostMessageW(w, WM_KEYUP, key, 0xC0000001);
+}
+
+void PostClick(HWND w) {
+  RECT r;
+  GetClientRect(w, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(w, WM_LBUTTONUP, 0, at);
+}
+
+// Runs the queue until it is empty (and what that posts, too).
+void Drain() {
+  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+}
+
+class ControlWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!Application) new TApplication;
+  }
+  void SetUp() override { SetScreenSizeOverride(1024, 768); }
+};
+
+TEST_F(ControlWindows, PasswordPromptHasItsDesignAndHidesTheText) {
+  TMadeForm<TfrmPassword> made;
+  TfrmPassword& f = *made;
+  f.Show();
+  RECT client;
+  GetClientRect(WindowOf(f.Widget()), &client);
+  EXPECT_EQ(client.right, ScaledPixels(233));
+  EXPECT_EQ(client.bottom, ScaledPixels(93));
+  const auto at = [](int l, int t, int w, int h) {
+    return RECT{ScaledPixels(l), ScaledPixels(t), ScaledPixels(l) + ScaledPixels(w),
+                ScaledPixels(t) + ScaledPixels(h)};
+  };
+  EXPECT_TRUE(PlaceOf(W(*f.Password)) == at(8, 27, 217, 21));
+  EXPECT_TRUE(PlaceOf(W(*f.OKBtn)) == at(70, 59, 75, 25));
+  EXPECT_TRUE(PlaceOf(W(*f.CancelBtn)) == at(150, 59, 75, 25));
+  EXPECT_EQ(PlaceOf(W(*f.Label1)).left, ScaledPixels(8));
+  EXPECT_EQ(PlaceOf(W(*f.Label1)).top, ScaledPixels(9));
+  EXPECT_GT(f.Label1->Width(), 0) << "sized to its caption";
+  EXPECT_EQ(ui_win32::WindowText(W(*f.Label1)), "Enter password:");
+  EXPECT_EQ(SendMessageW(W(*f.Password), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(GetWindowLongPtrW(W(*f.OKBtn), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(GetFocus(), W(*f.Password)) << "the field takes the focus";
+  // Typed characters reach the text, which the window keeps to itself.
+  for (char c : std::string("Se7"))
+    PostMessageW(W(*f.Password), WM_CHAR, static_cast<WPARAM>(c), 1);
+  Drain();
+  EXPECT_EQ(f.PasswordText(), "Se7");
+  f.ClearPassword();
+  EXPECT_EQ(ui_win32::WindowText(W(*f.Password)), "");
+  f.Hide();
+}
+
+TEST_F(ControlWindows, EachWayOutOfThePasswordPromptGivesItsResult) {
+  TMadeForm<TfrmPassword> made;
+  TfrmPassword& f = *made;
+  const struct {
+    const char* name;
+    std::function<void(TfrmPassword&)> act;
+    int result;
+  } cases[] = {
+      {"Enter in the field", [](TfrmPassword& p) { PostKey(W(*p.Password), VK_RETURN); }, mrOk},
+      {"Escape in the field", [](TfrmPassword& p) { PostKey(W(*p.Password), VK_ESCAPE); },
+       mrCancel},
+      {"a click on OK", [](TfrmPassword& p) { PostClick(W(*p.OKBtn)); }, mrOk},
+      {"a click on Cancel", [](TfrmPassword& p) { PostClick(W(*p.CancelBtn)); }, mrCancel},
+      {"the title bar's close",
+       [](TfrmPassword& p) { PostMessageW(WindowOf(p.Widget()), WM_CLOSE, 0, 0); }, mrCancel},
+  };
+  for (const auto& c : cases) {
+    const TModalGuard guard(f);
+    f.OnShow = [&] { c.act(f); };
+    EXPECT_EQ(f.ShowModal(), c.result) << c.name;
+    EXPECT_FALSE(f.Visible()) << c.name;
+  }
+}
+
+TEST_F(ControlWindows, GoToDialogKeepsTheFocusInItsFieldAndAnswersEnter) {
+  TMadeForm<TfrmGaNaarFotoNummer> made;
+  TfrmGaNaarFotoNummer& f = *made;
+  int jumps = 0;
+  f.OnGoToPictureNumber = [&] { ++jumps; };
+  f.Show();
+  const HWND field = W(*f.medFotoNummer);
+  ASSERT_EQ(GetFocus(), field);
+  f.SetFotoNummerText("7");
+  PostMessageW(field, WM_CHAR, '3', 1);
+  Drain();
+  EXPECT_EQ(f.FotoNummerText(), "73") << "typing goes on after a number set by the show";
+  PostClick(W(*f.sbtGa));
+  Drain();
+  EXPECT_EQ(jumps, 1);
+  EXPECT_EQ(GetFocus(), field) << "the speed button leaves the focus where it was";
+  EXPECT_TRUE(f.Visible());
+  PostKey(field, VK_RETURN);
+  Drain();
+  EXPECT_EQ(jumps, 2);
+  EXPECT_FALSE(f.Visible()) << "Enter jumps and hides the dialog";
+}
+
+TEST_F(ControlWindows, UpDownArrowsStepItsEditWithinTheRange) {
+  TMadeForm<TControlsForm> made;
+  TForm& f = *made;
+  TEdit edit(f);
+  TUpDown upDown(f);
+  edit.SetBounds(10, 10, 40, 21);
+  upDown.SetBounds(50, 10, 15, 21);
+  upDown.Min = 0;
+  upDown.Max = 99;
+  upDown.Associate = &edit;
+  upDown.SetArrowKeys(true);
+  upDown.SetPosition(98);
+  f.Show();
+  const HWND arrows = W(upDown);
+  RECT r;
+  GetClientRect(arrows, &r);
+  for (int i = 0; i < 3; ++i) {
+    PostMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, 2));
+    PostMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, 2));
+  }
+  Drain();
+  EXPECT_EQ(upDown.Position(), 99) << "held at the top";
+  EXPECT_EQ(edit.Text(), "99");
+  PostKey(W(edit), VK_DOWN);
+  Drain();
+  EXPECT_EQ(upDown.Position(), 98);
+  EXPECT_EQ(edit.Text(), "98");
+  f.Hide();
+}
+
+}  // namespace
