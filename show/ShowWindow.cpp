@@ -207,12 +207,11 @@ void TForm1::FormCreate() {
     preparer_ = std::move(EarlyPreparer());
   else if (TPicturePreparer::Enabled)
     preparer_ = std::make_unique<TPicturePreparer>();
-  // The storage of the three screen surfaces (the background, the composed
-  // picture and this window's canvas) is made now, beside the first picture's
-  // decode or the rest of the start: its first touches would otherwise come
-  // after them.
+  // The storage of the two screen surfaces (the composed picture and this
+  // window's canvas) is made now, beside the first picture's decode or the
+  // rest of the start: its first touches would otherwise come after them.
   if (preparer_)
-    preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(), 3);
+    preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(), 2);
   Randomize();
   MirrorState = true;
   IniFileName = ChooseShowIniFileName();

@@ -125,7 +125,11 @@ void TForm1::PrepareAround() {
   // Once the picture is on screen: a decode beside a transition held its
   // frames back (the opening one's first by some 100 ms at 24 MP). A running
   // transition calls this again when it ends.
-  if (!preparer_ || closeDone_ || TransitionRunning) return;
+  if (closeDone_ || TransitionRunning) return;
+  // Made anew at every change: between changes the window's surface alone
+  // holds the picture on screen.
+  if (FotoOverloopForm) FotoOverloopForm->ReleaseComposition();
+  if (!preparer_) return;
   const auto [next, previous] = Cycle.Neighbours(PictureNumber);
   preparer_->Want(next, previous, NextLoadOptions(*this));
 }

@@ -24,42 +24,41 @@
 void TFotoOverloopForm::PrepareBackground() {
   if (imgBackGround.Tag == 1) return;
   imgBackGround.Tag = 1;
-  imgBackGround.SetAutoSize(false);
-  imgBackGround.SetSize(ScreenWidth, ScreenHeight);
   const TRect screen{0, 0, ScreenWidth, ScreenHeight};
-  // Each fill starts from a fresh screen-sized bitmap: the one a former "Fit
-  // to screen" left has the old picture's size (or no bitmap at all), and
-  // filling that would leave part of the screen uncovered.
-  const auto fillWithColour = [&] {
+  // A plain colour holds no bitmap: ShowPicture fills the composed screen
+  // with it. A picture starts from a fresh screen-sized surface: the one a
+  // former "Fit to screen" left has the old picture's size.
+  const auto plainColour = [&] {
     imgBackGround.SetAutoSize(false);
     imgBackGround.SetSize(ScreenWidth, ScreenHeight);
     imgBackGround.Picture.Clear();
-    TCanvas& c = imgBackGround.Canvas();
-    c.Brush.Color = TargetForm->BackgroundColor;
-    c.FillRect(screen);
+    PlainBackground = TargetForm->BackgroundColor;
   };
-  fillWithColour();
+  plainColour();
 
   const std::string& file = TargetForm->BackgroundImageFile;
   if (file.empty()) return;
   try {
     switch (TargetForm->BackgroundPosition) {
       case -1:
+        PlainBackground.reset();
         TileFromFile(imgBackGround, file);
         break;
       case 0:
+        PlainBackground.reset();
         CentreFromFile(imgBackGround, file);
         break;
       case 1:
         imgBackGround.SetAutoSize(true);
         LoadPictureFile(imgBackGround, file);
+        // A file that is not there leaves the colour.
+        if (imgBackGround.Picture.Empty()) break;
+        PlainBackground.reset();
         // Found now rather than at every picture's first copy.
-        if (!imgBackGround.Picture.Empty() && imgBackGround.Picture.Bitmap() == nullptr) {
-          throw EKorvani(kNoBitmapMessage);
-        }
+        if (imgBackGround.Picture.Bitmap() == nullptr) throw EKorvani(kNoBitmapMessage);
         // Filtered once here rather than at every picture's first copy.
         if (const TBitmap* own = imgBackGround.Picture.Bitmap();
-            TargetForm->SmoothScaling && own && !own->Empty()) {
+            TargetForm->SmoothScaling && !own->Empty()) {
           TBitmap fitted(ScreenWidth, ScreenHeight);
           SmoothScale(fitted, screen, *own);
           imgBackGround.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(fitted)));
@@ -71,10 +70,10 @@ void TFotoOverloopForm::PrepareBackground() {
   } catch (const EKorvani& e) {
     // The background stays prepared: leave it the plain colour, so only this
     // picture's composing fails and the show goes on over the colour.
-    fillWithColour();
+    plainColour();
     throw EUnreadablePicture(MessageAboutFile(e.what(), file));
   } catch (...) {
-    fillWithColour();
+    plainColour();
     throw;
   }
 }

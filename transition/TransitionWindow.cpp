@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/os/Runtime.h"
+#include "platform/raster/Copy.h"
 
 TFotoOverloopForm* FotoOverloopForm = nullptr;
 
@@ -40,9 +41,19 @@ void TFotoOverloopForm::ShowPicture(TShowTarget& Form, TImage& Image, uint16_t E
   try {
     BronImage.SetSize(ScreenWidth, ScreenHeight);
     PrepareBackground();
+    // The background below covers every pixel: fresh storage needs no white first.
+    if (BronImage.Picture.Empty()) {
+      TBitmap fresh;
+      fresh.SetSizeUninitialized(ScreenWidth, ScreenHeight);
+      BronImage.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(fresh)));
+    }
     TCanvas& bron = BronImage.Canvas();
-    // A background fitted smoothly is screen-sized already (PrepareBackground).
-    bron.CopyRect(BronImage.ClientRect(), imgBackGround.Canvas(), imgBackGround.ClientRect());
+    if (PlainBackground) {
+      ::FillRect(bron.Bitmap(), BronImage.ClientRect(), ColorToPixel(*PlainBackground));
+    } else {
+      // A background fitted smoothly is screen-sized already (PrepareBackground).
+      bron.CopyRect(BronImage.ClientRect(), imgBackGround.Canvas(), imgBackGround.ClientRect());
+    }
 
     const int32_t picW = Image.ClientRect().Right;
     const int32_t picH = Image.ClientRect().Bottom;
@@ -197,6 +208,11 @@ bool TFotoOverloopForm::PaintFoto() {
   DestRect = TRect{0, 0, ScreenWidth, ScreenHeight};
   if (EffectNumber != 34) DoeCopy(DestRect, DestRect);
   return false;
+}
+
+void TFotoOverloopForm::ReleaseComposition() {
+  if (TargetForm && TargetForm->TransitionRunning) return;
+  BronImage.Picture.Clear();
 }
 
 int32_t TFotoOverloopForm::Helft(int32_t Value) { return Value / 2; }

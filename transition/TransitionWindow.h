@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/raster/Fit.h"
@@ -114,6 +115,9 @@ class TFotoOverloopForm : public TForm {
   TTimer FotoOverloopTimer;
   TImage BronImage;
   TImage imgBackGround;
+  // Set when the prepared background is this plain colour: imgBackGround
+  // then holds no bitmap, and ShowPicture fills the screen with it.
+  std::optional<TColor> PlainBackground;
 
   // Transition state.
   TShowTarget* TargetForm = nullptr;  // borrowed from the caller of ShowPicture
@@ -152,6 +156,10 @@ class TFotoOverloopForm : public TForm {
   // Plays the rest of a running transition inside this call, its timer
   // stopped; nothing when none runs.
   void FinishTransition();
+  // Gives BronImage's storage back while no transition runs: the next
+  // ShowPicture composes the screen anew, and the window's surface holds
+  // what is shown.
+  void ReleaseComposition();
   void DoeCopy(TRect Dest, TRect Source);
   // The screen size and this frame's progress, as the effects' geometry takes it.
   TFrameProgress Progress() const {

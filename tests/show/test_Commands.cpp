@@ -358,7 +358,7 @@ TEST_F(CommandsTest, PreferencesCommand) {
   // The background was built again from the new settings.
   EXPECT_EQ(Form1->BackgroundColor, 255u);
   EXPECT_EQ(FotoOverloopForm->imgBackGround.Tag, 1);
-  EXPECT_EQ(FotoOverloopForm->BronImage.Canvas().Bitmap().Pixel(0, 0) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(FotoOverloopForm->PlainBackground, std::optional<TColor>(255u));
 }
 
 TEST_F(CommandsTest, PreferencesCommandMovesOnEvenWithCyclingOff) {

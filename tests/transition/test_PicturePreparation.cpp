@@ -114,7 +114,12 @@ class PrepareTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string File(const std::string& name) const { return (dir / name).string(); }
 
-  const TBitmap& Background() { return form->imgBackGround.Canvas().Bitmap(); }
+  // The background as ShowPicture lays it: a plain colour holds no bitmap.
+  TBitmap Background() {
+    if (!form->PlainBackground) return form->imgBackGround.Canvas().Bitmap();
+    EXPECT_TRUE(form->imgBackGround.Picture.Empty());
+    return TBitmap(form->ScreenWidth, form->ScreenHeight, ColorToPixel(*form->PlainBackground));
+  }
 };
 
 bool AllPixels(const TBitmap& b, TPixel p) {
