@@ -1,6 +1,6 @@
-// The rules of this system's names and command lines that the run mode
-// depends on: whether file names tell letter case apart, and which
-// characters start a command's switch ("/s").
+// The rules of this system's names and command lines: whether file names
+// tell letter case apart, where a path's tree begins, and which characters
+// start a command's switch ("/s").
 #pragma once
 #include <string>
 
@@ -9,3 +9,8 @@
 bool SameFileNameText(const std::string& a, const std::string& b);
 // c starts a switch: "/" here; "/" or "-" on Windows, where both are usual.
 bool IsSwitchChar(char c);
+// Where the tree of an absolute path begins, with its closing "/": "/"
+// here; on Windows, where the program writes paths with "/" too, the drive's
+// "C:/" or a share's "//server/share/", and "/" for a path rooted on the
+// current drive.
+std::string PathRoot(const std::string& absolutePath);

@@ -18,6 +18,14 @@ using namespace ui_win32;
 
 namespace {
 
+// A path as Windows shows it to the user: with "\\" between its parts.
+std::wstring AsTheSystemWritesIt(const std::string& path) {
+  std::wstring wide = Wide(path);
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  return wide;
+}
+
 void CommonControls(DWORD which) {
   INITCOMMONCONTROLSEX init{sizeof init, which};
   InitCommonControlsEx(&init);
@@ -234,7 +242,11 @@ std::vector<std::string> SystemDrives() {
   for (const wchar_t* d = buffer; d < buffer + n && *d; d += wcslen(d) + 1) {
     const UINT kind = GetDriveTypeW(d);
     if (kind == DRIVE_NO_ROOT_DIR || kind == DRIVE_UNKNOWN) continue;
-    drives.push_back(Utf8(std::wstring(d)));
+    // Written with "/", as the program writes every path.
+    std::string drive = Utf8(std::wstring(d));
+    for (char& c : drive)
+      if (c == '\\') c = '/';
+    drives.push_back(drive);
   }
   return drives;
 }
@@ -245,7 +257,8 @@ TDriveBox::TDriveBox(TForm& owner, TControl* parent)
                                          Parent(owner, parent)))),
       drives_(SystemDrives()) {
   for (const std::string& d : drives_)
-    SendMessageW(WindowOf(widget_), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(d).c_str()));
+    SendMessageW(WindowOf(widget_), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(AsTheSystemWritesIt(d).c_str()));
   ListenTo(WindowOf(widget_), [this](UINT code, LPARAM) -> LRESULT {
     if (code == CBN_SELCHANGE) Dispatch(OnChange);
     return 0;
@@ -339,7 +352,7 @@ void TFolderList::ShowLines() {
   for (size_t i = 0; i < lines_.size(); ++i) {
     // Two blanks a level, as an outline.
     shown.push_back(std::wstring(static_cast<size_t>(lines_[i].Depth) * 2, L' ') +
-                    Wide(lines_[i].Name));
+                    AsTheSystemWritesIt(lines_[i].Name));
     if (lines_[i].Open) cursor = static_cast<int>(i);
   }
   FillList(WindowOf(widget_), shown);
@@ -440,9 +453,7 @@ bool TOpenPictureDialog::Execute() {
   for (wchar_t& ch : filter)
     if (ch == L'|') ch = L'\0';
   filter.append(2, L'\0');
-  std::wstring initial = Wide(InitialDir);
-  for (wchar_t& ch : initial)
-    if (ch == L'/') ch = L'\\';
+  const std::wstring initial = AsTheSystemWritesIt(InitialDir);
   std::wstring name(32768, L'\0');
   OPENFILENAMEW o{};
   o.lStructSize = sizeof o;
@@ -455,6 +466,8 @@ bool TOpenPictureDialog::Execute() {
   o.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetOpenFileNameW(&o)) return false;
   FileName = Utf8(name.c_str(), wcslen(name.c_str()));
+  for (char& c : FileName)
+    if (c == '\\') c = '/';
   return true;
 }
 

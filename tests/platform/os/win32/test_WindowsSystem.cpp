@@ -215,4 +215,19 @@ TEST(WindowsNames, LetterCaseAndSwitches) {
   for (char c : {'\\', 's', ' '}) EXPECT_FALSE(IsSwitchChar(c)) << c;
 }
 
+TEST(WindowsNames, PathRootsOfDrivesSharesAndTheCurrentDrive) {
+  const struct {
+    const char* path;
+    const char* root;
+  } cases[] = {
+      {"C:/Pictures/2024", "C:/"},
+      {"d:\\", "d:/"},
+      {"C:", "C:/"},  // the drive alone
+      {"//server/share/holiday", "//server/share/"},
+      {"\\\\server\\share", "//server/share/"},
+      {"/Pictures", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathRoot(c.path), c.root) << c.path;
+}
+
 }  // namespace

@@ -11,16 +11,15 @@
 #include <functional>
 #include <thread>
 
+#include "ControlWindowTests.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/win32/ControlsSupport.h"
 #include "show/GoToDialog.h"
 #include "show/PasswordPrompt.h"
 
-using ui_win32::WindowOf;
+using namespace win32_tests;
 
 namespace {
-
-HWND W(const TControl& c) { return WindowOf(c.Widget()); }
 
 // A control's place in its parent's client area.
 RECT PlaceOf(HWND w) {
@@ -33,65 +32,6 @@ RECT PlaceOf(HWND w) {
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-// Ends the form's modal loop after 5 s, so a key that goes astray fails the
-// test instead of hanging it.
-class TModalGuard {
- public:
-  explicit TModalGuard(TForm& f) {
-    guarded_ = &f;
-    timer_ = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (guarded_) guarded_->SetModalResult(-1);
-    });
-  }
-  ~TModalGuard() {
-    KillTimer(nullptr, timer_);
-    guarded_ = nullptr;
-  }
-
- private:
-  static inline TForm* guarded_ = nullptr;
-  UINT_PTR timer_;
-};
-
-struct TControlsForm : TForm {
-  TControlsForm() : TForm(TFormWindow::Controls) {}
-};
-
-// A form of the application, as the program makes them, freed at the end.
-template <class T>
-struct TMadeForm {
-  T* form = nullptr;
-  TMadeForm() { Application->CreateForm(form); }
-  ~TMadeForm() { delete form; }
-  T& operator*() { return *form; }
-};
-
-void PostKey(HWND w, WPARAM key) {
-  PostMessageW(w, WM_KEYDOWN, key, 1);
-  PostMessageW(w, WM_KEYUP, key, 0xC0000001);
-}
-
-void PostClick(HWND w) {
-  RECT r;
-  GetClientRect(w, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(w, WM_LBUTTONUP, 0, at);
-}
-
-// Runs the queue until it is empty (and what that posts, too).
-void Drain() {
-  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-}
-
-class ControlWindows : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!Application) new TApplication;
-  }
-  void SetUp() override { SetScreenSizeOverride(1024, 768); }
-};
 
 TEST_F(ControlWindows, PasswordPromptHasItsDesignAndHidesTheText) {
   TMadeForm<TfrmPassword> made;
