@@ -162,7 +162,10 @@ void TPicturePreparer::Recycle(TBitmap&& b) {
   // picture decoded whole once (the first, before the screen was known)
   // would otherwise stay held beside every smaller one after it.
   const bool needed = lastNeed_ == 0 || b.Capacity() <= 2 * lastNeed_;
-  if (needed && b.Capacity() > storage_.Capacity()) storage_ = std::move(b);
+  if (needed) {
+    if (b.Capacity() > storage_.Capacity()) std::swap(b, storage_);
+    if (b.Capacity() > spareStorage_.Capacity()) std::swap(b, spareStorage_);
+  }
   b = TBitmap();
 }
 
@@ -208,8 +211,13 @@ void TPicturePreparer::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     int dir = 0;
-    wake_.wait(lock, [&] { return stop_ || keepPixels_ != 0 || JobFor(dir); });
+    wake_.wait(lock, [&] { return stop_ || keepPixels_ != 0 || giveBack_ || JobFor(dir); });
     if (stop_) return;
+    if (giveBack_ && keepPixels_ == 0 && !JobFor(dir)) {
+      GiveBackIdleStorage(lock);
+      done_.notify_all();
+      continue;
+    }
     if (keepPixels_ != 0) {
       const size_t pixels = keepPixels_;
       const int count = keepCount_;
@@ -227,8 +235,9 @@ void TPicturePreparer::Work() {
     // A JPEG decodes into the picture's own storage, the other loaders into
     // the spare's: the recycled storage goes where it is used.
     TBitmap picture, spare;
-    (PictureKindOf(path) == TPictureKind::Jpeg ? picture : spare) = std::move(storage_);
-    storage_ = TBitmap();
+    const bool jpeg = PictureKindOf(path) == TPictureKind::Jpeg;
+    (jpeg ? picture : spare) = std::exchange(storage_, TBitmap());
+    (jpeg ? spare : picture) = std::exchange(spareStorage_, TBitmap());
     lock.unlock();
 
     uint64_t need = 0;  // the pixels the load used
@@ -268,15 +277,10 @@ void TPicturePreparer::Work() {
     }
     Recycle(std::move(spare));
     int next = 0;
-    if (!JobFor(next) && keepPixels_ == 0) {
-      // Nothing more to prepare until the show moves on: what the decodes
-      // needed goes back to the system rather than stand beside the
-      // pictures prepared.
-      storage_ = TBitmap();
-      lock.unlock();
-      GiveBackReadStorageOnThisThread();
-      lock.lock();
-    }
+    // Nothing more to prepare until the show moves on: what the decodes
+    // needed goes back to the system rather than stand beside the pictures
+    // prepared, unless it is held for the next change.
+    if (!JobFor(next) && keepPixels_ == 0 && !hold_) GiveBackIdleStorage(lock);
     done_.notify_all();
   }
 }
@@ -330,6 +334,25 @@ void TPicturePreparer::Keep(const std::string& path, const TFileIdentity& identi
   Recycle(std::move(picture));
 }
 
+void TPicturePreparer::GiveBackIdleStorage(std::unique_lock<std::mutex>& lock) {
+  giveBack_ = false;
+  storage_ = TBitmap();
+  spareStorage_ = TBitmap();
+  lock.unlock();
+  GiveBackReadStorageOnThisThread();
+  lock.lock();
+}
+
+void TPicturePreparer::HoldStorage(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    if (hold == hold_) return;
+    hold_ = hold;
+    giveBack_ = !hold;
+  }
+  wake_.notify_all();
+}
+
 void TPicturePreparer::GiveStorage(TBitmap storage) {
   std::lock_guard lock(mutex_);
   Recycle(std::move(storage));
@@ -338,12 +361,18 @@ void TPicturePreparer::GiveStorage(TBitmap storage) {
 void TPicturePreparer::WaitIdle() {
   std::unique_lock lock(mutex_);
   int dir = 0;
-  done_.wait(lock, [&] { return running_.empty() && keepPixels_ == 0 && !JobFor(dir); });
+  done_.wait(lock,
+             [&] { return running_.empty() && keepPixels_ == 0 && !giveBack_ && !JobFor(dir); });
 }
 
 int TPicturePreparer::Taken() const {
   std::lock_guard lock(mutex_);
   return taken_;
+}
+
+uint64_t TPicturePreparer::StoragePixels() const {
+  std::lock_guard lock(mutex_);
+  return storage_.Capacity() + spareStorage_.Capacity();
 }
 
 bool TPicturePreparer::Wants() const {

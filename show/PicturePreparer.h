@@ -58,6 +58,12 @@ class TPicturePreparer {
   std::optional<TBitmap> Take(const std::string& path, const TShowLoadOptions& options = {});
   // Storage for the next preparation: a bitmap the show has given up.
   void GiveStorage(TBitmap storage);
+  // Held: the storage the decodes used (the two largest bitmaps and the file
+  // read's) stays between preparations, for a show that decodes again at
+  // every change of its cycle; fresh memory costs more to touch than the
+  // decode of a photo into it. Not held (the start): it goes back to the
+  // system whenever nothing is left to prepare.
+  void HoldStorage(bool hold);
   // A picture the show has done with, loaded from the file with that
   // identity and those options: held as that file's prepared picture, so
   // that going back to it decodes nothing (a Want that does not want it
@@ -70,10 +76,12 @@ class TPicturePreparer {
   void KeepStorage(size_t pixels, int count);
 
   // Test seams: waits until the worker has nothing to do; counts the spares
-  // handed out; whether any file is wanted.
+  // handed out; whether any file is wanted; the pixels of the storage kept
+  // for the next preparations.
   void WaitIdle();
   int Taken() const;
   bool Wants() const;
+  uint64_t StoragePixels() const;
 
   // Off: the show loads every picture itself (tests compare both ways).
   static bool Enabled;
@@ -89,6 +97,8 @@ class TPicturePreparer {
   bool JobFor(int& dir) const;
   void Work();
   void Recycle(TBitmap&& b);
+  // The storage kept for decodes goes back to the system; `lock` holds mutex_.
+  void GiveBackIdleStorage(std::unique_lock<std::mutex>& lock);
 
   const uint64_t maxPixels_;
   mutable std::mutex mutex_;
@@ -101,7 +111,11 @@ class TPicturePreparer {
   std::string running_;
   size_t keepPixels_ = 0;  // storage to make (KeepStorage) before the next file
   int keepCount_ = 0;
-  TBitmap storage_;
+  // The largest storage given back and the next largest: a decode's and
+  // the fitted picture's.
+  TBitmap storage_, spareStorage_;
+  bool hold_ = false;      // HoldStorage
+  bool giveBack_ = false;  // storage to give back once idle (hold ended)
   uint64_t lastNeed_ = 0;  // pixels the last preparation used; 0 before one
   int taken_ = 0;
   bool stop_ = false;

@@ -306,6 +306,8 @@ void TForm1::ShowState() {
   pumVolgendefoto->SetEnabled(!state.RandomInForce());
   pumVorigefoto->SetEnabled(!state.RandomInForce());
   FotoBlijfTimer.SetInterval(state.CycleInterval());
+  // A show that changes by itself decodes again every cycle.
+  if (preparer_) preparer_->HoldStorage(state.CycleInterval() != 0);
   // Nobody need be there while the pictures change by themselves.
   if (Application)
     Application->ErrorsUnattended =

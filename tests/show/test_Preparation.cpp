@@ -515,6 +515,35 @@ TEST_F(PreparationTest, ATakenPictureIsPreparedAgainOnlyWhenWantedAgain) {
   EXPECT_TRUE(preparer.Take(Pic(1, "jpg")).has_value());
 }
 
+// What a preparation used goes back to the system once nothing is left to
+// prepare, unless a cycling show holds it for its next change; ending the
+// hold gives it back.
+TEST_F(PreparationTest, TheDecodesStorageIsHeldOnlyWhileAsked) {
+  fixtures::Put(Pic(1, "jpg"), TexturedJpeg(600, 400, 1, false));
+  fixtures::Put(Pic(2, "jpg"), TexturedJpeg(600, 400, 2, false));
+  TShowLoadOptions fitted;
+  fitted.FitWidth = 160;
+  fitted.FitHeight = 120;
+  TPicturePreparer preparer;
+  preparer.Want(Pic(1, "jpg"), "", fitted);
+  preparer.WaitIdle();
+  EXPECT_EQ(preparer.StoragePixels(), 0u);
+  ASSERT_TRUE(preparer.Take(Pic(1, "jpg"), fitted).has_value());
+
+  preparer.HoldStorage(true);
+  preparer.Want(Pic(2, "jpg"), "", fitted);
+  preparer.WaitIdle();
+  // The whole decode, from which the fitted picture was taken.
+  EXPECT_GE(preparer.StoragePixels(), 600u * 400u);
+  const std::optional<TBitmap> second = preparer.Take(Pic(2, "jpg"), fitted);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->Width(), 160);
+
+  preparer.HoldStorage(false);
+  preparer.WaitIdle();
+  EXPECT_EQ(preparer.StoragePixels(), 0u);
+}
+
 // A spare is handed out only for the options it was made with: each option
 // that changes how the picture is loaded, changed between preparing and
 // taking, makes the show load the picture afresh.
