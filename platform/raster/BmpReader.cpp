@@ -447,7 +447,8 @@ void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out) {
 // time, so the file is never held in memory whole; an RLE stream is read
 // whole. The checks and the result are those of ReadBmpMemory on the file's
 // bytes.
-void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
+void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage,
+                 std::vector<uint8_t>* readStorage) {
   TRegularFile file;
   if (!file.Open(fileName) || file.Size() > kMaxPictureFileBytes) Invalid();
   const size_t size = static_cast<size_t>(file.Size());
@@ -455,16 +456,21 @@ void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
   if (!file.ReadExactly(head, std::min(size, kHeadBytes), 0)) Invalid();
   Layout l;
   Prepare(head, size, l);
-  if (l.rle) {
-    storage = TBitmap();  // an RLE picture is decoded beside the whole file
-    std::vector<uint8_t> bytes;
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>& bytes = readStorage ? *readStorage : own;
+  const auto take = [&bytes](size_t n) {
     try {
-      bytes.resize(size);
+      if (bytes.size() < n) bytes.resize(n);
     } catch (const std::bad_alloc&) {
       Invalid();
     }
-    if (!file.ReadExactly(bytes.data(), size, 0)) Invalid();
-    ReadBmpMemory(bytes.data(), bytes.size(), out);
+    return bytes.data();
+  };
+  if (l.rle) {
+    storage = TBitmap();  // an RLE picture is decoded beside the whole file
+    uint8_t* whole = take(size);
+    if (!file.ReadExactly(whole, size, 0)) Invalid();
+    ReadBmpMemory(whole, size, out);
     return;
   }
   const RowDecoder decoder(l.h, l.palette, l.count);
@@ -472,18 +478,13 @@ void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage) {
   bmp.SetSizeUninitialized(l.width, l.rows);
   const uint64_t perChunk = std::min<uint64_t>(std::max<uint64_t>(kChunkBytes / l.rowBytes, 1),
                                                static_cast<uint64_t>(l.rows));
-  std::unique_ptr<uint8_t[]> chunk;
-  try {
-    chunk = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(perChunk * l.rowBytes));
-  } catch (const std::bad_alloc&) {
-    Invalid();
-  }
+  uint8_t* chunk = take(static_cast<size_t>(perChunk * l.rowBytes));
   for (int32_t first = 0; first < l.rows;) {
     const int32_t n =
         static_cast<int32_t>(std::min<uint64_t>(perChunk, static_cast<uint64_t>(l.rows - first)));
     const uint64_t at = l.offset + static_cast<uint64_t>(first) * l.rowBytes;
-    if (!file.ReadExactly(chunk.get(), static_cast<size_t>(n * l.rowBytes), at)) Invalid();
-    decoder.Decode(chunk.get(), l.rowBytes, first, n, bmp);
+    if (!file.ReadExactly(chunk, static_cast<size_t>(n * l.rowBytes), at)) Invalid();
+    decoder.Decode(chunk, l.rowBytes, first, n, bmp);
     first += n;
   }
   out = std::move(bmp);

@@ -20,6 +20,10 @@
 
 inline constexpr const char* kBmpInvalidMessage = "Bitmap image is not valid";
 // `storage` lends its memory to the picture where it can hold it (a show
-// passes the bitmap an earlier load gave up, whose pages it already has).
-void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage = TBitmap());
+// passes the bitmap an earlier load gave up, whose pages it already has);
+// `readStorage`, when given, holds the rows on their way (the show's loader
+// lends the storage it keeps for file reads: a chunk freed at every load
+// would be handed back to the system and faulted in again at the next).
+void ReadBmpFile(const std::string& fileName, TBitmap& out, TBitmap storage = TBitmap(),
+                 std::vector<uint8_t>* readStorage = nullptr);
 void ReadBmpMemory(const uint8_t* data, size_t size, TBitmap& out);

@@ -6,10 +6,18 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "Copy.h"
+#include "VectorPaths.h"
+
+#if KORVANI_VECTOR
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -107,24 +115,100 @@ void OrientedSource(TOrientation o, int32_t w, int32_t h, int32_t x, int32_t y, 
 namespace {
 
 // A quarter turn or diagonal mirror: the upright row y reads the stored column
-// sx(y), and moving along the row walks that column up or down. Blocks of
-// 8 x 8 pixels go through a small array, so that both the eight stored rows
-// read and the eight upright rows written are short contiguous runs, inside
-// tiles of 64 x 64 that keep every line they touch in the cache. About twice
-// a memcpy of the picture, against four times for a plain walk down columns.
-void TurnInto(const TBitmap& src, TBitmap& dst, TOrientation o) {
-  const int32_t w = src.Width(), h = src.Height();
-  const int32_t ow = h, oh = w;
-  const bool columnsReversed = o == TOrientation::Transverse || o == TOrientation::Rotate270;
-  const bool rowsReversed = o == TOrientation::Rotate90 || o == TOrientation::Transverse;
-  const TPixel* bits = src.Bits();
-  TPixel* out = dst.Bits();
+// sx(y), and moving along the row walks that column up or down.
+struct TTurn {
+  const TPixel* Bits;
+  int32_t W, H;  // of the stored picture
+  bool RowsReversed, ColumnsReversed;
   // The stored pixel of upright (x, y).
-  auto at = [&](int32_t x, int32_t y) -> const TPixel* {
-    const size_t sy = static_cast<size_t>(rowsReversed ? h - 1 - x : x);
-    const size_t sx = static_cast<size_t>(columnsReversed ? w - 1 - y : y);
-    return bits + sy * static_cast<size_t>(w) + sx;
-  };
+  const TPixel* At(int32_t x, int32_t y) const {
+    const size_t sy = static_cast<size_t>(RowsReversed ? H - 1 - x : x);
+    const size_t sx = static_cast<size_t>(ColumnsReversed ? W - 1 - y : y);
+    return Bits + sy * static_cast<size_t>(W) + sx;
+  }
+};
+
+TTurn TurnOf(const TBitmap& src, TOrientation o) {
+  return TTurn{src.Bits(), src.Width(), src.Height(),
+               o == TOrientation::Rotate90 || o == TOrientation::Transverse,
+               o == TOrientation::Transverse || o == TOrientation::Rotate270};
+}
+
+// Upright pixels [x0, x1) x [y0, y1) one at a time: the picture's ragged edges.
+void TurnPixels(const TTurn& t, TPixel* out, size_t ow, int32_t x0, int32_t x1, int32_t y0,
+                int32_t y1) {
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x)
+      out[static_cast<size_t>(y) * ow + static_cast<size_t>(x)] = *t.At(x, y);
+}
+
+#if KORVANI_VECTOR
+
+// Tiles of 512 upright columns by 16 upright rows: the 16 pixels taken from
+// each of 512 stored rows (32 KB) stay in the first-level cache while the
+// tile reads them four at a time, and each upright row gets whole cache lines.
+// Blocks of 4 x 4 are turned in registers. A picture larger than the caches
+// is written past them (CopyStreamThreshold), as a large copy is; that needs
+// rows that start on 16 bytes. Some 1.3 times a memcpy of the picture where
+// the plain body takes five.
+void TurnInto(const TBitmap& src, TBitmap& dst, TOrientation o) {
+  const TTurn t = TurnOf(src, o);
+  const int32_t ow = t.H, oh = t.W;
+  const size_t stride = static_cast<size_t>(ow);
+  TPixel* out = dst.Bits();
+  const bool stream =
+      static_cast<size_t>(ow) * static_cast<size_t>(oh) * sizeof(TPixel) >= CopyStreamThreshold() &&
+      ow % 4 == 0 && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const int32_t fullW = ow / 4 * 4, fullH = oh / 4 * 4;
+  constexpr int32_t kTileW = 512, kTileH = 16;
+  for (int32_t ty = 0; ty < fullH; ty += kTileH) {
+    const int32_t ey = std::min(fullH, ty + kTileH);
+    for (int32_t tx = 0; tx < fullW; tx += kTileW) {
+      const int32_t ex = std::min(fullW, tx + kTileW);
+      for (int32_t by = ty; by < ey; by += 4) {
+        for (int32_t bx = tx; bx < ex; bx += 4) {
+          // Stored row r holds upright column bx + r at upright rows by..by+3.
+          __m128i r[4];
+          for (int32_t i = 0; i < 4; ++i) {
+            const TPixel* s = t.At(bx + i, by);
+            if (t.ColumnsReversed) {
+              r[i] =
+                  _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 3)), 0x1B);
+            } else {
+              r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            }
+          }
+          const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpacklo_epi32(r[2], r[3]);
+          const __m128i c = _mm_unpackhi_epi32(r[0], r[1]), d = _mm_unpackhi_epi32(r[2], r[3]);
+          const __m128i rows[4] = {_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                                   _mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d)};
+          TPixel* to = out + static_cast<size_t>(by) * stride + static_cast<size_t>(bx);
+          for (int32_t j = 0; j < 4; ++j, to += stride) {
+            if (stream) {
+              _mm_stream_si128(reinterpret_cast<__m128i*>(to), rows[j]);
+            } else {
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(to), rows[j]);
+            }
+          }
+        }
+      }
+    }
+  }
+  if (stream) _mm_sfence();
+  TurnPixels(t, out, stride, fullW, ow, 0, oh);
+  TurnPixels(t, out, stride, 0, fullW, fullH, oh);
+}
+
+#else
+
+// Blocks of 8 x 8 pixels go through a small array, so that both the eight
+// stored rows read and the eight upright rows written are short contiguous
+// runs, inside tiles of 64 x 64 that keep every line they touch in the cache.
+void TurnInto(const TBitmap& src, TBitmap& dst, TOrientation o) {
+  const TTurn t = TurnOf(src, o);
+  const int32_t ow = t.H, oh = t.W;
+  const size_t stride = static_cast<size_t>(ow);
+  TPixel* out = dst.Bits();
   constexpr int32_t kTile = 64, kBlock = 8;
   for (int32_t ty = 0; ty < oh; ty += kTile) {
     const int32_t ey = std::min(oh, ty + kTile);
@@ -132,28 +216,27 @@ void TurnInto(const TBitmap& src, TBitmap& dst, TOrientation o) {
       const int32_t ex = std::min(ow, tx + kTile);
       for (int32_t by = ty; by < ey; by += kBlock) {
         for (int32_t bx = tx; bx < ex; bx += kBlock) {
-          if (by + kBlock <= ey && bx + kBlock <= ex) {
-            TPixel block[kBlock][kBlock];
-            for (int32_t i = 0; i < kBlock; ++i) {
-              const TPixel* s = at(bx + i, by);  // stored row of upright column bx + i
-              for (int32_t j = 0; j < kBlock; ++j) block[i][j] = columnsReversed ? s[-j] : s[j];
-            }
-            for (int32_t j = 0; j < kBlock; ++j) {
-              TPixel* d = out + static_cast<size_t>(by + j) * static_cast<size_t>(ow) +
-                          static_cast<size_t>(bx);
-              for (int32_t i = 0; i < kBlock; ++i) d[i] = block[i][j];
-            }
-          } else {
-            for (int32_t y = by; y < std::min(ey, by + kBlock); ++y)
-              for (int32_t x = bx; x < std::min(ex, bx + kBlock); ++x)
-                out[static_cast<size_t>(y) * static_cast<size_t>(ow) + static_cast<size_t>(x)] =
-                    *at(x, y);
+          if (by + kBlock > ey || bx + kBlock > ex) {
+            TurnPixels(t, out, stride, bx, std::min(ex, bx + kBlock), by,
+                       std::min(ey, by + kBlock));
+            continue;
+          }
+          TPixel block[kBlock][kBlock];
+          for (int32_t i = 0; i < kBlock; ++i) {
+            const TPixel* s = t.At(bx + i, by);  // stored row of upright column bx + i
+            for (int32_t j = 0; j < kBlock; ++j) block[i][j] = t.ColumnsReversed ? s[-j] : s[j];
+          }
+          for (int32_t j = 0; j < kBlock; ++j) {
+            TPixel* d = out + static_cast<size_t>(by + j) * stride + static_cast<size_t>(bx);
+            for (int32_t i = 0; i < kBlock; ++i) d[i] = block[i][j];
           }
         }
       }
     }
   }
 }
+
+#endif
 
 }  // namespace
 

@@ -118,19 +118,19 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   std::vector<uint8_t> head;
   const bool readable = ReadFileHead(fileName, kSignatureBytes, head);
   const TPictureKind kind = PictureKindToRead(named, head.data(), head.size());
+  auto bytes = ReadStorage();
+  TScopeExit handBack([&bytes] {
+    if (bytes && bytes->capacity() > kKeptReadBytes) std::vector<uint8_t>().swap(*bytes);
+  });
   if (kind == TPictureKind::Bitmap) {
     TBitmap loaded;
-    ReadBmpFile(fileName, loaded, std::move(spare));
+    ReadBmpFile(fileName, loaded, std::move(spare), bytes.get());
     spare = std::exchange(picture, std::move(loaded));
     FitShowPicture(picture, spare, options, picture.Width(), picture.Height());
     if (options.ColourProfiles) ConvertToDisplayColours(picture, TColourDescription{});
     return;
   }
   if (readable && !StartsLike(kind, head.data(), head.size())) RefuseByHead(kind, head);
-  auto bytes = ReadStorage();
-  TScopeExit handBack([&bytes] {
-    if (bytes && bytes->capacity() > kKeptReadBytes) std::vector<uint8_t>().swap(*bytes);
-  });
   // A large file's storage is faulted in on several threads before the read
   // fills it (see FaultIn).
   const bool read = ReadRegularFile(fileName, *bytes, kMaxPictureFileBytes,

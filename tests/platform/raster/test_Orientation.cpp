@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raster/Copy.h"
 #include "platform/raster/Orientation.h"
 #include "platform/raster/PictureDecoder.h"
 #include "support/PhotoTools.h"
@@ -57,27 +58,42 @@ TEST(Orientation, EveryTagTurnsTheStoredRowsUpright) {
 }
 
 TEST(Orientation, QuarterTurnsOfPartialTilesAndTheSpareTheyLeave) {
-  // 70 x 33: neither side a whole number of the 32-pixel tiles.
-  const int32_t w = 70, h = 33;
-  TBitmap stored(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      stored.SetPixel(x, y, 0xFF000000u | static_cast<TPixel>(y << 8 | x));
-  for (int o = 1; o <= 8; ++o) {
-    const auto orientation = static_cast<TOrientation>(o);
-    TBitmap picture = stored, spare(5, 5);
-    const TPixel* storage = picture.Bits();
-    OrientPicture(picture, orientation, spare);
-    ASSERT_EQ(picture.Width(), SwapsSides(orientation) ? h : w);
-    for (int32_t y = 0; y < picture.Height(); ++y)
-      for (int32_t x = 0; x < picture.Width(); ++x) {
-        int32_t sx = 0, sy = 0;
-        OrientedSource(orientation, w, h, x, y, &sx, &sy);
-        ASSERT_EQ(picture.Pixel(x, y), stored.Pixel(sx, sy)) << o << " at " << x << "," << y;
+  // Sides that are and are not whole numbers of the 4-pixel blocks and of the
+  // tiles; written through the caches and past them (upright rows on 16
+  // bytes or not).
+  struct Size {
+    int32_t w, h;
+  };
+  const Size sizes[] = {{70, 33}, {3, 2}, {1, 7}, {72, 40}, {17, 1030}, {40, 516}};
+  const size_t savedStream = CopyStreamThreshold();
+  for (const size_t stream : {savedStream, size_t{0}}) {
+    SetCopyStreamThreshold(stream);
+    for (const Size& size : sizes) {
+      const int32_t w = size.w, h = size.h;
+      TBitmap stored(w, h);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          stored.SetPixel(x, y, 0xFF000000u | static_cast<TPixel>(y << 12 | x));
+      for (int o = 1; o <= 8; ++o) {
+        const auto orientation = static_cast<TOrientation>(o);
+        TBitmap picture = stored, spare(5, 5);
+        const TPixel* storage = picture.Bits();
+        OrientPicture(picture, orientation, spare);
+        ASSERT_EQ(picture.Width(), SwapsSides(orientation) ? h : w);
+        for (int32_t y = 0; y < picture.Height(); ++y)
+          for (int32_t x = 0; x < picture.Width(); ++x) {
+            int32_t sx = 0, sy = 0;
+            OrientedSource(orientation, w, h, x, y, &sx, &sy);
+            ASSERT_EQ(picture.Pixel(x, y), stored.Pixel(sx, sy))
+                << w << "x" << h << " orientation " << o << " at " << x << "," << y << " streamed "
+                << (stream == 0);
+          }
+        // A flip keeps the storage; a turn hands the old storage to the spare.
+        EXPECT_EQ(SwapsSides(orientation) ? spare.Bits() : picture.Bits(), storage) << o;
       }
-    // A flip keeps the storage; a turn hands the old storage to the spare.
-    EXPECT_EQ(SwapsSides(orientation) ? spare.Bits() : picture.Bits(), storage) << o;
+    }
   }
+  SetCopyStreamThreshold(savedStream);
 }
 
 TEST(Orientation, ExifBlocksThatSayNothingUsefulAreNormal) {
