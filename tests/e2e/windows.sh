@@ -4,7 +4,7 @@
 # Xvfb): the screen saver shows the pictures of the "images" folder beside
 # it on the whole first monitor with the very pixels of the picture, covers
 # the second one in black, and ends on a key or on a move over the second
-# monitor; a normal show (the same program named korvani.exe) opens its
+# monitor, also with its error box up; a normal show (the same program named korvani.exe) opens its
 # popup menu on a right click, and the menu's Exit ends it; the session's
 # end writes its settings before it goes. Screenshots of
 # each step stay in the work folder for a look.
@@ -129,6 +129,29 @@ xdotool mousemove 900 200
 sleep 0.2
 xdotool mousemove 960 260
 wait_exit "$show_pid" 100 || fail "a move over the cover did not end the screen saver"
+show_pid=""
+
+echo "== korvani.scr /s with a picture that cannot be read: the error box over the show, a move still ends it"
+mkdir -p "$work/broken/images"
+cp "$scr" "$work/broken/korvani.scr"
+echo "not a picture" >"$work/broken/images/a.jpg"
+xdotool mousemove 100 100
+(cd "$work/broken" && exec wine ./korvani.scr /s) >"$work/broken.log" 2>&1 &
+show_pid=$!
+# The show's black over both monitors first, then the box in the middle.
+for _ in $(seq 300); do
+  [ "$(lit_pixels 64 48 10 420)" = 0 ] && [ "$(lit_pixels 64 48 900 200)" = 0 ] &&
+    [ "$(lit_pixels 200 60 220 210)" -gt 100 ] && break
+  sleep 0.1
+done
+import -window root "$work/broken.png"
+[ "$(lit_pixels 64 48 10 420)" = 0 ] || fail "the screen saver is not on screen"
+[ "$(lit_pixels 200 60 220 210)" -gt 100 ] || fail "no error box over the screen saver"
+kill -0 "$show_pid" 2>/dev/null || fail "the screen saver ended without input"
+xdotool mousemove 100 120
+sleep 0.2
+xdotool mousemove 130 150
+wait_exit "$show_pid" 150 || fail "a move did not end the screen saver under its error box"
 show_pid=""
 
 echo "== korvani.scr /p 1234 and with no argument: nothing to show, an end at once"

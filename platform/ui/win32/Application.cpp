@@ -11,7 +11,9 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <thread>
 
 #include "platform/os/Cursor.h"
@@ -112,6 +114,12 @@ bool g_flushQueued = false;
 
 LRESULT CALLBACK HubProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case kShowHeldMessages:
+      if (Application) Application->ShowHeldMessages();
+      return 0;
+    case kErrorBoxClosed:
+      ErrorBoxClosed();
+      return 0;
     case kFlushMessage:
       g_flushQueued = false;
       if (Application) Application->FlushFrames();
@@ -195,7 +203,7 @@ void TApplication::Run() {
   running_ = true;
   active_ = true;
   mainForm_->Show();
-  ShowHeldMessages();
+  PostMessageW(HubWindow(), kShowHeldMessages, 0, 0);
   if (!terminated_) RunMessagesWhile([this] { return !terminated_; });
   running_ = false;
 }
@@ -216,9 +224,11 @@ namespace {
 
 // The one error box. Timers go on ticking while it is up, so a message that
 // comes meanwhile joins the box's text rather than opening a box inside it.
+// An unattended box runs on a thread of its own: its window and thread are
+// the only fields that thread touches; the rest are the loop's.
 struct ErrorBox {
-  HWND box = nullptr;
-  DWORD thread = 0;  // an unattended box's own thread
+  std::atomic<HWND> box{nullptr};
+  std::atomic<DWORD> thread{0};
   bool up = false;
   TErrorMessages messages;
   bool pending = false;     // held until the main window is on screen
@@ -240,14 +250,29 @@ void UpdateBoxText() {
   if (g_errorBox.box) SetDlgItemTextW(g_errorBox.box, 0xFFFF, Wide(BoxText()).c_str());
 }
 
-// The box's window, found as it opens.
-HHOOK g_boxHook = nullptr;
+// The box's window, found as it opens. An unattended box never takes the
+// activation: a screen-saver show that lost it would end.
+thread_local HHOOK g_boxHook = nullptr;
+thread_local bool g_boxWithoutActivation = false;
 LRESULT CALLBACK BoxCreated(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE && !g_errorBox.box) g_errorBox.box = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_CREATEWND) {
+    CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+    // The dialog's own class (the thread has windows of the system's too).
+    const bool dialog =
+        create->lpszClass == MAKEINTATOM(32770) ||
+        (!IS_INTRESOURCE(create->lpszClass) && std::wcscmp(create->lpszClass, L"#32770") == 0);
+    if (dialog && !(create->style & WS_CHILD)) {
+      if (!g_errorBox.box) g_errorBox.box = reinterpret_cast<HWND>(wParam);
+      // Nor the keyboard focus of the window system beneath.
+      if (g_boxWithoutActivation) create->dwExStyle |= WS_EX_NOACTIVATE;
+    }
+  }
+  if (code == HCBT_ACTIVATE && g_boxWithoutActivation) return 1;
   return CallNextHookEx(g_boxHook, code, wParam, lParam);
 }
 
-int RunBox(HWND owner, const std::wstring& text, UINT flags) {
+int RunBox(HWND owner, const std::wstring& text, UINT flags, bool withoutActivation) {
+  g_boxWithoutActivation = withoutActivation;
   HHOOK hook = SetWindowsHookExW(WH_CBT, BoxCreated, nullptr, GetCurrentThreadId());
   g_boxHook = hook;
   const int r = MessageBoxW(owner, text.c_str(), L"Korvani", flags);
@@ -270,6 +295,15 @@ HWND ActiveFormWindow() {
 
 }  // namespace
 
+void ui_win32::ErrorBoxClosed() {
+  g_errorBox.up = false;
+  g_errorBox.box = nullptr;
+  g_errorBox.thread = 0;
+  g_errorBox.messages.Clear();
+}
+
+bool ui_win32::ErrorBoxUp() { return g_errorBox.up && g_errorBox.unattended; }
+
 bool ui_win32::IsErrorBoxThread(DWORD thread) {
   return g_errorBox.up && g_errorBox.thread != 0 && thread == g_errorBox.thread;
 }
@@ -280,8 +314,10 @@ void TApplication::AddToErrorBox(const std::string& text, bool aboutPicture) {
     UpdateBoxText();
     return;
   }
+  // From the loop, once what runs now is done: a window that is being shown
+  // has its activation, and a screen-saver show its filter, by then.
   g_errorBox.pending = true;
-  ShowHeldMessages();
+  PostMessageW(HubWindow(), kShowHeldMessages, 0, 0);
 }
 
 void TApplication::ShowHeldMessages() {
@@ -294,22 +330,20 @@ void TApplication::ShowHeldMessages() {
   const std::wstring text = Wide(BoxText());
   if (g_errorBox.unattended) {
     // A screen-saver show: input must keep reaching the filter, so the box
-    // runs on a thread of its own, owned by nobody, and the show goes on.
-    std::thread([text] {
+    // runs on a thread of its own, owned by nobody and never active, and
+    // the show goes on.
+    const HWND hub = HubWindow();
+    std::thread([text, hub] {
       g_errorBox.thread = GetCurrentThreadId();
-      RunBox(nullptr, text, MB_OK | MB_ICONERROR | MB_TOPMOST);
-      PostMessageW(HubWindow(), WM_NULL, 0, 0);
-      g_errorBox.up = false;
-      g_errorBox.box = nullptr;
+      RunBox(nullptr, text, MB_OK | MB_ICONERROR | MB_TOPMOST, true);
       g_errorBox.thread = 0;
+      PostMessageW(hub, kErrorBoxClosed, 0, 0);
     }).detach();
     return;
   }
   g_errorBox.thread = 0;
-  RunBox(ActiveFormWindow(), text, MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  g_errorBox.up = false;
-  g_errorBox.box = nullptr;
-  g_errorBox.messages.Clear();
+  RunBox(ActiveFormWindow(), text, MB_OK | MB_ICONERROR | MB_TASKMODAL, false);
+  ErrorBoxClosed();
 }
 
 void TApplication::CloseUnattendedErrorBox() {

@@ -87,11 +87,17 @@ TMouseButton ButtonOf(UINT message) {
 }
 
 // The window that takes the activation is still the show's: a cover, and
-// the error box while a filter is installed (a screen-saver show).
+// the error box while a filter is installed (a screen-saver show). The box
+// is on a thread of its own, so the window (or thread) said to take the
+// activation is the box's, or nobody when the box's coming moved the focus.
+bool BoxTakes(DWORD thread) {
+  return Application && Application->OnMessage && ErrorBoxUp() &&
+         (thread == 0 || IsErrorBoxThread(thread));
+}
+
 bool StillOurs(HWND gaining) {
   if (IsCoverWindow(gaining)) return true;
-  return Application && Application->OnMessage && gaining &&
-         IsErrorBoxThread(GetWindowThreadProcessId(gaining, nullptr));
+  return BoxTakes(gaining ? GetWindowThreadProcessId(gaining, nullptr) : 0);
 }
 
 bool g_flushing = false;
@@ -145,7 +151,7 @@ LRESULT CALLBACK FormProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!Application) break;
       if (wParam)
         Application->SetActive(true);
-      else if (!(Application->OnMessage && IsErrorBoxThread(static_cast<DWORD>(lParam))))
+      else if (!BoxTakes(static_cast<DWORD>(lParam)))
         Application->SetActive(false);
       break;
     case WM_CLOSE:

@@ -23,8 +23,11 @@ TForm* FormOfWindow(HWND w);
 
 // The program's hidden top-level window; made at the first call.
 HWND HubWindow();
-// Messages of the hidden window: a queued flush, and the timers' ticks.
+// Messages of the hidden window: a queued flush, the error box's end and
+// its held messages, and the timers' ticks.
 constexpr UINT kFlushMessage = WM_APP + 1;
+constexpr UINT kErrorBoxClosed = WM_APP + 2;
+constexpr UINT kShowHeldMessages = WM_APP + 3;
 // The hidden window's timer that looks for the console's end events; the
 // TTimers count from 1.
 constexpr UINT_PTR kSessionPollTimer = 0x7FFF0000;
@@ -58,8 +61,11 @@ bool IsCoverWindow(HWND w);
 // screen-saver show runs).
 void HoldDisplayOn(bool hold);
 
-// The error box's window, while it is up and on a thread of its own.
+// An error box is up on a thread of its own, and that thread.
+bool ErrorBoxUp();
 bool IsErrorBoxThread(DWORD thread);
+// The box has gone: the next message opens a new one.
+void ErrorBoxClosed();
 
 // A window another program named as the owner of the preferences dialog
 // ("/c:HWND"); the dialog's window belongs to it.
