@@ -14,7 +14,8 @@
 #   show PLATFORM     a show on output 1 steps on a key and ends on Escape
 #   saver PLATFORM    the screen saver, started with the pointer over output
 #                     1, stays up untouched, covers output 2 in black, and
-#                     ends on a key, a click, and motion over either output
+#                     ends on a key, a click, and motion over either output;
+#                     an output plugged in meanwhile is covered too
 #   saver-from-2 PLATFORM  the same, started with the pointer over output 2:
 #                     the picture still on output 1, ends on a key and on
 #                     motion there
@@ -275,7 +276,7 @@ case "$case_name" in
   saver | saver-from-2)
     # Each wake: where the pointer is at the start, then what wakes.
     if [ "$case_name" = saver ]; then
-      wakes=$'500 380 key\n500 380 click\n500 380 move-1\n500 380 move-2'
+      wakes=$'500 380 key\n500 380 click\n500 380 move-1\n500 380 move-2\n500 380 plug'
     else
       wakes=$'1400 300 key\n1400 300 move-2'
     fi
@@ -294,6 +295,18 @@ case "$case_name" in
         click) pointer click 1 ;;
         move-1) pointer move 100 100 ;;
         move-2) pointer move 1500 400 ;;
+        plug)
+          # A third output while the saver runs is covered too, the others
+          # keep theirs; then a key. (Its going cannot be played here: this
+          # compositor neither unplugs nor switches off a headless output.)
+          session swaymsg create_output >/dev/null
+          session swaymsg output HEADLESS-3 mode 640x480 position 1824 0 bg '#336699' solid_color >/dev/null
+          wait_colour_at 2100 200 black 50 || fail "$platform: an output plugged in is not covered"
+          [ "$(colour_at 1400 300)" = black ] || fail "$platform: output 2 lost its cover with output 3"
+          case "$(colour_at 512 384)" in red | blue) ;; *) fail "$platform: the show is hidden once output 3 came" ;; esac
+          kill -0 "$show_pid" 2>/dev/null || fail "$platform: an output plugged in ended the saver"
+          key a
+          ;;
       esac
       wait_exit "$show_pid" 50 || fail "$platform: '$wake' with the pointer at $start_x,$start_y did not end the saver"
       grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "$platform: settings not written at close"

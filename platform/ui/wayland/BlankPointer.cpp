@@ -101,7 +101,7 @@ void Start(TBlankPointer& state) {
   wl_registry_add_listener(state.registry, &kRegistryListener, &state);
   // The seats, then their pointers, then an entry into a window already
   // under the pointer.
-  for (int i = 0; i < 3; ++i) wl_display_roundtrip_queue(state.display, state.queue);
+  for (int i = 0; i < 3; ++i) ui_wayland::RoundTrip(state.display, state.queue);
 }
 
 void Stop(TBlankPointer& state) {
@@ -129,7 +129,7 @@ class TPointerWatch : public QObject {
     TBlankPointer& state = State();
     if (!state.queue || !obj->isWindowType()) return false;
     if (ev->type() == QEvent::Enter)
-      wl_display_roundtrip_queue(state.display, state.queue);
+      ui_wayland::RoundTrip(state.display, state.queue);
     else if (ev->type() == QEvent::MouseMove)
       wl_display_dispatch_queue_pending(state.display, state.queue);
     return false;

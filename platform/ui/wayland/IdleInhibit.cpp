@@ -55,7 +55,7 @@ zwp_idle_inhibit_manager_v1* Manager() {
   wl_registry* registry = wl_display_get_registry(wrapper);
   wl_proxy_wrapper_destroy(wrapper);
   wl_registry_add_listener(registry, &kRegistryListener, &h);
-  wl_display_roundtrip_queue(h.display, h.queue);
+  ui_wayland::RoundTrip(h.display, h.queue);
   wl_registry_destroy(registry);
   return h.manager;
 }

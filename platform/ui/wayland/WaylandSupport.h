@@ -7,6 +7,7 @@
 
 class QWindow;
 struct wl_display;
+struct wl_event_queue;
 struct wl_surface;
 
 namespace ui_wayland {
@@ -15,6 +16,10 @@ namespace ui_wayland {
 // program does not run on Wayland or the window has no surface yet.
 wl_display* Display();
 wl_surface* Surface(QWindow* w);
+
+// A round trip on an event queue of ours, on the thread Qt handles its
+// Wayland events on.
+void RoundTrip(wl_display* display, wl_event_queue* queue);
 
 // While held, every surface of ours that is or comes on screen carries an
 // idle inhibitor, so the compositor neither blanks nor locks for idleness
