@@ -2,7 +2,8 @@
 # The Windows program under Wine, on a display of its own with two monitors
 # side by side (Xephyr's two screens joined by Xinerama, inside a hidden
 # Xvfb): the screen saver shows the pictures of the "images" folder beside
-# it on the whole first monitor with the very pixels of the picture, covers
+# it on the whole first monitor with the very pixels of the picture (the
+# whole frame compared with the picture doubled by nearest pixel), covers
 # the second one in black, and ends on a key or on a move over the second
 # monitor, also with its error box up; a normal show (the same program named korvani.exe) opens its
 # popup menu on a right click, and the menu's Exit ends it; the session's
@@ -122,6 +123,27 @@ xdotool key x
 wait_exit "$show_pid" 100 || fail "a key did not end the screen saver"
 show_pid=""
 [ "$exit_status" = 0 ] || fail "the screen saver ended with status $exit_status"
+
+echo "== korvani.scr /s: the screen is the fitted picture, pixel for pixel"
+# Noise, doubled by the fit: each screen pixel must be its picture pixel.
+mkdir -p "$work/exact/images"
+cp "$scr" "$work/exact/korvani.scr"
+convert -size 320x240 -seed 11 xc: +noise Random -depth 8 BMP3:"$work/exact/images/noise.bmp"
+convert "$work/exact/images/noise.bmp" -sample 200% "$work/exact/expected.png"
+cp "$work/saver/korvani.ini" "$work/exact/"
+(cd "$work/exact" && exec wine ./korvani.scr /s) >"$work/exact.log" 2>&1 &
+show_pid=$!
+differ=""
+for _ in $(seq 100); do
+  import -window root -crop 640x480+0+0 +repage "$work/exact.png" 2>/dev/null || true
+  differ="$(compare -metric AE "$work/exact.png" "$work/exact/expected.png" null: 2>&1 || true)"
+  [ "$differ" = 0 ] && break
+  sleep 0.2
+done
+[ "$differ" = 0 ] || fail "the screen differs from the fitted picture in $differ pixels"
+xdotool key x
+wait_exit "$show_pid" 100 || fail "a key did not end the screen saver"
+show_pid=""
 
 echo "== korvani.scr /s: a move over the second monitor ends it"
 start_saver
