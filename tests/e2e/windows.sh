@@ -5,7 +5,8 @@
 # it on the whole first monitor with the very pixels of the picture (the
 # whole frame compared with the picture doubled by nearest pixel), covers
 # the second one in black, and ends on a key or on a move over the second
-# monitor, also with its error box up; a normal show (the same program named korvani.exe) opens its
+# monitor, also with its error box up, and one in System32 keeps its
+# settings in %APPDATA%; a normal show (the same program named korvani.exe) opens its
 # popup menu on a right click, and the menu's Exit ends it; the session's
 # end writes its settings before it goes. Screenshots of
 # each step stay in the work folder for a look.
@@ -23,8 +24,10 @@ rm -rf "$work" && mkdir -p "$work"
 xvfb_pid=""
 xephyr_pid=""
 show_pid=""
+system32=""
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+  [ -n "$system32" ] && rm -f "$system32/korvani.scr"
   wineserver -k 2>/dev/null || true
   [ -n "$xephyr_pid" ] && kill "$xephyr_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -175,6 +178,27 @@ sleep 0.2
 xdotool mousemove 130 150
 wait_exit "$show_pid" 150 || fail "a move did not end the screen saver under its error box"
 show_pid=""
+
+echo "== korvani.scr in System32: its settings go to %APPDATA%\\Korvani, none beside it"
+system32="$WINEPREFIX/drive_c/windows/system32"
+appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+[ -d "$appdata" ] || fail "no %APPDATA% folder in the Wine prefix"
+rm -rf "$appdata/Korvani" "$system32/korvani.ini"
+cp "$scr" "$system32/korvani.scr"
+(cd "$system32" && exec wine 'C:\windows\system32\korvani.scr' /s) >"$work/system32.log" 2>&1 &
+show_pid=$!
+for _ in $(seq 300); do
+  [ "$(lit_pixels 64 48 10 420)" = 0 ] && break
+  sleep 0.1
+done
+[ "$(lit_pixels 64 48 10 420)" = 0 ] || fail "the screen saver from System32 is not on screen"
+xdotool key x
+wait_exit "$show_pid" 100 || fail "a key did not end the screen saver from System32"
+show_pid=""
+rm -f "$system32/korvani.scr"
+[ -f "$appdata/Korvani/korvani.ini" ] || fail "no settings in %APPDATA%\\Korvani"
+[ ! -e "$system32/korvani.ini" ] || fail "settings written into System32"
+rm -rf "$appdata/Korvani"
 
 echo "== korvani.scr /p 1234 and with no argument: nothing to show, an end at once"
 for args in "/p 1234" ""; do

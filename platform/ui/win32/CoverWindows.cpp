@@ -1,5 +1,6 @@
 // The black cover windows of a screen-saver show, one per monitor besides
-// the show window's, above every other program's windows. Their input goes
+// the show window's, and the show window itself above every other
+// program's windows. Their input goes
 // through the application filter like the show window's, so a mouse move,
 // key or button on any monitor ends the show. The system hears that a
 // screen saver runs, and its own power saving keeps its say meanwhile.
@@ -58,6 +59,12 @@ void ui_win32::ScreenSaverRunning(bool running) {
   BOOL previous = FALSE;
   SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, &previous, 0);
   HoldDisplayOn(!running);
+  // The show window stays above every other program's windows meanwhile,
+  // always-on-top ones too; its own dialogs, on top and owned by it, above it.
+  const TForm* main = Application ? Application->MainForm() : nullptr;
+  if (const HWND show = main ? WindowIfAny(*main) : nullptr)
+    SetWindowPos(show, running ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   for (HWND w : g_covers) DestroyWindow(w);
   g_covers.clear();
   if (!running) return;
