@@ -1,40 +1,18 @@
-// The preferences dialog: its widgets under the component names, the link
+// The preferences dialog: its controls under the component names, the link
 // between drive box, folder list and file list, the settings batches
 // LoadSettings / SaveSettings, and the page "Background" with its preview.
 // The preview is drawn into TImage surfaces by the transition window's
-// LoadPictureFile, TileImage and CentreImage and shown through a QLabel.
+// LoadPictureFile, TileImage and CentreImage and shown in an image view.
 #include "settings/PreferencesDialog.h"
 
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QDialog>
-#include <QFileDialog>
-#include <QFont>
-#include <QFontMetrics>
-#include <QImage>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QShowEvent>
-#include <QStyle>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <utility>
 
 #include "platform/os/Errors.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/NameRules.h"
 #include "platform/os/Runtime.h"
-#include "platform/ui/qt/DialogControls.h"
-#include "platform/ui/qt/QtSupport.h"
 #include "settings/OwnKeys.h"
 #include "settings/Password.h"
 #include "settings/RunMode.h"
@@ -46,82 +24,24 @@ TForm2* Form2 = nullptr;
 std::function<bool(TColor&)> TForm2::ColorDialogHook;
 std::function<bool(std::string&)> TForm2::PictureDialogHook;
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr auto kDialog = TSettingsReader::Dialog;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// Escape and the title bar's close go through Cancel; showing the dialog
-// runs FormActivate, so the settings are read each time it comes up.
-class TPreferencesDialog : public QDialog {
- public:
-  explicit TPreferencesDialog(TForm2& form) : form_(form) {}
-  void reject() override { form_.BitBtn2->click(); }
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) RunHandler([this] { form_.FormActivate(); });
-  }
-
- private:
-  TForm2& form_;
-};
-
-QCheckBox* CheckBox(const char* name, const char* caption, int x, int y, QWidget* parent) {
-  auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-  c->setObjectName(QString::fromUtf8(name));
-  // Tall enough for the larger desktop fonts; the boxes stand 29 apart.
-  c->setGeometry(x, y, 150, 21);
-  return c;
-}
-
-QPushButton* Button(const char* name, const char* caption, int x, int y, int w, int h,
-                    QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromUtf8(name));
-  b->setGeometry(x, y, w, h);
-  return b;
-}
-
-// The places are fixed pixels but the font is the desktop's: a label wraps
-// within its room and, when even that is too little, takes a smaller size, so
-// that it never runs under the control beside it.
-void FitLabelFont(QLabel* l) {
-  const QRect room = l->geometry();
-  QFont font = l->parentWidget()->font();
-  const auto fits = [&] {
-    const QRect need = QFontMetrics(font, l).boundingRect(
-        QRect(0, 0, room.width(), 10000), static_cast<int>(l->alignment()) | Qt::TextWordWrap,
-        l->text());
-    return need.width() <= room.width() && need.height() <= room.height();
-  };
-  while (!fits()) {
-    if (font.pointSizeF() > 0) {
-      if (font.pointSizeF() <= 6) break;
-      font.setPointSizeF(font.pointSizeF() - 0.5);
-    } else {
-      if (font.pixelSize() <= 8) break;
-      font.setPixelSize(font.pixelSize() - 1);
-    }
-  }
-  l->setFont(font);
-}
-
-QLabel* Label(const char* name, const char* caption, const QRect& room, QWidget* parent) {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(QString::fromUtf8(name));
-  l->setGeometry(room);
-  l->setWordWrap(true);
-  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  FitLabelFont(l);
-  return l;
+// Places a control by the design's pixels, meant at scale 1.
+void Place(TControl& c, int32_t l, int32_t t, int32_t w, int32_t h) {
+  c.SetBounds(ScaledPixels(l), ScaledPixels(t), ScaledPixels(w), ScaledPixels(h));
 }
 
 }  // namespace
+
+template <class T, class... Args>
+T* TForm2::Make(Args&&... args) {
+  auto control = std::make_unique<T>(*this, std::forward<Args>(args)...);
+  T* made = control.get();
+  controls_.push_back(std::move(control));
+  return made;
+}
 
 // ---------------------------------------------------------------- helpers
 
@@ -133,7 +53,7 @@ std::string FolderOfPictureSource(const std::string& f0) {
   const std::string last = slash == std::string::npos ? value : value.substr(slash + 1);
   if (last.find_first_of("*?") != std::string::npos || FileExists(value)) {
     std::string folder = slash == std::string::npos ? std::string(".") : value.substr(0, slash);
-    if (folder.empty()) folder = "/";
+    if (IsAbsolutePath(value) && folder.size() < PathRoot(value).size()) folder = PathRoot(value);
     if (DirectoryExists(folder)) return AbsolutePath(folder);
   }
   return {};
@@ -152,196 +72,147 @@ int32_t RoundHalfEven(double v) {
   return static_cast<int32_t>(r);
 }
 
-std::vector<std::string> QtPictureFilters(const std::string& filter) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= filter.size()) {
-    const size_t bar = filter.find('|', start);
-    parts.push_back(
-        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
-  }
-  std::vector<std::string> out;
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    const std::string& description = parts[i];
-    const std::string& patterns = parts[i + 1];
-    std::string spaced = patterns;
-    std::replace(spaced.begin(), spaced.end(), ';', ' ');
-    // Qt reads the patterns from the closing parentheses, blank-separated.
-    const std::string tail = "(" + patterns + ")";
-    if (description.size() >= tail.size() &&
-        description.compare(description.size() - tail.size(), tail.size(), tail) == 0)
-      out.push_back(description.substr(0, description.size() - tail.size()) + "(" + spaced + ")");
-    else
-      out.push_back(description + " (" + spaced + ")");
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------- the form
 
-TForm2::TForm2() {
-  auto* dialog = new TPreferencesDialog(*this);
-  dialog_ = dialog;
-  dialog_->setObjectName(QStringLiteral("Form2"));
-  dialog_->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
-  dialog_->setFixedSize(414, 290);
+// The controls are made in the focus order: the buttons, the tabs, then each
+// page's controls. Their places are fixed pixels but the font is the
+// desktop's: a label fits its caption into its room.
+TForm2::TForm2() : TForm(TFormWindow::Controls) {
+  BorderStyle = TBorderStyle::bsDialog;
+  SetCaption("Korvani, preferences");
+  // The design size, meant at scale 1.
+  SetBounds(0, 0, ScaledPixels(414), ScaledPixels(290));
 
-  BitBtn1 = Button("BitBtn1", "OK", 240, 256, 75, 25, dialog_);
-  BitBtn1->setDefault(true);
-  BitBtn2 = Button("BitBtn2", "Cancel", 326, 256, 75, 25, dialog_);
-  PageControl = new QTabWidget(dialog_);
-  PageControl->setObjectName(QStringLiteral("PageControl"));
-  PageControl->setGeometry(3, 2, 413, 239);
+  const auto checkBox = [this](TTabSheet* page, const char* caption, int32_t x, int32_t y,
+                               int32_t w = 150) {
+    auto* c = Make<TCheckBox>(page);
+    c->SetCaption(caption);
+    // Tall enough for the larger desktop fonts; the boxes stand 29 apart.
+    Place(*c, x, y, w, 21);
+    return c;
+  };
+  const auto button = [this](TTabSheet* page, const char* caption, int32_t x, int32_t y, int32_t w,
+                             int32_t h) {
+    auto* b = Make<TButton>(page);
+    b->SetCaption(caption);
+    Place(*b, x, y, w, h);
+    return b;
+  };
+  const auto label = [this](TTabSheet* page, const char* caption, int32_t x, int32_t y, int32_t w,
+                            int32_t h) {
+    auto* l = Make<TLabel>(page);
+    l->SetAutoSize(false);
+    Place(*l, x, y, w, h);
+    l->SetCaption(caption);
+    return l;
+  };
+  const auto edit = [this](TTabSheet* page, const char* text, int32_t x, int32_t y, int32_t w) {
+    auto* e = Make<TEdit>(page);
+    e->SetText(text);
+    Place(*e, x, y, w, 21);
+    return e;
+  };
+  const auto radioGroup = [this](TTabSheet* page, const char* caption,
+                                 const std::vector<std::string>& items) {
+    auto* r = Make<TRadioGroup>(page);
+    r->SetCaption(caption);
+    r->SetItems(items);
+    return r;
+  };
 
-  tbsFotos = new QWidget();
-  tbsFotos->setObjectName(QStringLiteral("tbsFotos"));
-  tbsWeergave = new QWidget();
-  tbsWeergave->setObjectName(QStringLiteral("tbsWeergave"));
-  tbsAchtergrond = new QWidget();
-  tbsAchtergrond->setObjectName(QStringLiteral("tbsAchtergrond"));
-  PageControl->addTab(tbsFotos, QStringLiteral("Picture"));
-  PageControl->addTab(tbsWeergave, QStringLiteral("Display"));
-  PageControl->addTab(tbsAchtergrond, QStringLiteral("Background"));
+  BitBtn1 = button(nullptr, "OK", 240, 256, 75, 25);
+  BitBtn1->SetDefault(true);
+  BitBtn2 = button(nullptr, "Cancel", 326, 256, 75, 25);
+  BitBtn2->SetCancel(true);
+  PageControl = Make<TPageControl>();
+  Place(*PageControl, 3, 2, 413, 239);
+  tbsFotos = &PageControl->AddPage("Picture");
+  tbsWeergave = &PageControl->AddPage("Display");
+  tbsAchtergrond = &PageControl->AddPage("Background");
 
-  // Page "Display".
-  Label3 = Label("Label3", "Password", QRect(15, 9, 58, 21), tbsWeergave);
-  edtPassword = new QLineEdit(tbsWeergave);
-  edtPassword->setObjectName(QStringLiteral("edtPassword"));
-  edtPassword->setGeometry(76, 9, 99, 21);
-  edtPassword->setEchoMode(QLineEdit::Password);
-  // A star for every character, whatever the style's own mask character.
-  edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  cbxAutomatisch = CheckBox("cbxAutomatisch", "Automatic", 15, 40, tbsWeergave);
-  Label1 = Label("Label1", "Picture cycle time", QRect(15, 61, 86, 36), tbsWeergave);
-  edtFotoBlijfTimer = new QLineEdit(QStringLiteral("0"), tbsWeergave);
-  edtFotoBlijfTimer->setObjectName(QStringLiteral("edtFotoBlijfTimer"));
-  edtFotoBlijfTimer->setGeometry(104, 67, 41, 21);
-  edtFotoBlijfTimer->setReadOnly(true);
-  edtFotoBlijfTimer->setMaxLength(2);
-  udnFotoBlijfTimer = new TUpDownButtons(edtFotoBlijfTimer, tbsWeergave);
-  udnFotoBlijfTimer->setObjectName(QStringLiteral("udnFotoBlijfTimer"));
-  udnFotoBlijfTimer->setGeometry(145, 67, 16, 21);
-  udnFotoBlijfTimer->UpButton()->setGeometry(0, 0, 16, 10);
-  udnFotoBlijfTimer->DownButton()->setGeometry(0, 10, 16, 11);
-  cbxWillekeurigeVolgorde =
-      CheckBox("cbxWillekeurigeVolgorde", "Random order", 15, 97, tbsWeergave);
-  cbxStretchToScreen = CheckBox("cbxStretchToScreen", "Fit to screen", 15, 126, tbsWeergave);
-  cbxSpiegelen = CheckBox("cbxSpiegelen", "Mirror", 15, 155, tbsWeergave);
-  cbxFotonaam = CheckBox("cbxFotonaam", "Show file name", 15, 184, tbsWeergave);
+  // Page "Display". The password comes last in the focus order.
+  Label3 = label(tbsWeergave, "Password", 15, 9, 58, 21);
+  cbxAutomatisch = checkBox(tbsWeergave, "Automatic", 15, 40);
+  Label1 = label(tbsWeergave, "Picture cycle time", 15, 61, 86, 36);
+  edtFotoBlijfTimer = edit(tbsWeergave, "0", 104, 67, 41);
+  edtFotoBlijfTimer->SetReadOnly(true);
+  edtFotoBlijfTimer->SetMaxLength(2);
+  udnFotoBlijfTimer = Make<TUpDown>(tbsWeergave);
+  Place(*udnFotoBlijfTimer, 145, 67, 16, 21);
+  udnFotoBlijfTimer->Max = 99;
+  udnFotoBlijfTimer->Associate = edtFotoBlijfTimer;
+  udnFotoBlijfTimer->SetArrowKeys(true);
+  udnFotoBlijfTimer->SetAutoRepeat(true);
+  cbxWillekeurigeVolgorde = checkBox(tbsWeergave, "Random order", 15, 97);
+  cbxStretchToScreen = checkBox(tbsWeergave, "Fit to screen", 15, 126);
+  cbxSpiegelen = checkBox(tbsWeergave, "Mirror", 15, 155);
+  cbxFotonaam = checkBox(tbsWeergave, "Show file name", 15, 184);
   std::vector<std::string> kinds(6);
   for (const auto& k : kTransitionKinds)
     if (k.DialogIndex >= 0) kinds[static_cast<size_t>(k.DialogIndex)] = std::string(k.Caption);
-  rgpOverloopEffect = new TRadioGroupBox(QStringLiteral("Transformations"), kinds, tbsWeergave);
-  rgpOverloopEffect->setObjectName(QStringLiteral("rgpOverloopEffect"));
-  rgpOverloopEffect->setGeometry(195, 6, 197, 193);
-  QWidget::setTabOrder(cbxAutomatisch, edtFotoBlijfTimer);
-  QWidget::setTabOrder(edtFotoBlijfTimer, cbxWillekeurigeVolgorde);
-  QWidget::setTabOrder(cbxWillekeurigeVolgorde, cbxStretchToScreen);
-  QWidget::setTabOrder(cbxStretchToScreen, cbxSpiegelen);
-  QWidget::setTabOrder(cbxSpiegelen, cbxFotonaam);
-  rgpOverloopEffect->SetTabOrder(cbxFotonaam, edtPassword);
+  rgpOverloopEffect = radioGroup(tbsWeergave, "Transformations", kinds);
+  Place(*rgpOverloopEffect, 195, 6, 197, 193);
+  edtPassword = edit(tbsWeergave, "", 76, 9, 99);
+  edtPassword->SetPasswordChar('*');
 
   // Page "Picture". The mask has the page's whole width under its label, so
   // that a mask of every kind the show reads is seen whole; the list's count
-  // sits above the list.
-  Label2 = Label("Label2", "Mask", QRect(7, 2, 395, 19), tbsFotos);
-  edtMask = new QLineEdit(QStringLiteral("*.jpg;*.bmp"), tbsFotos);
-  edtMask->setObjectName(QStringLiteral("edtMask"));
-  edtMask->setGeometry(7, 21, 395, 21);
-  DriveComboBox = new TDriveBox(tbsFotos);
-  DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
-  DriveComboBox->setGeometry(7, 47, 145, 22);
-  lblPictureCount = Label("lblPictureCount", "", QRect(163, 47, 239, 22), tbsFotos);
-  FileListBox = new TFileNameList(tbsFotos);
-  FileListBox->setObjectName(QStringLiteral("FileListBox"));
-  FileListBox->setGeometry(163, 71, 239, 83);
-  DirectoryListBox = new TFolderList(tbsFotos);
-  DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-  DirectoryListBox->setGeometry(7, 71, 145, 83);
-  cbxIncludeSubfolders = CheckBox("cbxIncludeSubfolders", "With subfolders", 7, 158, tbsFotos);
-  cbxFollowOrientation =
-      CheckBox("cbxFollowOrientation", "Turn photos upright", 163, 158, tbsFotos);
-  cbxFollowOrientation->resize(239, 21);  // the file list's width: the caption needs more than 150
-  cbxColourProfiles = CheckBox("cbxColourProfiles", "Use colour profiles", 163, 182, tbsFotos);
-  cbxColourProfiles->resize(239, 21);
-  QWidget::setTabOrder(DriveComboBox, FileListBox);
-  QWidget::setTabOrder(FileListBox, DirectoryListBox);
-  QWidget::setTabOrder(DirectoryListBox, cbxIncludeSubfolders);
-  QWidget::setTabOrder(cbxIncludeSubfolders, cbxFollowOrientation);
-  QWidget::setTabOrder(cbxFollowOrientation, cbxColourProfiles);
-  QWidget::setTabOrder(cbxColourProfiles, edtMask);
+  // sits above the list. The mask comes last in the focus order.
+  Label2 = label(tbsFotos, "Mask", 7, 2, 395, 19);
+  DriveComboBox = Make<TDriveBox>(tbsFotos);
+  Place(*DriveComboBox, 7, 47, 145, 22);
+  lblPictureCount = label(tbsFotos, "", 163, 47, 239, 22);
+  FileListBox = Make<TFileNameList>(tbsFotos);
+  Place(*FileListBox, 163, 71, 239, 83);
+  DirectoryListBox = Make<TFolderList>(tbsFotos);
+  Place(*DirectoryListBox, 7, 71, 145, 83);
+  cbxIncludeSubfolders = checkBox(tbsFotos, "With subfolders", 7, 158);
+  // The file list's width: these captions need more than 150.
+  cbxFollowOrientation = checkBox(tbsFotos, "Turn photos upright", 163, 158, 239);
+  cbxColourProfiles = checkBox(tbsFotos, "Use colour profiles", 163, 182, 239);
+  edtMask = edit(tbsFotos, "*.jpg;*.bmp", 7, 21, 395);
 
   // Page "Background".
-  btnAchtergrond = Button("btnAchtergrond", "Image", 7, 12, 126, 25, tbsAchtergrond);
-  btnKleur = Button("btnKleur", "Color", 7, 44, 126, 25, tbsAchtergrond);
-  btnWisAchtergrond = Button("btnWisAchtergrond", "Erase", 7, 76, 126, 25, tbsAchtergrond);
-  rgpPositie = new TRadioGroupBox(QStringLiteral("Position"), {"Fill", "Centre", "Fit to screen"},
-                                  tbsAchtergrond);
-  rgpPositie->setObjectName(QStringLiteral("rgpPositie"));
-  rgpPositie->setGeometry(7, 107, 126, 85);
-  imgAchtergrondView = new QLabel(tbsAchtergrond);
-  imgAchtergrondView->setObjectName(QStringLiteral("imgAchtergrond"));
-  imgAchtergrondView->setGeometry(149, 12, kPreviewWidth, kPreviewHeight);
+  btnAchtergrond = button(tbsAchtergrond, "Image", 7, 12, 126, 25);
+  btnKleur = button(tbsAchtergrond, "Color", 7, 44, 126, 25);
+  rgpPositie = radioGroup(tbsAchtergrond, "Position", {"Fill", "Centre", "Fit to screen"});
+  Place(*rgpPositie, 7, 107, 126, 85);
+  btnWisAchtergrond = button(tbsAchtergrond, "Erase", 7, 76, 126, 25);
+  imgAchtergrondView = Make<TImageView>(tbsAchtergrond);
+  Place(*imgAchtergrondView, 149, 12, kPreviewWidth, kPreviewHeight);
   imgAchtergrond.SetSize(kPreviewWidth, kPreviewHeight);
   imgLoadAchtergrond.Visible = false;
   imgLoadAchtergrond.SetAutoSize(true);
   imgInvisibleAchtergrond.Visible = false;
   // Beside the preview it changes: how scaled pictures and backgrounds look.
-  cbxSmoothScaling = CheckBox("cbxSmoothScaling", "Smooth scaling", 149, 194, tbsAchtergrond);
-  QWidget::setTabOrder(btnAchtergrond, btnKleur);
-  rgpPositie->SetTabOrder(btnKleur, btnWisAchtergrond);
-  QWidget::setTabOrder(btnWisAchtergrond, cbxSmoothScaling);
-
-  QWidget::setTabOrder(BitBtn1, BitBtn2);
-  QWidget::setTabOrder(BitBtn2, PageControl);
+  cbxSmoothScaling = checkBox(tbsAchtergrond, "Smooth scaling", 149, 194);
 
   // Handlers.
-  auto on = [this](auto handler) {
-    return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
-  };
-  QObject::connect(BitBtn1, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn1Click));
-  QObject::connect(BitBtn2, &QPushButton::clicked, dialog_, on(&TForm2::BitBtn2Click));
-  QObject::connect(DriveComboBox, &QComboBox::currentIndexChanged, dialog_,
-                   on(&TForm2::DriveComboBoxChange));
+  BitBtn1->OnClick = [this] { BitBtn1Click(); };
+  BitBtn2->OnClick = [this] { BitBtn2Click(); };
+  DriveComboBox->OnChange = [this] { DriveComboBoxChange(); };
   DirectoryListBox->OnChange = [this] { DirectoryListBoxChange(); };
   DirectoryListBox->OnClick = [this] { DirectoryListBoxClick(); };
-  QObject::connect(edtMask, &QLineEdit::textChanged, dialog_, on(&TForm2::edtMaskChange));
-  QObject::connect(cbxIncludeSubfolders, &QCheckBox::toggled, dialog_,
-                   on(&TForm2::cbxIncludeSubfoldersClick));
-  FileListBox->OnListed = [this] {
-    lblPictureCount->setText(Q(FileListBox->Summary()));
-    FitLabelFont(lblPictureCount);
-  };
-  QObject::connect(edtFotoBlijfTimer, &QLineEdit::textChanged, dialog_,
-                   on(&TForm2::edtFotoBlijfTimerChange));
-  QObject::connect(edtPassword, &QLineEdit::textChanged, dialog_, on(&TForm2::edtPasswordChange));
-  QObject::connect(btnAchtergrond, &QPushButton::clicked, dialog_,
-                   on(&TForm2::btnAchtergrondClick));
-  QObject::connect(btnKleur, &QPushButton::clicked, dialog_, on(&TForm2::btnKleurClick));
-  QObject::connect(cbxSmoothScaling, &QCheckBox::clicked, dialog_, on(&TForm2::LoadPreviewImage));
-  QObject::connect(btnWisAchtergrond, &QPushButton::clicked, dialog_,
-                   on(&TForm2::btnWisAchtergrondClick));
+  edtMask->OnChange = [this] { edtMaskChange(); };
+  cbxIncludeSubfolders->OnClick = [this] { cbxIncludeSubfoldersClick(); };
+  FileListBox->OnListed = [this] { lblPictureCount->SetCaption(FileListBox->Summary()); };
+  edtFotoBlijfTimer->OnChange = [this] { edtFotoBlijfTimerChange(); };
+  edtPassword->OnChange = [this] { edtPasswordChange(); };
+  btnAchtergrond->OnClick = [this] { btnAchtergrondClick(); };
+  btnKleur->OnClick = [this] { btnKleurClick(); };
+  cbxSmoothScaling->OnClick = [this] { LoadPreviewImage(); };
+  btnWisAchtergrond->OnClick = [this] { btnWisAchtergrondClick(); };
   rgpPositie->OnClick = [this] { rgpPositieClick(); };
+  // Showing the dialog loads the settings, each time it comes up.
+  OnShow = [this] { FormActivate(); };
 
-  BorderStyle = TBorderStyle::bsDialog;
-  SetWidget(ui_qt::NativeOf(dialog_));
-  SetCaption("Korvani, preferences");
-  dialog_->setWindowTitle(QStringLiteral("Korvani, preferences"));
-  // The design size, meant at scale 1.
-  SetBounds(0, 0, ScaledPixels(414), ScaledPixels(290));
   CentreOnScreen();
   FormCreate();
 }
 
 TForm2::~TForm2() {
-  // The widget is the unit's own. The form keeps pointing at it while it is
-  // deleted, so the window events of its going still map to this form.
+  // Off screen before its controls go, so that no event of its going reaches them.
   Hide();
-  delete dialog_;
-  SetWidget(nullptr);
 }
 
 bool TForm2::ConfigureRun() const { return Application && Application->MainForm() == this; }
@@ -360,7 +231,7 @@ void TForm2::FormActivate() {
   ScaleY = static_cast<double>(ScreenHeightPixels()) / kPreviewHeight;
   BackgroundImageFile.clear();
   BackgroundColor = 0;
-  FileListBox->SetMask(edtMask->text().toStdString());
+  FileListBox->SetMask(edtMask->Text());
   LoadSettings();
   // A stored placement the dialog does not offer ticks no item (whatever its
   // value: no arithmetic on it).
@@ -400,16 +271,13 @@ void TForm2::DirectoryListBoxChange() { FileListBox->ApplyFilePath(DirectoryList
 void TForm2::DirectoryListBoxClick() {}
 
 void TForm2::edtMaskChange() {
-  FileListBox->SetMask(edtMask->text().toStdString());
+  FileListBox->SetMask(edtMask->Text());
   // A mask longer than the edit can show is there whole in its tip.
-  const QMargins margins = edtMask->textMargins();
-  const int room = edtMask->contentsRect().width() - margins.left() - margins.right() - 4;
-  const bool whole = edtMask->fontMetrics().horizontalAdvance(edtMask->text()) <= room;
-  edtMask->setToolTip(whole ? QString() : edtMask->text());
+  edtMask->SetHint(edtMask->TextFits() ? std::string() : edtMask->Text());
 }
 
 void TForm2::cbxIncludeSubfoldersClick() {
-  FileListBox->SetIncludeSubfolders(cbxIncludeSubfolders->isChecked());
+  FileListBox->SetIncludeSubfolders(cbxIncludeSubfolders->Checked());
 }
 
 void TForm2::edtFotoBlijfTimerChange() { CycleSeconds = udnFotoBlijfTimer->Position(); }
@@ -420,7 +288,7 @@ void TForm2::LoadSettings() {
   const TIniFile ini(SettingsFileName());
 
   const int32_t page = ReadSetting(ini, kActiveTabsheetKey, kDialog);
-  PageControl->setCurrentIndex(page >= 0 && page < PageControl->count() ? page : 0);
+  PageControl->SetActivePageIndex(page >= 0 && page < PageControl->PageCount() ? page : 0);
 
   // Without a folder in the file the show lists "images" beside the program:
   // that is the folder offered, so OK keeps the pictures. An f0 that names
@@ -437,29 +305,29 @@ void TForm2::LoadSettings() {
   DirectoryListBox->SetDrive(DriveOfPath(folder, DriveComboBox->Drives()));
   DirectoryListBox->SetDirectory(folder);
 
-  edtMask->setText(Q(ini.ReadString(kFileFilterKey.Section, kFileFilterKey.Name,
-                                    user ? kEveryPictureMask : kFileFilterKey.DialogDefault)));
-  edtMask->setCursorPosition(0);  // a long mask shows its start
-  cbxIncludeSubfolders->setChecked(
+  edtMask->SetText(ini.ReadString(kFileFilterKey.Section, kFileFilterKey.Name,
+                                  user ? kEveryPictureMask : kFileFilterKey.DialogDefault));
+  edtMask->SetSelStart(0);  // a long mask shows its start
+  cbxIncludeSubfolders->SetChecked(
       ini.ReadBool(kKorvaniSection, kIncludeSubfolders.Name, user || kIncludeSubfolders.Default));
-  cbxFollowOrientation->setChecked(ReadOwnKey(ini, kFollowOrientation));
-  cbxSmoothScaling->setChecked(ReadOwnKey(ini, kSmoothScaling));
-  cbxColourProfiles->setChecked(ReadOwnKey(ini, kColourProfiles));
+  cbxFollowOrientation->SetChecked(ReadOwnKey(ini, kFollowOrientation));
+  cbxSmoothScaling->SetChecked(ReadOwnKey(ini, kSmoothScaling));
+  cbxColourProfiles->SetChecked(ReadOwnKey(ini, kColourProfiles));
 
   StoredWayOut = ReadSetting(ini, kWayOutKey, kDialog);
-  edtPassword->clear();
+  edtPassword->SetText("");
   PasswordEdited = false;
 
-  cbxAutomatisch->setChecked(ReadSetting(ini, kAutomaticKey, kDialog));
+  cbxAutomatisch->SetChecked(ReadSetting(ini, kAutomaticKey, kDialog));
   CycleSeconds = ReadSetting(ini, kCycleSecondsKey, kDialog);
   udnFotoBlijfTimer->SetPosition(CycleSeconds);
   // A value outside the up-down's range shows as its nearest end, and OK
   // stores what is shown, also when the edit's text did not change.
   CycleSeconds = udnFotoBlijfTimer->Position();
-  cbxWillekeurigeVolgorde->setChecked(ReadSetting(ini, kRandomOrderKey, kDialog));
-  cbxStretchToScreen->setChecked(ReadSetting(ini, kFitToScreenKey, kDialog));
-  cbxSpiegelen->setChecked(ReadSetting(ini, kMirrorKey, kDialog));
-  cbxFotonaam->setChecked(ReadSetting(ini, kFileNameKey, kDialog));
+  cbxWillekeurigeVolgorde->SetChecked(ReadSetting(ini, kRandomOrderKey, kDialog));
+  cbxStretchToScreen->SetChecked(ReadSetting(ini, kFitToScreenKey, kDialog));
+  cbxSpiegelen->SetChecked(ReadSetting(ini, kMirrorKey, kDialog));
+  cbxFotonaam->SetChecked(ReadSetting(ini, kFileNameKey, kDialog));
 
   // Exact comparison: a word in other letter case selects no item.
   TransitionWord = ReadSetting(ini, kTransitionKey, kDialog);
@@ -477,11 +345,11 @@ void TForm2::SaveSettings() {
   if (SettingsFileName() == UserIniFileName()) MakeUserSettingsFolder();
   TIniFile ini(SettingsFileName());
 
-  WriteSetting(ini, kActiveTabsheetKey, PageControl->currentIndex());
+  WriteSetting(ini, kActiveTabsheetKey, PageControl->ActivePageIndex());
 
   std::string wayOut;
   if (PasswordEdited) {
-    const std::string typed = edtPassword->text().toStdString();
+    const std::string typed = edtPassword->Text();
     wayOut = typed.empty() ? std::string() : HashPassword(typed);
   } else {
     // An older plain password is kept, but only in the hash form; a hash of
@@ -491,26 +359,26 @@ void TForm2::SaveSettings() {
   }
   WriteSetting(ini, kWayOutKey, wayOut);
 
-  WriteSetting(ini, kAutomaticKey, cbxAutomatisch->isChecked());
+  WriteSetting(ini, kAutomaticKey, cbxAutomatisch->Checked());
   WriteSetting(ini, kCycleSecondsKey, CycleSeconds);
-  WriteSetting(ini, kRandomOrderKey, cbxWillekeurigeVolgorde->isChecked());
-  WriteSetting(ini, kFitToScreenKey, cbxStretchToScreen->isChecked());
-  WriteSetting(ini, kMirrorKey, cbxSpiegelen->isChecked());
-  WriteSetting(ini, kFileNameKey, cbxFotonaam->isChecked());
+  WriteSetting(ini, kRandomOrderKey, cbxWillekeurigeVolgorde->Checked());
+  WriteSetting(ini, kFitToScreenKey, cbxStretchToScreen->Checked());
+  WriteSetting(ini, kMirrorKey, cbxSpiegelen->Checked());
+  WriteSetting(ini, kFileNameKey, cbxFotonaam->Checked());
 
   const auto kind = KindFromDialogIndex(rgpOverloopEffect->ItemIndex());
   TransitionWord = std::string(KindInfo(kind ? *kind : TTransitionKind::Sequential).Word);
   WriteSetting(ini, kTransitionKey, TransitionWord);
 
   WriteSetting(ini, kFirstFolderKey, DirectoryListBox->Directory());
-  WriteSetting(ini, kFileFilterKey, edtMask->text().toStdString());
+  WriteSetting(ini, kFileFilterKey, edtMask->Text());
   WriteSetting(ini, kBackgroundImageKey, BackgroundImageFile);
   WriteSetting(ini, kBackgroundPositionKey, BackgroundPosition);
   WriteSetting(ini, kBackgroundColorKey, static_cast<int32_t>(BackgroundColor));
-  WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->isChecked());
-  WriteOwnKey(ini, kFollowOrientation, cbxFollowOrientation->isChecked());
-  WriteOwnKey(ini, kSmoothScaling, cbxSmoothScaling->isChecked());
-  WriteOwnKey(ini, kColourProfiles, cbxColourProfiles->isChecked());
+  WriteOwnKey(ini, kIncludeSubfolders, cbxIncludeSubfolders->Checked());
+  WriteOwnKey(ini, kFollowOrientation, cbxFollowOrientation->Checked());
+  WriteOwnKey(ini, kSmoothScaling, cbxSmoothScaling->Checked());
+  WriteOwnKey(ini, kColourProfiles, cbxColourProfiles->Checked());
 }
 
 // ---------------------------------------------------------------- background page
@@ -554,7 +422,7 @@ void TForm2::LoadPreviewImage() {
   imgInvisibleAchtergrond.Canvas().ScaleRect(
       Rect(0, 0, w, h), *source,
       Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()),
-      cbxSmoothScaling->isChecked());
+      cbxSmoothScaling->Checked());
   HasMiniature = true;
   PlacePreviewImage();
 }
@@ -572,7 +440,7 @@ void TForm2::PlacePreviewImage() {
       imgAchtergrond.Canvas().ScaleRect(
           imgAchtergrond.ClientRect(), imgLoadAchtergrond.Canvas(),
           Rect(0, 0, imgLoadAchtergrond.Picture.Width(), imgLoadAchtergrond.Picture.Height()),
-          cbxSmoothScaling->isChecked());
+          cbxSmoothScaling->Checked());
       break;
     default:
       return;
@@ -580,16 +448,7 @@ void TForm2::PlacePreviewImage() {
   RefreshPreview();
 }
 
-void TForm2::RefreshPreview() {
-  TBitmap& b = imgAchtergrond.Canvas().Bitmap();
-  if (b.Empty()) {
-    imgAchtergrondView->clear();
-    return;
-  }
-  const QImage image(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(),
-                     static_cast<qsizetype>(b.Width()) * 4, QImage::Format_RGB32);
-  imgAchtergrondView->setPixmap(QPixmap::fromImage(image.copy()));
-}
+void TForm2::RefreshPreview() { imgAchtergrondView->ShowBitmap(imgAchtergrond.Canvas().Bitmap()); }
 
 void TForm2::btnAchtergrondClick() {
   std::string name = ExtractFilePath(BackgroundImageFile);
@@ -597,17 +456,11 @@ void TForm2::btnAchtergrondClick() {
   if (PictureDialogHook) {
     picked = PictureDialogHook(name);
   } else {
-    QStringList filters;
-    for (const auto& f : QtPictureFilters(kPictureFilter)) filters << Q(f);
-    QFileDialog chooser(dialog_);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilters(filters);
-    chooser.selectNameFilter(filters.front());
-    if (!name.empty()) chooser.setDirectory(Q(name));
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
-      name = chooser.selectedFiles().front().toStdString();
-      picked = true;
-    }
+    TOpenPictureDialog chooser(*this);
+    chooser.Filter = kPictureFilter;
+    chooser.InitialDir = name;
+    picked = chooser.Execute();
+    if (picked) name = chooser.FileName;
   }
   if (!picked) return;
   BackgroundImageFile = name;
@@ -620,11 +473,10 @@ void TForm2::btnKleurClick() {
   if (ColorDialogHook) {
     picked = ColorDialogHook(color);
   } else {
-    const QColor c = QColorDialog::getColor(ui_qt::ToQColor(color), dialog_);
-    if (c.isValid()) {
-      color = ui_qt::FromQColor(c);
-      picked = true;
-    }
+    TColorDialog picker(*this);
+    picker.Color = color;
+    picked = picker.Execute();
+    if (picked) color = picker.Color;
   }
   if (!picked) return;
   BackgroundColor = color;

@@ -7,74 +7,59 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
-
-// The dialog's controls (platform/ui/qt/DialogControls.h) and widgets, known here
-// by name only: the show opens the dialog without seeing Qt.
-class TDriveBox;
-class TFileNameList;
-class TFolderList;
-class TRadioGroupBox;
-class TUpDownButtons;
-class QCheckBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
-class QToolButton;
-class QWidget;
 
 class TForm2 : public TForm {
  public:
   TForm2();
   ~TForm2() override;
 
-  // Components, in the order of declaration.
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QTabWidget* PageControl = nullptr;
-  QWidget* tbsWeergave = nullptr;
-  QCheckBox* cbxAutomatisch = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* edtFotoBlijfTimer = nullptr;
-  TUpDownButtons* udnFotoBlijfTimer = nullptr;
-  QCheckBox* cbxWillekeurigeVolgorde = nullptr;
-  QCheckBox* cbxStretchToScreen = nullptr;
-  QCheckBox* cbxSpiegelen = nullptr;
-  QCheckBox* cbxFotonaam = nullptr;
-  TRadioGroupBox* rgpOverloopEffect = nullptr;
-  QWidget* tbsFotos = nullptr;
+  // Components, in the order of declaration. The form owns them.
+  TButton* BitBtn1 = nullptr;
+  TButton* BitBtn2 = nullptr;
+  TPageControl* PageControl = nullptr;
+  TTabSheet* tbsWeergave = nullptr;
+  TCheckBox* cbxAutomatisch = nullptr;
+  TLabel* Label1 = nullptr;
+  TEdit* edtFotoBlijfTimer = nullptr;
+  TUpDown* udnFotoBlijfTimer = nullptr;
+  TCheckBox* cbxWillekeurigeVolgorde = nullptr;
+  TCheckBox* cbxStretchToScreen = nullptr;
+  TCheckBox* cbxSpiegelen = nullptr;
+  TCheckBox* cbxFotonaam = nullptr;
+  TRadioGroup* rgpOverloopEffect = nullptr;
+  TTabSheet* tbsFotos = nullptr;
   TDriveBox* DriveComboBox = nullptr;
   TFileNameList* FileListBox = nullptr;
   TFolderList* DirectoryListBox = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* edtMask = nullptr;
+  TLabel* Label2 = nullptr;
+  TEdit* edtMask = nullptr;
   // Beyond the classic dialog: [Korvani] IncludeSubfolders, and how many
   // pictures the show finds there.
-  QCheckBox* cbxIncludeSubfolders = nullptr;
-  QLabel* lblPictureCount = nullptr;
-  QCheckBox* cbxFollowOrientation = nullptr;
-  QCheckBox* cbxColourProfiles = nullptr;
-  QWidget* tbsAchtergrond = nullptr;
-  QLabel* Label3 = nullptr;
-  QLineEdit* edtPassword = nullptr;
+  TCheckBox* cbxIncludeSubfolders = nullptr;
+  TLabel* lblPictureCount = nullptr;
+  TCheckBox* cbxFollowOrientation = nullptr;
+  TCheckBox* cbxColourProfiles = nullptr;
+  TTabSheet* tbsAchtergrond = nullptr;
+  TLabel* Label3 = nullptr;
+  TEdit* edtPassword = nullptr;
   // Page "Background".
-  QPushButton* btnAchtergrond = nullptr;
-  QPushButton* btnKleur = nullptr;
-  QPushButton* btnWisAchtergrond = nullptr;
-  TRadioGroupBox* rgpPositie = nullptr;
+  TButton* btnAchtergrond = nullptr;
+  TButton* btnKleur = nullptr;
+  TButton* btnWisAchtergrond = nullptr;
+  TRadioGroup* rgpPositie = nullptr;
   // [Korvani] SmoothScaling; the preview follows it.
-  QCheckBox* cbxSmoothScaling = nullptr;
+  TCheckBox* cbxSmoothScaling = nullptr;
   TImage imgAchtergrond;
   TImage imgLoadAchtergrond;
   TImage imgInvisibleAchtergrond;
-  QLabel* imgAchtergrondView = nullptr;  // shows imgAchtergrond on screen
+  TImageView* imgAchtergrondView = nullptr;  // shows imgAchtergrond on screen
 
   // The colour picker and the picture chooser. Tests put hooks in their
   // place: the colour hook gets the current colour and sets the picked one;
@@ -131,7 +116,9 @@ class TForm2 : public TForm {
  private:
   void RefreshPreview();
   bool ConfigureRun() const;
-  QDialog* dialog_ = nullptr;
+  template <class T, class... Args>
+  T* Make(Args&&... args);
+  std::vector<std::unique_ptr<TControl>> controls_;
 };
 
 extern TForm2* Form2;
@@ -142,5 +129,3 @@ extern TForm2* Form2;
 std::string FolderOfPictureSource(const std::string& f0);
 // Nearest integer, halves to the even neighbour.
 int32_t RoundHalfEven(double v);
-// The picture chooser's filter in Qt's form: one entry per description.
-std::vector<std::string> QtPictureFilters(const std::string& filter);

@@ -1,15 +1,16 @@
-# Compiles the show, the transitions and the settings (their units that
-# build no dialog of their own) against the interface headers alone: every
-# header of the tree but those of a backend folder is copied to WORK, which
-# is the one include folder; no toolkit's headers are on the path. The
-# settings units are built a second time with the headers of what their
-# library links (platform/os and their own) and nothing else.
+# Compiles the show, the transitions and the settings, the preferences
+# dialog included, against the interface headers alone: every header of the
+# tree but those of a backend folder is copied to WORK, which is the one
+# include folder; no toolkit's headers are on the path. The settings units
+# but the dialog units (SKIP, which link the ui and transition libraries) are
+# built a second time with the headers of what their library links
+# (platform/os and their own) and nothing else.
 #   cmake -DROOT=... -DWORK=... -DCOMPILER=... -DSKIP=<units;...> -P InterfaceOnly.cmake
 set(backend_folder "/(qt|x11|wayland|win32|posix)/")
 
-# build_against(name "<header globs>" "<unit globs>"): fails listing the units
-# that do not compile with only those headers.
-function(build_against name header_globs unit_globs)
+# build_against(name "<header globs>" "<unit globs>" "<units left out>"):
+# fails listing the units that do not compile with only those headers.
+function(build_against name header_globs unit_globs skip)
   string(MAKE_C_IDENTIFIER "${name}" folder_name)
   set(work ${WORK}/${folder_name})
   file(REMOVE_RECURSE ${work})
@@ -23,7 +24,9 @@ function(build_against name header_globs unit_globs)
     endif()
   endforeach()
   file(GLOB units RELATIVE ${ROOT} ${unit_globs})
-  list(REMOVE_ITEM units ${SKIP})
+  if(skip)
+    list(REMOVE_ITEM units ${skip})
+  endif()
   # Eight at a time: the commands of one execute_process run side by side.
   set(failed "")
   list(LENGTH units count)
@@ -58,5 +61,5 @@ function(build_against name header_globs unit_globs)
 endfunction()
 
 build_against("the interface headers" "platform/*.h;show/*.h;settings/*.h;transition/*.h"
-              "show/*.cpp;transition/*.cpp;settings/*.cpp")
-build_against("platform/os and settings" "platform/os/*.h;settings/*.h" "settings/*.cpp")
+              "show/*.cpp;transition/*.cpp;settings/*.cpp" "")
+build_against("platform/os and settings" "platform/os/*.h;settings/*.h" "settings/*.cpp" "${SKIP}")

@@ -1,8 +1,9 @@
 // The dialog controls beyond the small ones of Controls.h: tab pages, check
 // boxes, radio groups, the drive box, the folder list, the file list, an
 // image view, and the colour and picture-file pickers. A control sits on the
-// form, on a panel or on a tab page (its parent). Every handler runs through
-// Dispatch. The rules of the folder and file lists are here and in
+// form, on a panel or on a tab page (its parent). What the user does runs
+// its handler through RunHandler; a handler that a call sets off runs within
+// that call. The rules of the folder and file lists are here and in
 // DialogControls.cpp, the same for every backend; a backend implements the
 // members marked as its own.
 #pragma once
@@ -125,7 +126,7 @@ struct TFolderLine {
 class TFolderList : public TControl {
  public:
   explicit TFolderList(TForm& owner, TControl* parent = nullptr);
-  // Full path of the shown folder; no closing "/" except at the root.
+  // Full path of the shown folder; no closing "/" except at a root.
   const std::string& Directory() const { return directory_; }
   // Shows the folder (a missing one leaves the list on its folder, read
   // again); OnChange follows when the folder differs.
@@ -251,9 +252,13 @@ void QueueHandler(std::function<void()> handler);
 // folders being those that hold a picture; "at least" before a tree cut
 // short by the show's limits.
 std::string PictureCountText(size_t pictures, size_t folders, bool tree, bool truncated);
-// The mount point among drives that holds the path (the longest match).
+// The order of names in the folder list and the drive box: letter case
+// ignored, then the bytes.
+bool LessIgnoringCase(const std::string& a, const std::string& b);
+// The drive among drives that holds the path (the longest match), else the
+// path's root.
 std::string DriveOfPath(const std::string& path, const std::vector<std::string>& drives);
-// The path without closing "/"s, except the root's.
+// The path without closing "/"s, except its root's (PathRoot).
 std::string WithoutClosingSlash(std::string p);
 // The path made absolute and lexically normal, without a closing "/".
 std::string AbsolutePath(const std::string& p);

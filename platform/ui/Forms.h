@@ -118,7 +118,7 @@ class TForm : public TCanvasOwner {
   bool HoldsControls() const { return window_ == TFormWindow::Controls; }
 
  protected:
-  // A form whose window the backend made apart (a dialog unit) hands it in.
+  // A form whose window the backend made apart hands it in.
   void SetWidget(TNativeWidget* w);
 
  private:

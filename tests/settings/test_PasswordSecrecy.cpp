@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,16 +99,16 @@ TEST(PasswordSecrecy, ThePasswordIsNowhereInTheClear) {
     {
       TForm2 form;
       form.Show();
-      form.edtPassword->setText(QString::fromStdString(password));
-      form.BitBtn1->click();
+      form.edtPassword->SetText(password);
+      form.BitBtn1->Click();
     }
     // A second visit leaves the password as it is, and the checks that the
     // prompt makes find it.
     {
       TForm2 form;
       form.Show();
-      EXPECT_TRUE(form.edtPassword->text().isEmpty());
-      form.BitBtn1->click();
+      EXPECT_TRUE(form.edtPassword->Text().empty());
+      form.BitBtn1->Click();
     }
     const std::string stored =
         TIniFile(dir + "/korvani.ini").ReadString("Configuration", "WayOut", "");

@@ -10,11 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/Runtime.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/qt/DialogControls.h"
 #include "platform/ui/qt/QtSupport.h"
@@ -113,6 +115,25 @@ bool AllOneColour(const TBitmap& b, TColor c) {
   return true;
 }
 
+// The window system's side of a control, for what only the window shows.
+QWidget* W(const TControl& c) { return ui_qt::WidgetOf(c); }
+template <class T>
+T* Q(const TControl& c) {
+  return static_cast<T*>(ui_qt::WidgetOf(c));
+}
+QLineEdit* Box(const TEdit& e) { return ui_qt::BoxOf(e); }
+QRadioButton* ItemButton(const TRadioGroup& g, int i) {
+  return W(g)->findChildren<QRadioButton*>().at(i);
+}
+QToolButton* Arrow(const TUpDown& u, bool up) {
+  return W(u)->findChildren<QToolButton*>().at(up ? 0 : 1);
+}
+int ShownLines(const TControl& list) { return Q<QListWidget>(list)->count(); }
+void SendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent event(QEvent::KeyPress, key, modifiers);
+  QCoreApplication::sendEvent(to, &event);
+}
+
 }  // namespace
 
 class PreferencesTest : public ::testing::Test {
@@ -152,8 +173,8 @@ class PreferencesTest : public ::testing::Test {
     form_->Show();
     return *form_;
   }
-  void Ok() { form_->BitBtn1->click(); }
-  void Cancel() { form_->BitBtn2->click(); }
+  void Ok() { form_->BitBtn1->Click(); }
+  void Cancel() { form_->BitBtn2->Click(); }
   std::string Read(const char* section, const char* key) const {
     return TIniFile(ini_).ReadString(section, key, "<absent>");
   }
@@ -170,25 +191,25 @@ TEST_F(PreferencesTest, FirstUseInConfigureModeShowsTheDialogsDefaults) {
   WriteFile(dir_ + "/c.png", "");
   TForm2& f = Open();
   EXPECT_EQ(f.Caption(), "Korvani, preferences");
-  EXPECT_EQ(f.PageControl->currentIndex(), 0);
-  EXPECT_EQ(f.PageControl->tabText(0).toStdString(), "Picture");
-  EXPECT_EQ(f.PageControl->tabText(1).toStdString(), "Display");
-  EXPECT_EQ(f.PageControl->tabText(2).toStdString(), "Background");
+  EXPECT_EQ(f.PageControl->ActivePageIndex(), 0);
+  EXPECT_EQ(f.PageControl->Pages(0).Caption(), "Picture");
+  EXPECT_EQ(f.PageControl->Pages(1).Caption(), "Display");
+  EXPECT_EQ(f.PageControl->Pages(2).Caption(), "Background");
   EXPECT_EQ(f.DirectoryListBox->Directory(), dir_);
-  EXPECT_EQ(f.edtMask->text().toStdString(), "*.jpg;*.bmp");
+  EXPECT_EQ(f.edtMask->Text(), "*.jpg;*.bmp");
   EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"a.jpg", "b.BMP"}));
-  EXPECT_EQ(f.FileListBox->count(), 2);
-  EXPECT_FALSE(f.cbxAutomatisch->isChecked());
-  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "5");
+  EXPECT_EQ(ShownLines(*f.FileListBox), 2);
+  EXPECT_FALSE(f.cbxAutomatisch->Checked());
+  EXPECT_EQ(f.edtFotoBlijfTimer->Text(), "5");
   EXPECT_EQ(f.CycleSeconds, 5);
-  EXPECT_TRUE(f.cbxWillekeurigeVolgorde->isChecked());
-  EXPECT_TRUE(f.cbxStretchToScreen->isChecked());
-  EXPECT_FALSE(f.cbxSpiegelen->isChecked());
-  EXPECT_FALSE(f.cbxFotonaam->isChecked());
+  EXPECT_TRUE(f.cbxWillekeurigeVolgorde->Checked());
+  EXPECT_TRUE(f.cbxStretchToScreen->Checked());
+  EXPECT_FALSE(f.cbxSpiegelen->Checked());
+  EXPECT_FALSE(f.cbxFotonaam->Checked());
   EXPECT_EQ(f.rgpOverloopEffect->ItemIndex(), 1);
-  EXPECT_EQ(f.rgpOverloopEffect->Button(1)->text().toStdString(), "None");
-  EXPECT_TRUE(f.edtPassword->text().isEmpty());
-  EXPECT_EQ(f.edtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(f.rgpOverloopEffect->Items()[1], "None");
+  EXPECT_TRUE(f.edtPassword->Text().empty());
+  EXPECT_EQ(Box(*f.edtPassword)->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(f.BackgroundImageFile.empty());
   EXPECT_EQ(f.rgpPositie->ItemIndex(), 1);  // "Centre"
   EXPECT_TRUE(AllOneColour(Preview(), clBlack));
@@ -210,8 +231,8 @@ TEST_F(PreferencesTest, AnInstalledScreenSaverUsesTheUsersOwnFile) {
   ini_ = home + "/.config/korvani/korvani.ini";
   TForm2& f = Open();
   EXPECT_EQ(f.DirectoryListBox->Directory(), home + "/Pictures");
-  EXPECT_EQ(f.edtMask->text().toStdString(), kEveryPictureMask);
-  EXPECT_TRUE(f.cbxIncludeSubfolders->isChecked());
+  EXPECT_EQ(f.edtMask->Text(), kEveryPictureMask);
+  EXPECT_TRUE(f.cbxIncludeSubfolders->Checked());
   Ok();
   EXPECT_EQ(Read("Fotos", "f0"), home + "/Pictures");
   EXPECT_EQ(Read("SoortOverloop", "FileFilter"), kEveryPictureMask);
@@ -222,7 +243,7 @@ TEST_F(PreferencesTest, AnInstalledScreenSaverUsesTheUsersOwnFile) {
 TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
   TForm2& f = Open();
   const struct {
-    QWidget* w;
+    const TControl* c;
     QRect r;
   } cases[] = {
       {f.BitBtn1, {240, 256, 75, 25}},
@@ -246,10 +267,11 @@ TEST_F(PreferencesTest, TheControlsSitWhereTheLayoutPutsThem) {
       {f.rgpPositie, {7, 107, 126, 85}},
       {f.imgAchtergrondView, {149, 12, 240, 180}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.w->geometry(), c.r) << c.w->objectName().toStdString();
-  EXPECT_TRUE(f.BitBtn1->isDefault());
-  EXPECT_TRUE(f.edtFotoBlijfTimer->isReadOnly());
-  EXPECT_EQ(f.edtFotoBlijfTimer->maxLength(), 2);
+  for (const auto& c : cases) EXPECT_EQ(W(*c.c)->geometry(), c.r) << &c - cases;
+  EXPECT_EQ(W(*f.udnFotoBlijfTimer)->geometry(), QRect(145, 67, 16, 21));
+  EXPECT_TRUE(Q<QPushButton>(*f.BitBtn1)->isDefault());
+  EXPECT_TRUE(Box(*f.edtFotoBlijfTimer)->isReadOnly());
+  EXPECT_EQ(Box(*f.edtFotoBlijfTimer)->maxLength(), 2);
   EXPECT_EQ(ui_qt::WidgetOf(f)->width(), 414);
   EXPECT_EQ(ui_qt::WidgetOf(f)->height(), 290);
 }
@@ -258,10 +280,10 @@ TEST_F(PreferencesTest, CancelWritesNothing) {
   const std::string before = "[SoortOverloop]\r\nAutomatisch=1\r\n; a remark\r\n";
   WriteFile(ini_, before);
   TForm2& f = Open();
-  EXPECT_TRUE(f.cbxAutomatisch->isChecked());
-  f.cbxAutomatisch->setChecked(false);
-  f.PageControl->setCurrentIndex(2);
-  f.edtMask->setText("*.png");
+  EXPECT_TRUE(f.cbxAutomatisch->Checked());
+  f.cbxAutomatisch->SetChecked(false);
+  f.PageControl->SetActivePageIndex(2);
+  f.edtMask->SetText("*.png");
   Cancel();
   EXPECT_EQ(f.ModalResult(), mrCancel);
   EXPECT_EQ(ReadFile(ini_), before);
@@ -274,8 +296,8 @@ TEST_F(PreferencesTest, CancelWritesNothing) {
 
 TEST_F(PreferencesTest, OkWritesEveryKeyInTheBatchOrder) {
   TForm2& f = Open();
-  f.PageControl->setCurrentIndex(1);
-  f.rgpOverloopEffect->Button(2)->click();  // "Crumbly"
+  f.PageControl->SetActivePageIndex(1);
+  f.rgpOverloopEffect->ClickItem(2);  // "Crumbly"
   Ok();
   EXPECT_EQ(f.ModalResult(), mrOk);
   const std::string expected =
@@ -293,14 +315,14 @@ TEST_F(PreferencesTest, OkWritesEveryKeyInTheBatchOrder) {
 
 TEST_F(PreferencesTest, ChangedControlsReachTheFile) {
   TForm2& f = Open();
-  f.cbxAutomatisch->setChecked(true);
-  f.cbxWillekeurigeVolgorde->setChecked(false);
-  f.cbxStretchToScreen->setChecked(false);
-  f.cbxSpiegelen->setChecked(true);
-  f.cbxFotonaam->setChecked(true);
-  for (int i = 0; i < 3; ++i) f.udnFotoBlijfTimer->UpButton()->click();
-  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "8");
-  f.edtMask->setText("");
+  f.cbxAutomatisch->SetChecked(true);
+  f.cbxWillekeurigeVolgorde->SetChecked(false);
+  f.cbxStretchToScreen->SetChecked(false);
+  f.cbxSpiegelen->SetChecked(true);
+  f.cbxFotonaam->SetChecked(true);
+  for (int i = 0; i < 3; ++i) Arrow(*f.udnFotoBlijfTimer, true)->click();
+  EXPECT_EQ(f.edtFotoBlijfTimer->Text(), "8");
+  f.edtMask->SetText("");
   Ok();
   EXPECT_EQ(Read("SoortOverloop", "Automatisch"), "1");
   EXPECT_EQ(Read("SoortOverloop", "WillekeurigeVolgorde"), "0");
@@ -316,7 +338,7 @@ TEST_F(PreferencesTest, ChangedControlsReachTheFile) {
 TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
   const struct {
     const char* key;
-    QCheckBox* TForm2::*box;
+    TCheckBox* TForm2::*box;
     const char* file;
     bool shown;
     bool tick;
@@ -350,8 +372,8 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
   for (const auto& c : cases) {
     WriteFile(ini_, c.file);
     TForm2& f = Open();
-    EXPECT_EQ((f.*c.box)->isChecked(), c.shown) << c.key << " in " << c.file;
-    (f.*c.box)->setChecked(c.tick);
+    EXPECT_EQ((f.*c.box)->Checked(), c.shown) << c.key << " in " << c.file;
+    (f.*c.box)->SetChecked(c.tick);
     Ok();
     EXPECT_EQ(Read("Korvani", c.key), c.written)
         << c.key << " in " << c.file << " ticked " << c.tick;
@@ -361,20 +383,18 @@ TEST_F(PreferencesTest, OwnKeysAreReadAndWrittenOnlyWhenTheyMatter) {
 TEST_F(PreferencesTest, TheCycleTimeStaysWithinZeroToNinetyNine) {
   WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=98\r\n");
   TForm2& f = Open();
-  for (int i = 0; i < 3; ++i) f.udnFotoBlijfTimer->UpButton()->click();
+  for (int i = 0; i < 3; ++i) Arrow(*f.udnFotoBlijfTimer, true)->click();
   EXPECT_EQ(f.CycleSeconds, 99);
-  EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), "99");
+  EXPECT_EQ(f.edtFotoBlijfTimer->Text(), "99");
 
   WriteFile(ini_, "[Timers]\r\nFotoBlijfTimer=1\r\n");
   TForm2& g = Open();
   // The arrow keys in the edit step it as the buttons do.
-  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-  QCoreApplication::sendEvent(g.edtFotoBlijfTimer, &up);
+  SendKey(Box(*g.edtFotoBlijfTimer), Qt::Key_Up);
   EXPECT_EQ(g.CycleSeconds, 2);
-  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-  QCoreApplication::sendEvent(g.edtFotoBlijfTimer, &down);
+  SendKey(Box(*g.edtFotoBlijfTimer), Qt::Key_Down);
   EXPECT_EQ(g.CycleSeconds, 1);
-  for (int i = 0; i < 3; ++i) g.udnFotoBlijfTimer->DownButton()->click();
+  for (int i = 0; i < 3; ++i) Arrow(*g.udnFotoBlijfTimer, false)->click();
   EXPECT_EQ(g.CycleSeconds, 0);
   Ok();
   EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), "0");
@@ -406,7 +426,7 @@ TEST_F(PreferencesTest, ASecondShowingReadsTheFileAgain) {
   // Configure mode keeps one dialog; each showing starts from the file.
   WriteFile(ini_, "[SoortOverloop]\r\nOverloop=crumble\r\n");
   TForm2& f = Open();
-  f.rgpOverloopEffect->Button(0)->click();
+  f.rgpOverloopEffect->ClickItem(0);
   Cancel();
   f.Hide();
   WriteFile(ini_, "[SoortOverloop]\r\nOverloop=Crumble\r\n");
@@ -433,10 +453,9 @@ TEST_F(PreferencesTest, ThePasswordIsKeptReplacedOrRemoved) {
   for (const auto& c : cases) {
     WriteFile(ini_, "[Configuration]\r\nWayOut=" + c.stored + "\r\n");
     TForm2& f = Open();
-    EXPECT_TRUE(f.edtPassword->text().isEmpty())
-        << c.name << ": the stored password is never shown";
-    if (c.edit != Edit::None) f.edtPassword->setText(c.typed);
-    if (c.edit == Edit::TypeAndDelete) f.edtPassword->clear();
+    EXPECT_TRUE(f.edtPassword->Text().empty()) << c.name << ": the stored password is never shown";
+    if (c.edit != Edit::None) f.edtPassword->SetText(c.typed);
+    if (c.edit == Edit::TypeAndDelete) f.edtPassword->SetText("");
     Ok();
     const std::string written = Read("Configuration", "WayOut");
     if (!c.opens) {
@@ -462,12 +481,12 @@ TEST_F(PreferencesTest, ThePasswordIsKeptReplacedOrRemoved) {
 
 TEST_F(PreferencesTest, ThePageShownIsRemembered) {
   TForm2& f = Open();
-  f.PageControl->setCurrentIndex(2);
+  f.PageControl->SetActivePageIndex(2);
   Ok();
-  EXPECT_EQ(Open().PageControl->currentIndex(), 2) << "after OK";
-  form_->PageControl->setCurrentIndex(1);
+  EXPECT_EQ(Open().PageControl->ActivePageIndex(), 2) << "after OK";
+  form_->PageControl->SetActivePageIndex(1);
   Cancel();
-  EXPECT_EQ(Open().PageControl->currentIndex(), 2) << "after Cancel";
+  EXPECT_EQ(Open().PageControl->ActivePageIndex(), 2) << "after Cancel";
 }
 
 TEST_F(PreferencesTest, AnUnknownPageOpensTheFirstAndTheRestStillLoads) {
@@ -475,9 +494,9 @@ TEST_F(PreferencesTest, AnUnknownPageOpensTheFirstAndTheRestStillLoads) {
     WriteFile(ini_, std::string("[Configuration]\r\nActiveTabsheet=") + page +
                         "\r\n[SoortOverloop]\r\nAutomatisch=1\r\nFileFilter=*.png\r\n");
     TForm2& f = Open();
-    EXPECT_EQ(f.PageControl->currentIndex(), 0) << page;
-    EXPECT_TRUE(f.cbxAutomatisch->isChecked()) << page;
-    EXPECT_EQ(f.edtMask->text().toStdString(), "*.png") << page;
+    EXPECT_EQ(f.PageControl->ActivePageIndex(), 0) << page;
+    EXPECT_TRUE(f.cbxAutomatisch->Checked()) << page;
+    EXPECT_EQ(f.edtMask->Text(), "*.png") << page;
   }
 }
 
@@ -508,7 +527,7 @@ TEST_F(PreferencesTest, ThePictureSourceOpensOnItsFolderAndOkWritesTheFolderAlon
     EXPECT_EQ(f.FileListBox->Directory(), c.folder) << c.f0;
     EXPECT_EQ(f.CycleSeconds, 17) << c.f0 << ": the other settings still load";
     if (!f.FileListBox->Names().empty())
-      f.FileListBox->setCurrentRow(0);  // a chosen file has no effect
+      f.FileListBox->SetItemIndex(0);  // a chosen file has no effect
     Ok();
     EXPECT_EQ(Read("Fotos", "f0"), c.folder) << c.f0;
     EXPECT_EQ(Read("Fotos", "f1"), "/elsewhere/x.jpg") << "no other key of the section is touched";
@@ -542,11 +561,11 @@ TEST_F(PreferencesTest, TheFolderListWalksDownAndUp) {
   TForm2& f = Open();
   // From the drive's root down to the folder, then its sub-folders sorted
   // without regard to case, hidden ones left out.
-  auto pathAt = [&](int row) {
-    return f.DirectoryListBox->item(row)->data(Qt::UserRole).toString().toStdString();
-  };
-  const int n = f.DirectoryListBox->count();
-  const int current = f.DirectoryListBox->currentRow();
+  const auto& lines = f.DirectoryListBox->Lines();
+  auto pathAt = [&](int row) { return lines[static_cast<size_t>(row)].Path; };
+  const int n = static_cast<int>(lines.size());
+  ASSERT_EQ(ShownLines(*f.DirectoryListBox), n);
+  const int current = f.DirectoryListBox->ItemIndex();
   EXPECT_EQ(pathAt(0), f.DriveComboBox->Drive());
   EXPECT_EQ(pathAt(current), dir_);
   EXPECT_EQ(pathAt(current - 1), fs::path(dir_).parent_path().string());
@@ -554,25 +573,24 @@ TEST_F(PreferencesTest, TheFolderListWalksDownAndUp) {
   for (int row = current + 1; row < n; ++row) subs.push_back(pathAt(row));
   EXPECT_EQ(subs, (std::vector<std::string>{dir_ + "/A", dir_ + "/b"}));
 
-  emit f.DirectoryListBox->itemDoubleClicked(f.DirectoryListBox->item(n - 1));
+  auto* shown = Q<QListWidget>(*f.DirectoryListBox);
+  emit shown->itemDoubleClicked(shown->item(n - 1));
   EXPECT_EQ(f.DirectoryListBox->Directory(), dir_ + "/b");
   EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"x.jpg"});
 
   // Enter on the line of the parent folder goes back up, and does not press OK.
-  const int parent = f.DirectoryListBox->currentRow() - 1;
-  f.DirectoryListBox->setCurrentRow(parent);
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(f.DirectoryListBox, &enter);
+  f.DirectoryListBox->SetItemIndex(f.DirectoryListBox->ItemIndex() - 1);
+  SendKey(shown, Qt::Key_Return);
   EXPECT_EQ(f.DirectoryListBox->Directory(), dir_);
   EXPECT_EQ(f.ModalResult(), mrNone);
   EXPECT_FALSE(fs::exists(ini_));
 
   // On the shown folder's own line there is nothing to walk into: Enter
   // presses OK, as everywhere in the dialog.
-  ASSERT_EQ(f.DirectoryListBox->currentItem()->data(Qt::UserRole).toString().toStdString(), dir_);
-  f.DirectoryListBox->setFocus();
-  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(f.DirectoryListBox, &again);
+  ASSERT_EQ(f.DirectoryListBox->Lines()[static_cast<size_t>(f.DirectoryListBox->ItemIndex())].Path,
+            dir_);
+  shown->setFocus();
+  SendKey(shown, Qt::Key_Return);
   EXPECT_EQ(f.ModalResult(), mrOk);
   EXPECT_EQ(Read("Fotos", "f0"), dir_);
 }
@@ -581,7 +599,7 @@ TEST_F(PreferencesTest, TheMaskEditFiltersTheFileList) {
   WriteFile(dir_ + "/a.jpg", "");
   WriteFile(dir_ + "/b.png", "");
   TForm2& f = Open();
-  f.edtMask->setText("*.png;*.JPG");
+  f.edtMask->SetText("*.png;*.JPG");
   EXPECT_EQ(f.FileListBox->Mask(), "*.png;*.JPG");
   EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"a.jpg", "b.png"}));
 }
@@ -594,9 +612,10 @@ TEST_F(PreferencesTest, ALongMaskShowsItsStartAndIsWholeInItsTip) {
   for (const std::string& mask : {every + ";" + every, std::string("*.png")}) {
     WriteFile(ini_, "[SoortOverloop]\r\nFileFilter=" + mask + "\r\n");
     TForm2& f = Open();
-    EXPECT_EQ(f.edtMask->text().toStdString(), mask);
-    EXPECT_EQ(f.edtMask->cursorPosition(), 0) << mask;
-    EXPECT_EQ(f.edtMask->toolTip().toStdString(), mask.size() > 10 ? mask : "") << mask;
+    EXPECT_EQ(f.edtMask->Text(), mask);
+    EXPECT_EQ(f.edtMask->SelStart(), 0) << mask;
+    EXPECT_EQ(Box(*f.edtMask)->cursorPosition(), 0) << mask;
+    EXPECT_EQ(Box(*f.edtMask)->toolTip().toStdString(), mask.size() > 10 ? mask : "") << mask;
   }
 }
 
@@ -613,18 +632,18 @@ TEST_F(PreferencesTest, WithSubfoldersTheListShowsWhatTheShowFinds) {
   WriteFile(ini_, "[Fotos]\r\nf0=" + root + "\r\n[SoortOverloop]\r\nFileFilter=*.jpg;*.png\r\n");
   TForm2& f = Open();
   EXPECT_TRUE(f.FileListBox->Names().empty()) << "the folder itself holds no picture";
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "0 pictures");
-  f.cbxIncludeSubfolders->click();
+  EXPECT_EQ(f.lblPictureCount->Caption(), "0 pictures");
+  f.cbxIncludeSubfolders->Click();
   f.FileListBox->WaitForListing();
   EXPECT_EQ(f.FileListBox->Names(), (std::vector<std::string>{"2023/d.jpg", "2024/Hills/deep/c.png",
                                                               "2024/Sea/A.JPG", "2024/Sea/b.jpg"}));
-  EXPECT_EQ(f.FileListBox->count(), 4);
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "4 pictures in 3 folders");
+  EXPECT_EQ(ShownLines(*f.FileListBox), 4);
+  EXPECT_EQ(f.lblPictureCount->Caption(), "4 pictures in 3 folders");
   // A mask typed meanwhile lists the tree again.
-  f.edtMask->setText("*.png");
+  f.edtMask->SetText("*.png");
   f.FileListBox->WaitForListing();
   EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"2024/Hills/deep/c.png"});
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "1 picture in 1 folder");
+  EXPECT_EQ(f.lblPictureCount->Caption(), "1 picture in 1 folder");
   Ok();
   EXPECT_EQ(Read("Korvani", "IncludeSubfolders"), "1");
   EXPECT_EQ(Read("Fotos", "f0"), root);
@@ -632,9 +651,9 @@ TEST_F(PreferencesTest, WithSubfoldersTheListShowsWhatTheShowFinds) {
   TForm2& again = Open();
   again.FileListBox->WaitForListing();
   EXPECT_EQ(again.FileListBox->Names(), std::vector<std::string>{"2024/Hills/deep/c.png"});
-  again.cbxIncludeSubfolders->click();
+  again.cbxIncludeSubfolders->Click();
   EXPECT_TRUE(again.FileListBox->Names().empty());
-  EXPECT_EQ(again.lblPictureCount->text().toStdString(), "0 pictures");
+  EXPECT_EQ(again.lblPictureCount->Caption(), "0 pictures");
 }
 
 // A tree of more pictures than the list shows: the first ones in the
@@ -655,8 +674,7 @@ TEST_F(PreferencesTest, ALargeTreeShowsItsFirstPicturesAndCountsThemAll) {
   ASSERT_EQ(f.FileListBox->Names().size(), TFileNameList::kShownNames);
   EXPECT_EQ(f.FileListBox->Names().front(), "even/0000.jpg");
   EXPECT_EQ(f.FileListBox->Names().back(), "odd/0279.jpg");  // the 160 even ones, then odd
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(),
-            std::to_string(total) + " pictures in 2 folders");
+  EXPECT_EQ(f.lblPictureCount->Caption(), std::to_string(total) + " pictures in 2 folders");
 }
 
 // The tree is walked off the dialog's thread: while a walk is held up, the
@@ -670,15 +688,15 @@ TEST_F(PreferencesTest, TheTreeIsListedOffTheDialogsThread) {
   std::shared_future<void> released = release.get_future().share();
   TFileNameList::BeforeTreeWalk = [released] { released.wait_for(std::chrono::seconds(10)); };
   TForm2& f = Open();
-  f.cbxIncludeSubfolders->click();
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(), TFileNameList::kListingText);
+  f.cbxIncludeSubfolders->Click();
+  EXPECT_EQ(f.lblPictureCount->Caption(), TFileNameList::kListingText);
   EXPECT_TRUE(f.FileListBox->Names().empty());
-  f.cbxStretchToScreen->click();  // the dialog still answers
+  f.cbxStretchToScreen->Click();  // the dialog still answers
   release.set_value();
   f.FileListBox->WaitForListing();
   TFileNameList::BeforeTreeWalk = nullptr;
   EXPECT_EQ(f.FileListBox->Names(), std::vector<std::string>{"inner/x.jpg"});
-  EXPECT_EQ(f.lblPictureCount->text().toStdString(), "1 picture in 1 folder");
+  EXPECT_EQ(f.lblPictureCount->Caption(), "1 picture in 1 folder");
 }
 
 TEST_F(PreferencesTest, ABackgroundFileIsResolvedAndAMissingOneDropped) {
@@ -727,14 +745,14 @@ TEST_F(PreferencesTest, APictureCentredInThePreviewShowsItsMiddle) {
       ASSERT_EQ(preview.Pixel(x, y), mini.Pixel(x + 68, y + 50)) << x << "," << y;
 
   // "Fill" starts the copies at the top-left corner.
-  f.rgpPositie->Button(0)->click();
+  f.rgpPositie->ClickItem(0);
   EXPECT_EQ(f.BackgroundPosition, -1);
   for (int32_t y = 0; y < 180; ++y)
     for (int32_t x = 0; x < 240; ++x)
       ASSERT_EQ(Preview().Pixel(x, y), mini.Pixel(x, y)) << x << "," << y;
 
   // "Fit to screen" shrinks the whole picture into the preview.
-  f.rgpPositie->Button(2)->click();
+  f.rgpPositie->ClickItem(2);
   EXPECT_EQ(f.BackgroundPosition, 1);
   const struct { int32_t x, y; } corners[] = {{0, 0}, {239, 0}, {0, 179}, {239, 179}, {120, 90}};
   for (const auto& c : corners) {
@@ -743,7 +761,7 @@ TEST_F(PreferencesTest, APictureCentredInThePreviewShowsItsMiddle) {
     EXPECT_EQ(got, PatternColor(px, py)) << c.x << "," << c.y;
   }
   // What the window shows is the preview surface.
-  const QImage shown = f.imgAchtergrondView->pixmap().toImage();
+  const QImage shown = Q<QLabel>(*f.imgAchtergrondView)->pixmap().toImage();
   ASSERT_EQ(shown.size(), QSize(240, 180));
   EXPECT_EQ(shown.pixel(120, 90) & 0xFFFFFF, Preview().Pixel(120, 90) & 0xFFFFFF);
 }
@@ -769,7 +787,7 @@ TEST_F(PreferencesTest, ARedBackgroundWithoutPictureStaysRedInEveryPosition) {
   TForm2& f = Open();
   EXPECT_TRUE(AllOneColour(Preview(), clRed));
   for (int i : {0, 2, 1}) {
-    f.rgpPositie->Button(i)->click();
+    f.rgpPositie->ClickItem(i);
     EXPECT_TRUE(AllOneColour(Preview(), clRed)) << i;
   }
 }
@@ -781,10 +799,10 @@ TEST_F(PreferencesTest, EraseKeepsTheColourAndDropsThePicture) {
   TForm2& f = Open();
   ASSERT_TRUE(f.HasMiniature);
   EXPECT_FALSE(AllOneColour(Preview(), 65280));
-  f.btnWisAchtergrond->click();
+  f.btnWisAchtergrond->Click();
   EXPECT_TRUE(f.BackgroundImageFile.empty());
   EXPECT_TRUE(AllOneColour(Preview(), 65280));
-  f.rgpPositie->Button(0)->click();
+  f.rgpPositie->ClickItem(0);
   EXPECT_TRUE(AllOneColour(Preview(), 65280)) << "a position without picture changes nothing";
   Ok();
   EXPECT_EQ(Read("Background", "Image"), "");
@@ -802,7 +820,7 @@ TEST_F(PreferencesTest, PickingAColourDropsThePicture) {
     c = 0xFF0000;  // blue
     return true;
   };
-  f.btnKleur->click();
+  f.btnKleur->Click();
   EXPECT_EQ(offered, 255u) << "the picker starts on the current colour";
   EXPECT_TRUE(AllOneColour(Preview(), 0xFF0000));
   Ok();
@@ -816,7 +834,7 @@ TEST_F(PreferencesTest, PickingAColourDropsThePicture) {
     c = 0;
     return false;
   };
-  g.btnKleur->click();
+  g.btnKleur->Click();
   EXPECT_EQ(g.BackgroundImageFile, bg);
   EXPECT_EQ(g.BackgroundColor, 255u);
 }
@@ -835,7 +853,7 @@ TEST_F(PreferencesTest, ChoosingAPictureStartsInItsFolderAndRebuildsTheMiniature
     name = dir_ + "/second.bmp";
     return true;
   };
-  f.btnAchtergrond->click();
+  f.btnAchtergrond->Click();
   EXPECT_EQ(startedIn, dir_ + "/bgs/");
   EXPECT_EQ(f.BackgroundImageFile, dir_ + "/second.bmp");
   EXPECT_EQ(f.imgInvisibleAchtergrond.Width(), 22);  // 22.5 rounds to the even 22
@@ -845,7 +863,7 @@ TEST_F(PreferencesTest, ChoosingAPictureStartsInItsFolderAndRebuildsTheMiniature
     name = "/nowhere.bmp";
     return false;
   };
-  f.btnAchtergrond->click();
+  f.btnAchtergrond->Click();
   EXPECT_EQ(f.BackgroundImageFile, dir_ + "/second.bmp") << "a cancelled chooser changes nothing";
 }
 
@@ -868,7 +886,7 @@ TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
       n = path;
       return true;
     };
-    f.btnAchtergrond->click();
+    f.btnAchtergrond->Click();
     // The file is named, as in the show's error box.
     EXPECT_EQ(g_settingsMessages, std::vector<std::string>{std::string(c.message) + ": " + path})
         << c.name;
@@ -889,7 +907,7 @@ TEST_F(PreferencesTest, APictureWithoutBitmapIsReportedAndStaysChosen) {
     n = dir_ + "/icon.ico";
     return true;
   };
-  g.btnAchtergrond->click();
+  g.btnAchtergrond->Click();
   EXPECT_EQ(g.BackgroundImageFile, dir_ + "/icon.ico");
   for (int32_t y = 0; y < 180; y += 7)
     for (int32_t x = 0; x < 240; x += 7) ASSERT_EQ(Preview().Pixel(x, y), before.Pixel(x, y));
@@ -912,7 +930,7 @@ TEST_F(PreferencesTest, AFailedWriteFromTheShowStillClosesTheDialog) {
   form_ = std::make_unique<TForm2>();
   TForm::ModalHook = [](TForm& form) {
     form.Show();
-    static_cast<TForm2&>(form).BitBtn1->click();
+    static_cast<TForm2&>(form).BitBtn1->Click();
     return form.ModalResult();
   };
   EXPECT_EQ(form_->ShowModal(), mrOk);
@@ -927,7 +945,7 @@ TEST_F(PreferencesTest, AFailedWriteInConfigureModeKeepsTheDialogOpen) {
   ASSERT_EQ(Application->MainForm(), main);
   fs::create_directories(ini_);
   main->Show();
-  main->BitBtn1->click();
+  main->BitBtn1->Click();
   EXPECT_EQ(g_settingsMessages, std::vector<std::string>{"Unable to write to " + ini_});
   EXPECT_TRUE(main->Visible());
   EXPECT_FALSE(main->Closed());
@@ -935,7 +953,7 @@ TEST_F(PreferencesTest, AFailedWriteInConfigureModeKeepsTheDialogOpen) {
   // Once the file can be written, OK ends the configure run (and marks the
   // application terminated, which no later test relies on).
   fs::remove(ini_);
-  main->BitBtn1->click();
+  main->BitBtn1->Click();
   EXPECT_TRUE(main->Closed());
   EXPECT_EQ(Read("SoortOverloop", "Overloop"), "fullscreen");
 }
@@ -1040,8 +1058,45 @@ TEST(PreferencesHelpers, ThePictureFilterKeepsItsSixDescriptionsInOrder) {
 
 namespace {
 
-// The widget that has the keyboard focus after each Tab pressed on the shown
-// dialog, by object name (radio items by their caption).
+// The control a widget stands for, by its component name: an edit by its
+// text box, a radio item by its caption, the page control by its tabs.
+std::string NameOf(TForm2& f, QWidget* w) {
+  if (!w) return "(none)";
+  if (auto* radio = qobject_cast<QRadioButton*>(w)) return radio->text().toStdString();
+  if (qobject_cast<QTabBar*>(w) && w->parentWidget() == W(*f.PageControl)) return "tabs";
+  const std::pair<const TControl*, const char*> controls[] = {
+      {f.BitBtn1, "BitBtn1"},
+      {f.BitBtn2, "BitBtn2"},
+      {f.cbxAutomatisch, "cbxAutomatisch"},
+      {f.cbxWillekeurigeVolgorde, "cbxWillekeurigeVolgorde"},
+      {f.cbxStretchToScreen, "cbxStretchToScreen"},
+      {f.cbxSpiegelen, "cbxSpiegelen"},
+      {f.cbxFotonaam, "cbxFotonaam"},
+      {f.DriveComboBox, "DriveComboBox"},
+      {f.FileListBox, "FileListBox"},
+      {f.DirectoryListBox, "DirectoryListBox"},
+      {f.cbxIncludeSubfolders, "cbxIncludeSubfolders"},
+      {f.cbxFollowOrientation, "cbxFollowOrientation"},
+      {f.cbxColourProfiles, "cbxColourProfiles"},
+      {f.btnAchtergrond, "btnAchtergrond"},
+      {f.btnKleur, "btnKleur"},
+      {f.btnWisAchtergrond, "btnWisAchtergrond"},
+      {f.cbxSmoothScaling, "cbxSmoothScaling"},
+  };
+  for (const auto& [c, name] : controls)
+    if (W(*c) == w) return name;
+  const std::pair<const TEdit*, const char*> edits[] = {
+      {f.edtFotoBlijfTimer, "edtFotoBlijfTimer"},
+      {f.edtPassword, "edtPassword"},
+      {f.edtMask, "edtMask"},
+  };
+  for (const auto& [e, name] : edits)
+    if (Box(*e) == w || W(*e) == w) return name;
+  return w->metaObject()->className();
+}
+
+// The control that has the keyboard focus after each Tab pressed on the
+// shown dialog.
 std::vector<std::string> FocusWalk(TForm2& f, int presses) {
   QWidget* window = ui_qt::WidgetOf(f);
   window->activateWindow();
@@ -1049,13 +1104,8 @@ std::vector<std::string> FocusWalk(TForm2& f, int presses) {
   std::vector<std::string> names;
   for (int i = 0; i < presses; ++i) {
     QWidget* at = QApplication::focusWidget();
-    if (!at) at = window;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(at, &tab);
-    QWidget* now = QApplication::focusWidget();
-    std::string name = now ? now->objectName().toStdString() : std::string("(none)");
-    if (auto* radio = qobject_cast<QRadioButton*>(now)) name = radio->text().toStdString();
-    names.push_back(name.empty() && now ? now->metaObject()->className() : name);
+    SendKey(at ? at : window, Qt::Key_Tab);
+    names.push_back(NameOf(f, QApplication::focusWidget()));
   }
   return names;
 }
@@ -1069,64 +1119,59 @@ TEST_F(PreferencesTest, TabWalksEachPageInItsOrderAndEntersARadioGroupAtItsTicke
     std::vector<std::string> walk;  // from OK round to OK again
   } cases[] = {
       {0,
-       {"BitBtn2", "qt_tabwidget_tabbar", "DriveComboBox", "FileListBox", "DirectoryListBox",
+       {"BitBtn2", "tabs", "DriveComboBox", "FileListBox", "DirectoryListBox",
         "cbxIncludeSubfolders", "cbxFollowOrientation", "cbxColourProfiles", "edtMask", "BitBtn1"}},
       {1,
-       {"BitBtn2", "qt_tabwidget_tabbar", "cbxAutomatisch", "edtFotoBlijfTimer",
-        "cbxWillekeurigeVolgorde", "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly",
-        "edtPassword", "BitBtn1"}},
+       {"BitBtn2", "tabs", "cbxAutomatisch", "edtFotoBlijfTimer", "cbxWillekeurigeVolgorde",
+        "cbxStretchToScreen", "cbxSpiegelen", "cbxFotonaam", "Crumbly", "edtPassword", "BitBtn1"}},
       {2,
-       {"BitBtn2", "qt_tabwidget_tabbar", "btnAchtergrond", "btnKleur", "Fit to screen",
-        "btnWisAchtergrond", "cbxSmoothScaling", "BitBtn1"}},
+       {"BitBtn2", "tabs", "btnAchtergrond", "btnKleur", "Fit to screen", "btnWisAchtergrond",
+        "cbxSmoothScaling", "BitBtn1"}},
   };
   {
     // The dialog opens with OK, the first of its tab order, focused.
     TForm2& f = Open();
     ui_qt::WidgetOf(f)->activateWindow();
     QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), f.BitBtn1);
+    EXPECT_EQ(QApplication::focusWidget(), W(*f.BitBtn1));
   }
   for (const auto& c : cases) {
     TForm2& f = Open();
-    f.PageControl->setCurrentIndex(c.page);
-    f.BitBtn1->setFocus();
+    f.PageControl->SetActivePageIndex(c.page);
+    W(*f.BitBtn1)->setFocus();
     EXPECT_EQ(FocusWalk(f, static_cast<int>(c.walk.size())), c.walk) << "page " << c.page;
   }
   // With no item ticked the group is entered at its first item.
   WriteFile(ini_, "[SoortOverloop]\r\nOverloop=sequential\r\n");
   TForm2& f = Open();
-  f.PageControl->setCurrentIndex(1);
-  f.cbxFotonaam->setFocus();
+  f.PageControl->SetActivePageIndex(1);
+  W(*f.cbxFotonaam)->setFocus();
   EXPECT_EQ(FocusWalk(f, 2), (std::vector<std::string>{"Random", "edtPassword"}));
   // Back from the password, Shift+Tab returns to the group's tab stop; the
   // arrow keys move on and tick the item they reach.
   WriteFile(ini_, "[SoortOverloop]\r\nOverloop=diashow\r\n");
   TForm2& g = Open();
-  g.PageControl->setCurrentIndex(1);
+  g.PageControl->SetActivePageIndex(1);
   ui_qt::WidgetOf(g)->activateWindow();
-  g.edtPassword->setFocus();
+  Box(*g.edtPassword)->setFocus();
   QCoreApplication::processEvents();
-  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
-  QCoreApplication::sendEvent(g.edtPassword, &back);
-  EXPECT_EQ(QApplication::focusWidget(), g.rgpOverloopEffect->Button(3));
-  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-  QCoreApplication::sendEvent(g.rgpOverloopEffect->Button(3), &down);
+  SendKey(Box(*g.edtPassword), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), ItemButton(*g.rgpOverloopEffect, 3));
+  SendKey(ItemButton(*g.rgpOverloopEffect, 3), Qt::Key_Down);
   EXPECT_EQ(g.rgpOverloopEffect->ItemIndex(), 4);
   EXPECT_EQ(FocusWalk(g, 1), std::vector<std::string>{"edtPassword"});
-  QKeyEvent back2(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
-  QCoreApplication::sendEvent(g.edtPassword, &back2);
-  EXPECT_EQ(QApplication::focusWidget(), g.rgpOverloopEffect->Button(4));
+  SendKey(Box(*g.edtPassword), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), ItemButton(*g.rgpOverloopEffect, 4));
 }
 
 TEST_F(PreferencesTest, ThePasswordEditShowsAStarForEveryCharacter) {
   TForm2& f = Open();
+  QLineEdit* box = Box(*f.edtPassword);
   QStyleOptionFrame option;
-  option.initFrom(f.edtPassword);
-  EXPECT_EQ(f.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option,
-                                              f.edtPassword),
-            '*');
-  EXPECT_TRUE(f.edtPassword->placeholderText().isEmpty());
-  EXPECT_TRUE(f.edtPassword->toolTip().isEmpty());
+  option.initFrom(box);
+  EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, box), '*');
+  EXPECT_TRUE(box->placeholderText().isEmpty());
+  EXPECT_TRUE(box->toolTip().isEmpty());
 }
 
 TEST_F(PreferencesTest, NoLabelRunsUnderTheControlBesideIt) {
@@ -1139,10 +1184,10 @@ TEST_F(PreferencesTest, NoLabelRunsUnderTheControlBesideIt) {
     QApplication::setFont(font);
     TForm2& f = Open();
     QApplication::setFont(desktop);
-    for (QWidget* page : {f.tbsFotos, f.tbsWeergave, f.tbsAchtergrond}) {
+    for (QWidget* page : {W(*f.tbsFotos), W(*f.tbsWeergave), W(*f.tbsAchtergrond)}) {
       const auto children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
       for (QWidget* a : children) {
-        if (auto* label = qobject_cast<QLabel*>(a); label && label != f.imgAchtergrondView) {
+        if (auto* label = qobject_cast<QLabel*>(a); label && label != W(*f.imgAchtergrondView)) {
           const QRect need = label->fontMetrics().boundingRect(
               QRect(0, 0, label->width(), 10000),
               static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
@@ -1159,7 +1204,7 @@ TEST_F(PreferencesTest, NoLabelRunsUnderTheControlBesideIt) {
         for (QWidget* b : children) {
           if (a < b) {
             EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+                << NameOf(f, a) << " and " << NameOf(f, b);
           }
         }
       }
@@ -1175,7 +1220,7 @@ TEST_F(PreferencesTest, ACycleTimeTheUpDownCannotShowIsStoredAsShown) {
   for (const auto& c : cases) {
     WriteFile(ini_, std::string("[Timers]\r\nFotoBlijfTimer=") + c.stored + "\r\n");
     TForm2& f = Open();
-    EXPECT_EQ(f.edtFotoBlijfTimer->text().toStdString(), c.shown) << c.stored;
+    EXPECT_EQ(f.edtFotoBlijfTimer->Text(), c.shown) << c.stored;
     Ok();
     EXPECT_EQ(Read("Timers", "FotoBlijfTimer"), c.shown) << c.stored;
   }
@@ -1191,18 +1236,9 @@ TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
     std::function<void(TForm2&)> act;
     int result;
   } cases[] = {
-      {"Escape",
-       [](TForm2& f) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QCoreApplication::sendEvent(f.cbxAutomatisch, &key);
-       },
-       mrCancel},
+      {"Escape", [](TForm2& f) { SendKey(W(*f.cbxAutomatisch), Qt::Key_Escape); }, mrCancel},
       {"title bar close", [](TForm2& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},
-      {"Enter in a check box",
-       [](TForm2& f) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-         QCoreApplication::sendEvent(f.cbxAutomatisch, &key);
-       },
+      {"Enter in a check box", [](TForm2& f) { SendKey(W(*f.cbxAutomatisch), Qt::Key_Return); },
        mrOk},
   };
   for (const auto& c : cases) {
@@ -1212,9 +1248,9 @@ TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
     TForm::ModalHook = [&c](TForm& form) {
       form.Show();
       auto& f = static_cast<TForm2&>(form);
-      f.PageControl->setCurrentIndex(1);
+      f.PageControl->SetActivePageIndex(1);
       ui_qt::WidgetOf(f)->activateWindow();
-      f.cbxAutomatisch->setFocus();
+      W(*f.cbxAutomatisch)->setFocus();
       QCoreApplication::processEvents();
       c.act(f);
       return form.ModalResult();

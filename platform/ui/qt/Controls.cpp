@@ -42,9 +42,6 @@ void TControl::SetVisible(bool v) {
 }
 
 namespace {
-QWidget* ParentWidget(TForm& owner, TControl* parent) {
-  return ui_qt::QtWidget(parent ? parent->Widget() : owner.Widget());
-}
 
 // A widget that runs a step of its own making the first time it is shown
 // (see TPanel and TEdit).
@@ -99,7 +96,7 @@ void TPanel::ApplyFont() {
 }
 
 TEdit::TEdit(TForm& owner, TControl* parent)
-    : TControl(owner, ui_qt::NativeOf(new TEditHost(ParentWidget(owner, parent)))) {
+    : TControl(owner, ui_qt::NativeOf(new TEditHost(ui_qt::ParentWidgetOf(owner, parent)))) {
   auto* host = static_cast<TEditHost*>(Q(widget_));
   auto* lay = new QVBoxLayout(host);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -178,8 +175,9 @@ bool TEdit::TextFits() const {
 }
 
 namespace {
-// The up-down's two arrows, one above the other, and with arrow keys on the
-// keys Up and Down of the associated edit's box.
+// The up-down's two arrows, one above the other, the lower one taking the
+// odd pixel as the system's own up-down does; with arrow keys on, the keys
+// Up and Down of the associated edit's box step it too.
 class TUpDownArrows : public QWidget {
  public:
   TUpDownArrows(QWidget* parent, TUpDown& control)
@@ -192,11 +190,6 @@ class TUpDownArrows : public QWidget {
     up_->setFocusPolicy(Qt::NoFocus);
     down_->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::NoFocus);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    lay->addWidget(up_);
-    lay->addWidget(down_);
     QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
     QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
   }
@@ -211,6 +204,12 @@ class TUpDownArrows : public QWidget {
   }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const int upper = height() / 2;
+    up_->setGeometry(0, 0, width(), upper);
+    down_->setGeometry(0, upper, width(), height() - upper);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == watched_ && event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
@@ -234,7 +233,7 @@ class TUpDownArrows : public QWidget {
 }  // namespace
 
 TUpDown::TUpDown(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
-  widget_ = ui_qt::NativeOf(new TUpDownArrows(ParentWidget(owner, parent), *this));
+  widget_ = ui_qt::NativeOf(new TUpDownArrows(ui_qt::ParentWidgetOf(owner, parent), *this));
 }
 
 void TUpDown::SetArrowKeys(bool on) {
@@ -292,7 +291,7 @@ class TFittedLabel : public QLabel {
 }  // namespace
 
 TLabel::TLabel(TForm& owner, TControl* parent)
-    : TControl(owner, ui_qt::NativeOf(new TFittedLabel(ParentWidget(owner, parent)))) {}
+    : TControl(owner, ui_qt::NativeOf(new TFittedLabel(ui_qt::ParentWidgetOf(owner, parent)))) {}
 
 void TLabel::SetCaption(const std::string& c) {
   caption_ = c;
@@ -319,7 +318,7 @@ QAbstractButton* QButton(TNativeWidget* w) { return static_cast<QAbstractButton*
 // A button's widget, its presses running OnClick through RunHandler.
 template <class TWidget>
 TNativeWidget* ButtonOf(TForm& owner, TButtonControl& control, TControl* parent = nullptr) {
-  auto* b = new TWidget(ParentWidget(owner, parent));
+  auto* b = new TWidget(ui_qt::ParentWidgetOf(owner, parent));
   QObject::connect(b, &QAbstractButton::clicked, b, [&control] { Dispatch(control.OnClick); });
   return ui_qt::NativeOf(b);
 }

@@ -1,23 +1,32 @@
-// The dialog controls. The drive box reads /proc/self/mounts once, when it is
-// made; the folder list reads the shown folder each time it changes.
+// The dialog controls on Qt Widgets: tab pages on a QTabWidget, check box,
+// radio group, the drive box (reading /proc/self/mounts once, when it is
+// made), the folder and file lists, the image view and the two pickers.
 #include "platform/ui/qt/DialogControls.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
-#include <QToolButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <sstream>
 
-#include "platform/os/Runtime.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/qt/QtSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -53,24 +62,87 @@ bool PseudoFileSystem(const std::string& type) {
   return kPseudo.count(type) != 0;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  const std::string la = LowerCase(a), lb = LowerCase(b);
-  return la != lb ? la < lb : a < b;
+template <class TWidget>
+TWidget* As(const TControl& c) {
+  return static_cast<TWidget*>(ui_qt::WidgetOf(c));
 }
+
+// The group's items; Tab enters the group at its ticked item, or at the
+// first while none is ticked; the other items are reached with the arrow keys.
+class TRadioGroupWidget : public QGroupBox {
+ public:
+  TRadioGroupWidget(QWidget* parent, TRadioGroup& control) : QGroupBox(parent), control_(control) {
+    new QVBoxLayout(this);
+  }
+  void SetItems(const std::vector<std::string>& items) {
+    for (auto* b : buttons_) delete b;
+    buttons_.clear();
+    for (const auto& caption : items) {
+      auto* b = new QRadioButton(Q(caption), this);
+      layout()->addWidget(b);
+      buttons_.push_back(b);
+      QObject::connect(b, &QRadioButton::clicked, this, [this] { Dispatch(control_.OnClick); });
+      QObject::connect(b, &QRadioButton::toggled, this, [this] { UpdateTabStop(); });
+    }
+    UpdateTabStop();
+  }
+  int ItemIndex() const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+      if (buttons_[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+  }
+  void UntickAll() {
+    // An exclusive item cannot be unticked while exclusive.
+    for (auto* b : buttons_) {
+      b->setAutoExclusive(false);
+      b->setChecked(false);
+      b->setAutoExclusive(true);
+    }
+    UpdateTabStop();
+  }
+  const std::vector<QRadioButton*>& Buttons() const { return buttons_; }
+
+ private:
+  void UpdateTabStop() {
+    const int stop = std::max(ItemIndex(), 0);
+    for (size_t i = 0; i < buttons_.size(); ++i)
+      buttons_[i]->setFocusPolicy(static_cast<int>(i) == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  TRadioGroup& control_;
+  std::vector<QRadioButton*> buttons_;
+};
+
+// Enter on another folder's line walks into it; on the shown folder's own
+// line it goes on to the dialog and presses its default button.
+class TFolderListWidget : public QListWidget {
+ public:
+  TFolderListWidget(QWidget* parent, TFolderList& control)
+      : QListWidget(parent), control_(control) {
+    QObject::connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+      RunHandler([this, item] { control_.OpenLine(row(item)); });
+    });
+    QObject::connect(this, &QListWidget::itemClicked, this, [this] { Dispatch(control_.OnClick); });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int line = currentRow();
+    const auto& lines = control_.Lines();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && line >= 0 &&
+        line < static_cast<int>(lines.size()) &&
+        lines[static_cast<size_t>(line)].Path != control_.Directory()) {
+      RunHandler([this, line] { control_.OpenLine(line); });
+      event->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(event);
+  }
+
+ private:
+  TFolderList& control_;
+};
 
 }  // namespace
-
-std::string WithoutClosingSlash(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
-std::string AbsolutePath(const std::string& p) {
-  std::error_code ec;
-  fs::path a = fs::absolute(fs::path(p), ec);
-  if (ec) return WithoutClosingSlash(p);
-  return WithoutClosingSlash(a.lexically_normal().string());
-}
 
 std::vector<std::string> RealMountPoints(const std::string& mountsText) {
   std::vector<std::string> others;
@@ -94,119 +166,122 @@ std::vector<std::string> RealMountPoints(const std::string& mountsText) {
   return drives;
 }
 
-std::string DriveOfPath(const std::string& path, const std::vector<std::string>& drives) {
-  std::string best = "/";
-  for (const auto& d : drives) {
-    if (d == "/") continue;
-    const bool inside = path == d || (path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
-                                      path[d.size()] == '/');
-    if (inside && d.size() > best.size()) best = d;
+std::vector<std::string> QtPictureFilters(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    const size_t bar = filter.find('|', start);
+    parts.push_back(
+        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
   }
-  return best;
-}
-
-TRadioGroupBox::TRadioGroupBox(const QString& title, const std::vector<std::string>& items,
-                               QWidget* parent)
-    : QGroupBox(title, parent) {
-  auto* layout = new QVBoxLayout(this);
-  for (const auto& caption : items) {
-    auto* b = new QRadioButton(Q(caption), this);
-    layout->addWidget(b);
-    buttons_.push_back(b);
-    QObject::connect(b, &QRadioButton::clicked, this, [this] { Dispatch(OnClick); });
-    QObject::connect(b, &QRadioButton::toggled, this, [this] { UpdateTabStop(); });
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    const std::string& description = parts[i];
+    const std::string& patterns = parts[i + 1];
+    std::string spaced = patterns;
+    std::replace(spaced.begin(), spaced.end(), ';', ' ');
+    // Qt reads the patterns from the closing parentheses, blank-separated.
+    const std::string tail = "(" + patterns + ")";
+    if (description.size() >= tail.size() &&
+        description.compare(description.size() - tail.size(), tail.size(), tail) == 0)
+      out.push_back(description.substr(0, description.size() - tail.size()) + "(" + spaced + ")");
+    else
+      out.push_back(description + " (" + spaced + ")");
   }
-  UpdateTabStop();
+  return out;
 }
 
-void TRadioGroupBox::UpdateTabStop() {
-  const int stop = std::max(ItemIndex(), 0);
-  for (size_t i = 0; i < buttons_.size(); ++i)
-    buttons_[i]->setFocusPolicy(static_cast<int>(i) == stop ? Qt::StrongFocus : Qt::ClickFocus);
+void QueueHandler(std::function<void()> handler) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app, [handler = std::move(handler)] { RunHandler(handler); }, Qt::QueuedConnection);
 }
 
-void TRadioGroupBox::SetTabOrder(QWidget* before, QWidget* after) {
-  QWidget* previous = before;
-  for (auto* b : buttons_) {
-    QWidget::setTabOrder(previous, b);
-    previous = b;
-  }
-  QWidget::setTabOrder(previous, after);
+// ---------------------------------------------------------------- pages
+
+TPageControl::TPageControl(TForm& owner, TControl* parent)
+    : TControl(owner, ui_qt::NativeOf(new QTabWidget(ui_qt::ParentWidgetOf(owner, parent)))) {}
+
+TPageControl::~TPageControl() = default;  // the pages' widgets belong to the tab widget
+
+TTabSheet& TPageControl::AddPage(const std::string& caption) {
+  auto* page = new QWidget();
+  As<QTabWidget>(*this)->addTab(page, Q(caption));
+  pages_.push_back(std::unique_ptr<TTabSheet>(
+      new TTabSheet(owner_, *this, ui_qt::NativeOf(page), PageCount(), caption)));
+  return *pages_.back();
 }
 
-int TRadioGroupBox::ItemIndex() const {
-  for (size_t i = 0; i < buttons_.size(); ++i)
-    if (buttons_[i]->isChecked()) return static_cast<int>(i);
-  return -1;
+int TPageControl::ActivePageIndex() const { return As<QTabWidget>(*this)->currentIndex(); }
+
+void TPageControl::SetActivePageIndex(int index) {
+  if (index >= 0 && index < PageCount()) As<QTabWidget>(*this)->setCurrentIndex(index);
 }
 
-void TRadioGroupBox::SetItemIndex(int index) {
-  if (index < 0 || index >= Count()) index = -1;
-  if (index == ItemIndex()) return;
+// ---------------------------------------------------------------- check box, radio group
+
+TCheckBox::TCheckBox(TForm& owner, TControl* parent) : TButtonControl(owner, nullptr) {
+  auto* box = new QCheckBox(ui_qt::ParentWidgetOf(owner, parent));
+  widget_ = ui_qt::NativeOf(box);
+  QObject::connect(box, &QCheckBox::toggled, box, [this] { Dispatch(OnClick); });
+}
+
+bool TCheckBox::Checked() const { return As<QCheckBox>(*this)->isChecked(); }
+
+void TCheckBox::SetChecked(bool checked) { As<QCheckBox>(*this)->setChecked(checked); }
+
+TRadioGroup::TRadioGroup(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
+  widget_ = ui_qt::NativeOf(new TRadioGroupWidget(ui_qt::ParentWidgetOf(owner, parent), *this));
+}
+
+void TRadioGroup::SetCaption(const std::string& c) {
+  caption_ = c;
+  As<QGroupBox>(*this)->setTitle(Q(c));
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string>& items) {
+  items_ = items;
+  As<TRadioGroupWidget>(*this)->SetItems(items);
+}
+
+int TRadioGroup::ItemIndex() const { return As<TRadioGroupWidget>(*this)->ItemIndex(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  auto* group = As<TRadioGroupWidget>(*this);
+  if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index == group->ItemIndex()) return;
   if (index < 0) {
-    // An exclusive item cannot be unticked while exclusive.
-    for (auto* b : buttons_) {
-      b->setAutoExclusive(false);
-      b->setChecked(false);
-      b->setAutoExclusive(true);
-    }
-    UpdateTabStop();
+    group->UntickAll();
     return;
   }
-  buttons_[static_cast<size_t>(index)]->setChecked(true);
+  group->Buttons()[static_cast<size_t>(index)]->setChecked(true);
   if (OnClick) OnClick();
 }
 
-TUpDownButtons::TUpDownButtons(QLineEdit* associate, QWidget* parent)
-    : QWidget(parent),
-      associate_(associate),
-      up_(new QToolButton(this)),
-      down_(new QToolButton(this)) {
-  Max = 99;
-  up_->setArrowType(Qt::UpArrow);
-  down_->setArrowType(Qt::DownArrow);
-  up_->setAutoRepeat(true);
-  down_->setAutoRepeat(true);
-  up_->setFocusPolicy(Qt::NoFocus);
-  down_->setFocusPolicy(Qt::NoFocus);
-  setFocusPolicy(Qt::NoFocus);
-  QObject::connect(up_, &QToolButton::clicked, this, [this] { RunHandler([this] { Step(1); }); });
-  QObject::connect(down_, &QToolButton::clicked, this,
-                   [this] { RunHandler([this] { Step(-1); }); });
-  if (associate_) associate_->installEventFilter(this);
+void TRadioGroup::ClickItem(int index) {
+  const auto& buttons = As<TRadioGroupWidget>(*this)->Buttons();
+  if (index >= 0 && index < static_cast<int>(buttons.size()))
+    buttons[static_cast<size_t>(index)]->click();
 }
 
-bool TUpDownButtons::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == associate_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-      RunHandler([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
+// ---------------------------------------------------------------- drives and folders
 
-void TUpDownButtons::SetPosition(int32_t p) {
-  position_ = Clamped(p);
-  if (associate_) associate_->setText(QString::number(position_));
-}
-
-void TUpDownButtons::Step(int delta) {
-  const int16_t next = Stepped(position_, delta);
-  if (next != position_) SetPosition(next);
-}
-
-TDriveBox::TDriveBox(QWidget* parent) : QComboBox(parent) {
+TDriveBox::TDriveBox(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
+  auto* box = new QComboBox(ui_qt::ParentWidgetOf(owner, parent));
+  widget_ = ui_qt::NativeOf(box);
   std::ifstream in("/proc/self/mounts");
   std::stringstream text;
   text << in.rdbuf();
   drives_ = RealMountPoints(text.str());
-  for (const auto& d : drives_) addItem(Q(d));
+  for (const auto& d : drives_) box->addItem(Q(d));
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, [this] { Dispatch(OnChange); });
 }
 
 std::string TDriveBox::Drive() const {
-  const int i = currentIndex();
+  const int i = As<QComboBox>(*this)->currentIndex();
   return i >= 0 && i < static_cast<int>(drives_.size()) ? drives_[static_cast<size_t>(i)]
                                                         : std::string("/");
 }
@@ -214,197 +289,87 @@ std::string TDriveBox::Drive() const {
 void TDriveBox::SetDrive(const std::string& path) {
   const std::string drive = DriveOfPath(path, drives_);
   const auto it = std::find(drives_.begin(), drives_.end(), drive);
-  if (it != drives_.end()) setCurrentIndex(static_cast<int>(it - drives_.begin()));
+  if (it != drives_.end())
+    As<QComboBox>(*this)->setCurrentIndex(static_cast<int>(it - drives_.begin()));
 }
 
-TFolderList::TFolderList(QWidget* parent) : QListWidget(parent) {
-  QObject::connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    RunHandler([this, item] { EnterItem(item); });
-  });
-  QObject::connect(this, &QListWidget::itemClicked, this, [this] { Dispatch(OnClick); });
+TFolderList::TFolderList(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
+  widget_ = ui_qt::NativeOf(new TFolderListWidget(ui_qt::ParentWidgetOf(owner, parent), *this));
 }
 
-void TFolderList::keyPressEvent(QKeyEvent* event) {
-  QListWidgetItem* item = currentItem();
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && item &&
-      item->data(Qt::UserRole).toString().toStdString() != directory_) {
-    // Enter on another folder's line walks into it; on the shown folder's own
-    // line it goes on to the dialog and presses OK.
-    RunHandler([this, item] { EnterItem(item); });
-    event->accept();
-    return;
-  }
-  QListWidget::keyPressEvent(event);
-}
+int TFolderList::ItemIndex() const { return As<QListWidget>(*this)->currentRow(); }
 
-void TFolderList::EnterItem(QListWidgetItem* item) {
-  if (!item) return;
-  SetDirectory(item->data(Qt::UserRole).toString().toStdString());
-}
+void TFolderList::SetItemIndex(int line) { As<QListWidget>(*this)->setCurrentRow(line); }
 
-void TFolderList::SetDrive(const std::string& drive) {
-  if (drive == drive_ && !directory_.empty()) return;
-  drive_ = drive;
-  SetDirectory(drive);
-}
-
-void TFolderList::SetDirectory(const std::string& dir) {
-  const std::string folder = AbsolutePath(dir);
-  if (!DirectoryExists(folder)) {
-    Fill();  // a folder that went away drops out of the list
-    return;
-  }
-  const bool changed = folder != directory_;
-  directory_ = folder;
-  if (drive_.empty() || DriveOfPath(folder, {drive_}) != drive_) drive_ = "/";
-  Fill();
-  if (changed && OnChange) OnChange();
-}
-
-void TFolderList::Fill() {
-  clear();
-  if (directory_.empty()) return;
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  // The chain from the drive's root down to the shown folder.
-  std::vector<std::string> chain{drive_};
-  std::string rest =
-      directory_.size() > drive_.size() ? directory_.substr(drive_.size()) : std::string();
-  std::string path = drive_;
-  size_t pos = 0;
-  while (pos < rest.size()) {
-    if (rest[pos] == '/') {
-      ++pos;
-      continue;
+void TFolderList::ShowLines() {
+  auto* list = As<QListWidget>(*this);
+  list->clear();
+  const QIcon open = list->style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = list->style()->standardIcon(QStyle::SP_DirClosedIcon);
+  bool cursorPlaced = false;
+  for (const auto& line : lines_) {
+    if (!line.Open && !cursorPlaced) {
+      list->setCurrentRow(list->count() - 1);
+      cursorPlaced = true;
     }
-    const size_t next = rest.find('/', pos);
-    const std::string part =
-        rest.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-    path = path == "/" ? "/" + part : path + "/" + part;
-    chain.push_back(path);
-    pos = next == std::string::npos ? rest.size() : next;
+    new QListWidgetItem(line.Open ? open : closed,
+                        QString(line.Depth * 2, QLatin1Char(' ')) + Q(line.Name), list);
   }
-  int depth = 0;
-  for (const auto& p : chain) {
-    const std::string name = depth == 0 ? p : p.substr(p.rfind('/') + 1);
-    auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + Q(name), this);
-    item->setData(Qt::UserRole, Q(p));
-    ++depth;
-  }
-  setCurrentRow(count() - 1);
-  std::vector<std::string> subs;
-  std::error_code ec;
-  for (fs::directory_iterator it(fs::path(directory_), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code dec;
-    if (it->is_directory(dec)) subs.push_back(name);
-  }
-  std::sort(subs.begin(), subs.end(), LessIgnoringCase);
-  for (const auto& name : subs) {
-    auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + Q(name), this);
-    item->setData(Qt::UserRole, Q(directory_ == "/" ? "/" + name : directory_ + "/" + name));
-  }
+  if (!cursorPlaced && list->count() > 0) list->setCurrentRow(list->count() - 1);
 }
 
-std::function<void()> TFileNameList::BeforeTreeWalk;
+// ---------------------------------------------------------------- files
 
-TFileNameList::TFileNameList(QWidget* parent) : QListWidget(parent) {
+TFileNameList::TFileNameList(TForm& owner, TControl* parent) : TControl(owner, nullptr) {
+  auto* list = new QListWidget(ui_qt::ParentWidgetOf(owner, parent));
+  widget_ = ui_qt::NativeOf(list);
   // A long path below the folder keeps its file name in view.
-  setTextElideMode(Qt::ElideLeft);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setTextElideMode(Qt::ElideLeft);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-TFileNameList::~TFileNameList() { StopTreeListing(); }
+int TFileNameList::ItemIndex() const { return As<QListWidget>(*this)->currentRow(); }
 
-void TFileNameList::ApplyFilePath(const std::string& path) {
-  lister_.ApplyFilePath(path);
-  Fill();
+void TFileNameList::SetItemIndex(int line) { As<QListWidget>(*this)->setCurrentRow(line); }
+
+void TFileNameList::ShowNames() {
+  auto* list = As<QListWidget>(*this);
+  list->clear();
+  for (const auto& name : names_) list->addItem(Q(name));
 }
 
-void TFileNameList::SetMask(const std::string& mask) {
-  lister_.SetMask(mask);
-  Fill();
-}
+// ---------------------------------------------------------------- image, pickers
 
-void TFileNameList::SetIncludeSubfolders(bool on) {
-  if (on == subfolders_) return;
-  subfolders_ = on;
-  Fill();
-}
+TImageView::TImageView(TForm& owner, TControl* parent)
+    : TControl(owner, ui_qt::NativeOf(new QLabel(ui_qt::ParentWidgetOf(owner, parent)))) {}
 
-void TFileNameList::StopTreeListing() {
-  ++generation_;  // a result already on its way is dropped
-  if (!worker_.joinable()) return;
-  stop_ = true;
-  worker_.join();
-  stop_ = false;
-}
-
-void TFileNameList::Fill() {
-  StopTreeListing();
-  clear();
-  names_.clear();
-  if (!subfolders_) {
-    names_ = lister_.Items();
-    for (const auto& name : names_) addItem(Q(name));
-    summary_ = PictureCountText(names_.size(), 1, false, false);
-    Listed();
+void TImageView::ShowBitmap(const TBitmap& b) {
+  auto* view = As<QLabel>(*this);
+  if (b.Empty()) {
+    view->clear();
     return;
   }
-  summary_ = kListingText;
-  Listed();
-  // The walk ends early once stop_ is set: a new folder, mask or the list's
-  // end. Its result is handed to this list's thread, which drops it when a
-  // newer listing has been asked for meanwhile.
-  worker_ = std::thread(
-      [this, generation = generation_, folder = lister_.Directory(), mask = lister_.Mask] {
-        if (BeforeTreeWalk) BeforeTreeWalk();
-        auto listing = std::make_shared<TTreeListing>();
-        listing->List(folder, mask, TTreeLimits{}, &stop_);
-        if (stop_) return;
-        QMetaObject::invokeMethod(
-            this, [this, generation, listing] { ShowTree(generation, *listing); },
-            Qt::QueuedConnection);
-      });
+  const QImage image(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(),
+                     static_cast<qsizetype>(b.Width()) * 4, QImage::Format_RGB32);
+  view->setPixmap(QPixmap::fromImage(image.copy()));
 }
 
-void TFileNameList::ShowTree(uint64_t generation, const TTreeListing& listing) {
-  if (generation != generation_) return;
-  if (worker_.joinable()) worker_.join();  // it has handed over and ends now
-  std::string root = lister_.Directory();
-  if (root.empty() || root.back() != '/') root += '/';
-  size_t folders = 0;
-  for (size_t i = 0; i < listing.Count(); ++i) {
-    const std::string& folder = listing.FolderOf(i);
-    if (i == 0 || &folder != &listing.FolderOf(i - 1)) ++folders;
-    if (names_.size() < kShownNames) {
-      const std::string below =
-          folder.compare(0, root.size(), root) == 0 ? folder.substr(root.size()) : folder;
-      names_.push_back(below + std::string(listing.Name(i)));
-    }
-  }
-  for (const auto& name : names_) addItem(Q(name));
-  summary_ = PictureCountText(listing.Count(), folders, true, listing.Truncated());
-  Listed();
+bool TColorDialog::Execute() {
+  const QColor c = QColorDialog::getColor(ui_qt::ToQColor(Color), ui_qt::WidgetOf(owner_));
+  if (!c.isValid()) return false;
+  Color = ui_qt::FromQColor(c);
+  return true;
 }
 
-void TFileNameList::WaitForListing() {
-  if (worker_.joinable()) {
-    // Joined here, the handed-over result waits in the queue: show it now.
-    worker_.join();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  }
-}
-
-void TFileNameList::Listed() {
-  if (OnListed) OnListed();
-}
-
-std::string PictureCountText(size_t pictures, size_t folders, bool tree, bool truncated) {
-  std::string text = (truncated ? "at least " : "") + std::to_string(pictures) +
-                     (pictures == 1 ? " picture" : " pictures");
-  if (tree) text += " in " + std::to_string(folders) + (folders == 1 ? " folder" : " folders");
-  return text;
+bool TOpenPictureDialog::Execute() {
+  QStringList filters;
+  for (const auto& f : QtPictureFilters(Filter)) filters << Q(f);
+  QFileDialog chooser(ui_qt::WidgetOf(owner_));
+  chooser.setFileMode(QFileDialog::ExistingFile);
+  chooser.setNameFilters(filters);
+  if (!filters.isEmpty()) chooser.selectNameFilter(filters.front());
+  if (!InitialDir.empty()) chooser.setDirectory(Q(InitialDir));
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+  FileName = chooser.selectedFiles().front().toStdString();
+  return true;
 }

@@ -156,7 +156,8 @@ TForm::~TForm() {
     fs.erase(std::remove(fs.begin(), fs.end(), this), fs.end());
     if (Application->mainForm_ == this) Application->mainForm_ = nullptr;
   }
-  // A dialog unit's own widget belongs to the unit.
+  // The form's own window goes with it; one handed in (SetWidget) belongs to
+  // whoever handed it in.
   if (widget_ && ownWidget_) {
     QWidget* w = ui_qt::QtWidget(widget_);
     widget_ = nullptr;

@@ -1,4 +1,4 @@
-// What the stand-ins on Qt, and the dialog units, share: the headless check,
+// What the stand-ins on Qt share: the headless check,
 // the device pixel ratio, modifier and colour conversion, and the hooks the
 // application object installs for the cursor and the screen-saver covers.
 #pragma once
@@ -25,6 +25,10 @@ inline TNativeWidget* NativeOf(QWidget* w) { return reinterpret_cast<TNativeWidg
 inline QWidget* WidgetOf(TForm& f) { return QtWidget(f.Widget()); }
 inline QWidget* WidgetIfAny(const TForm& f) { return QtWidget(f.WidgetIfAny()); }
 inline QWidget* WidgetOf(const TControl& c) { return QtWidget(c.Widget()); }
+// The widget a new control goes on: its parent control's, else the form's.
+inline QWidget* ParentWidgetOf(TForm& owner, const TControl* parent) {
+  return parent ? QtWidget(parent->Widget()) : WidgetOf(owner);
+}
 // An edit's text box, once the edit has been on screen; nullptr before.
 inline QLineEdit* BoxOf(const TEdit& e) { return static_cast<QLineEdit*>(QtWidget(e.Box())); }
 

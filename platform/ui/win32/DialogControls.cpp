@@ -69,10 +69,6 @@ void ShowOnlyPage(HWND tabs, int index) {
 }
 }  // namespace
 
-TTabSheet::TTabSheet(TForm& owner, TPageControl& control, TNativeWidget* widget, int index,
-                     const std::string& caption)
-    : TControl(owner, widget), control_(control), index_(index), caption_(caption) {}
-
 TPageControl::TPageControl(TForm& owner, TControl* parent)
     : TControl(owner, NativeOf(MakeTabControl(owner, parent))) {
   ListenTo(WindowOf(widget_), [this](UINT code, LPARAM) -> LRESULT {
