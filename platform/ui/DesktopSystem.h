@@ -28,6 +28,10 @@ struct TDesktopSystem {
   // with no motion to follow (a Wayland compositor's); XWayland's entries
   // carry the place where the pointer last left an X window.
   bool EntryIsMotion = false;
+  // Whether the compositor alone decides which window has the keys, and a
+  // focus taken behind its back (XWayland's) sends them to a window it does
+  // not show as focused; nullptr: no.
+  bool (*FocusIsTheCompositors)() = nullptr;
 };
 
 const TDesktopSystem& DesktopSystem();

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "platform/raster/Copy.h"
+#include "platform/ui/DesktopSystem.h"
 #include "platform/ui/FrameFlush.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/qt/QtSupport.h"
@@ -277,7 +278,13 @@ void TForm::Show() {
   else
     w->show();
   w->raise();
-  w->activateWindow();
+  // A window beside the show that does not hold the keys for itself (the
+  // go-to dialog) is left unfocused where the compositor owns the focus:
+  // taken behind its back, the keys would go to a window it shows as
+  // unfocused, and the show it shows as focused would hear none.
+  const auto compositors = DesktopSystem().FocusIsTheCompositors;
+  if (isMain || w->windowModality() != Qt::NonModal || !compositors || !compositors())
+    w->activateWindow();
   if (isMain && !active_) DoActivate();
 }
 

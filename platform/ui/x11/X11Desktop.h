@@ -16,6 +16,14 @@ std::vector<uint8_t> XDisplayColourProfile();
 // False on XWayland, whose pointer is where it last left an X window until
 // the compositor brings it into one again.
 bool XPointerPositionKnown();
+// True on XWayland, where the compositor keeps the focus its own.
+bool XFocusIsTheCompositors();
 
-inline constexpr TDesktopSystem kX11Desktop{"xcb", HoldXScreenSaver, QueryXMonitors,
-                                            XDisplayColourProfile, XPointerPositionKnown};
+inline constexpr TDesktopSystem kX11Desktop{"xcb",
+                                            HoldXScreenSaver,
+                                            QueryXMonitors,
+                                            XDisplayColourProfile,
+                                            XPointerPositionKnown,
+                                            nullptr,
+                                            false,
+                                            XFocusIsTheCompositors};

@@ -3,6 +3,7 @@
 // is over one of its windows; elsewhere it keeps the last one (at its start,
 // the middle of the screen), and moves its pointer there, with a motion
 // event, once the compositor brings the pointer over an X window again.
+// There the compositor also owns the focus.
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -36,4 +37,9 @@ bool OnXWayland() {
 bool XPointerPositionKnown() {
   static const bool known = !OnXWayland();
   return known;
+}
+
+bool XFocusIsTheCompositors() {
+  static const bool compositors = OnXWayland();
+  return compositors;
 }
