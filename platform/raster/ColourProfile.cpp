@@ -95,12 +95,17 @@ TProfile NclxProfile(uint16_t primaries, uint16_t transfer) {
   return profile;
 }
 
-// An RGB profile that colours can be taken from (input) or given to (output).
-TProfile UsableProfile(const std::vector<uint8_t>& icc, int direction) {
+// A profile that colours can be taken from (input) or given to (output): an
+// RGB one, or as a source of grey samples a grey one.
+TProfile UsableProfile(const std::vector<uint8_t>& icc, int direction, bool grey = false) {
   if (icc.empty()) return nullptr;
   TProfile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-  if (!p || cmsGetColorSpace(p.get()) != cmsSigRgbData) return nullptr;
-  const cmsProfileClassSignature c = cmsGetDeviceClass(p.get());
+  if (!p) return nullptr;
+  // The header's signatures as numbers: a file may hold any value there,
+  // which the enumerations do not name.
+  const auto space = static_cast<uint32_t>(cmsGetColorSpace(p.get()));
+  if (space != cmsSigRgbData && !(grey && space == cmsSigGrayData)) return nullptr;
+  const auto c = static_cast<uint32_t>(cmsGetDeviceClass(p.get()));
   if (c == cmsSigLinkClass || c == cmsSigAbstractClass || c == cmsSigNamedColorClass)
     return nullptr;
   if (!cmsIsIntentSupported(p.get(), INTENT_PERCEPTUAL, direction) &&
@@ -111,20 +116,24 @@ TProfile UsableProfile(const std::vector<uint8_t>& icc, int direction) {
 
 TProfile Srgb() { return TProfile(cmsCreate_sRGBProfile()); }
 
-// Whether the transform leaves every colour of a coarse grid within one
-// level of where it was: then it is left out altogether.
-bool ChangesNothing(void* transform) {
+// Whether the transform leaves every colour of a coarse grid (of greys, for a
+// grey source) within one level of where it was: then it is left out
+// altogether.
+bool ChangesNothing(void* transform, bool grey) {
   constexpr int kSteps = 9;
   uint32_t grid[kSteps * kSteps * kSteps];
   size_t n = 0;
+  auto level = [](int i) { return static_cast<uint32_t>(i * 255 / (kSteps - 1)); };
   for (int r = 0; r < kSteps; ++r)
     for (int g = 0; g < kSteps; ++g)
       for (int b = 0; b < kSteps; ++b) {
-        auto level = [](int i) { return static_cast<uint32_t>(i * 255 / (kSteps - 1)); };
-        grid[n++] = 0xFF000000u | level(r) << 16 | level(g) << 8 | level(b);
+        const uint32_t v = level(b);
+        grid[n++] = grey ? 0xFF000000u | v << 16 | v << 8 | v
+                         : 0xFF000000u | level(r) << 16 | level(g) << 8 | v;
       }
   uint32_t out[std::size(grid)];
-  cmsDoTransform(transform, grid, out, static_cast<cmsUInt32Number>(n));
+  std::memcpy(out, grid, sizeof grid);  // a grey source's transform writes in place
+  cmsDoTransform(transform, out, out, static_cast<cmsUInt32Number>(n));
   for (size_t i = 0; i < n; ++i)
     for (int shift = 0; shift < 24; shift += 8) {
       const int a = static_cast<int>(grid[i] >> shift & 0xFF);
@@ -133,6 +142,13 @@ bool ChangesNothing(void* transform) {
     }
   return true;
 }
+
+// Grey samples inside the pixel layout: the first byte (blue, as red and green)
+// or the first 16-bit sample (red) is the grey, the rest ride along.
+constexpr cmsUInt32Number kGreyOverBgra8 =
+    COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3);
+constexpr cmsUInt32Number kGreyOverRgba16 =
+    COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(2) | EXTRA_SH(3);
 
 class TColourCache {
  public:
@@ -145,19 +161,23 @@ class TColourCache {
   }
   uint32_t Generation() const { return generation_; }
 
-  TTransform For(const TColourDescription& colours) {
-    std::string key;
+  // The transform of 8-bit pixels, or with `deep` of 16-bit R, G, B, A
+  // samples into pixels (made only where the 8-bit one is).
+  TTransform For(const TColourDescription& colours, bool deep = false) {
+    std::string key(deep ? "D" : "P");
+    key += colours.Grey ? 'G' : 'C';
     if (!colours.Icc.empty()) {
-      key.assign("I");
+      key += 'I';
       key.append(colours.Icc.begin(), colours.Icc.end());
     } else {
-      key = "N" + std::to_string(colours.Primaries) + "/" + std::to_string(colours.Transfer);
+      key += "N" + std::to_string(colours.Primaries) + "/" + std::to_string(colours.Transfer);
     }
+    if (deep && !For(colours)) return nullptr;
     std::lock_guard lock(mutex_);
     if (auto it = transforms_.find(key); it != transforms_.end()) return it->second;
     // A show of photos from many sources: the oldest ones go.
     if (transforms_.size() >= kKept) transforms_.clear();
-    TTransform t = Make(colours);
+    TTransform t = Make(colours, deep);
     transforms_.emplace(std::move(key), t);
     return t;
   }
@@ -165,10 +185,10 @@ class TColourCache {
  private:
   static constexpr size_t kKept = 32;
 
-  TTransform Make(const TColourDescription& colours) const {
+  TTransform Make(const TColourDescription& colours, bool deep) const {
     TProfile source;
     if (!colours.Icc.empty())
-      source = UsableProfile(colours.Icc, LCMS_USED_AS_INPUT);
+      source = UsableProfile(colours.Icc, LCMS_USED_AS_INPUT, colours.Grey);
     else if (!colours.Empty())
       source = NclxProfile(colours.Primaries, colours.Transfer);
     else
@@ -180,11 +200,14 @@ class TColourCache {
     // In place the alpha byte is passed over, so it stays opaque; copying it
     // would cost a fifth more.
     const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
-    void* raw = cmsCreateTransform(source.get(), TYPE_BGRA_8, display.get(), TYPE_BGRA_8,
+    const bool grey = static_cast<uint32_t>(cmsGetColorSpace(source.get())) == cmsSigGrayData;
+    const cmsUInt32Number input =
+        deep ? (grey ? kGreyOverRgba16 : TYPE_RGBA_16) : (grey ? kGreyOverBgra8 : TYPE_BGRA_8);
+    void* raw = cmsCreateTransform(source.get(), input, display.get(), TYPE_BGRA_8,
                                    INTENT_PERCEPTUAL, flags);
     if (!raw) return nullptr;
     TTransform t(raw, TTransformDelete{});
-    if (ChangesNothing(raw)) return nullptr;
+    if (!deep && ChangesNothing(raw, grey)) return nullptr;
     return t;
   }
 
@@ -209,6 +232,18 @@ constexpr size_t kMaxBands = 4;
 void SetDisplayColourProfile(std::vector<uint8_t> icc) { Cache().SetDisplay(std::move(icc)); }
 
 uint32_t DisplayColourGeneration() { return Cache().Generation(); }
+
+TDeepColours::TDeepColours(const TColourDescription& colours)
+    : transform_(Cache().For(colours, true)) {}
+
+void TDeepColours::Convert(const uint16_t* rgba, TPixel* out, size_t w) const {
+  cmsDoTransform(transform_.get(), rgba, out, static_cast<cmsUInt32Number>(w));
+  // The transform writes colours only; the alpha is narrowed here, rounded.
+  for (size_t x = 0; x < w; ++x) {
+    const uint32_t a = rgba[4 * x + 3];
+    out[x] = (out[x] & 0x00FFFFFFu) | ((a * 255 + 32767) / 65535) << 24;
+  }
+}
 
 bool ConvertToDisplayColours(TBitmap& picture, const TColourDescription& colours) {
   if (picture.Empty()) return false;

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Bitmap.h"
@@ -24,6 +25,9 @@ struct TColourDescription {
   // of ITU-T H.273 ("nclx"); 0 where the file says nothing.
   uint16_t Primaries = 0;
   uint16_t Transfer = 0;
+  // The stored samples are grey (decoded with R = G = B): a grey profile
+  // applies to them. A grey profile on colour samples cannot be used.
+  bool Grey = false;
   bool Empty() const { return Icc.empty() && Primaries == 0 && Transfer == 0; }
 };
 
@@ -39,6 +43,23 @@ uint32_t DisplayColourGeneration();
 // display's. False, with the pixels as they were, when there is nothing to
 // convert or the description cannot be used.
 bool ConvertToDisplayColours(TBitmap& picture, const TColourDescription& colours);
+
+// Rows of more than 8 bits a sample (16-bit R, G, B, A in the machine's
+// order; grey ones as R = G = B), converted from the described space to the
+// display's and narrowed to pixels in one step, so that the conversion works
+// on the samples' whole precision. Empty where ConvertToDisplayColours would
+// leave the picture alone: the decoder then narrows the samples itself.
+class TDeepColours {
+ public:
+  explicit TDeepColours(const TColourDescription& colours);
+  explicit operator bool() const { return transform_ != nullptr; }
+  // w samples into w pixels in the display's colours, the straight alpha
+  // narrowed and not yet laid over anything.
+  void Convert(const uint16_t* rgba, TPixel* out, size_t w) const;
+
+ private:
+  std::shared_ptr<void> transform_;
+};
 
 // The ICC profile of a JPEG file: its APP2 "ICC_PROFILE" segments before the
 // first scan, joined in their sequence order. Empty when there are none or

@@ -68,6 +68,7 @@ struct TJpegHeader {
   // least one bit for every block of every component (the DC of a
   // progressive file's first scan). Arithmetic coding has no such floor: 0.
   uint64_t LeastBytes = 0;
+  bool Grey = false;  // one grey component
 };
 
 // Reads the header. Returns 0 or libjpeg's message code.
@@ -87,6 +88,7 @@ int ReadHeader(const uint8_t* data, size_t size, TJpegHeader* header) {
   header->Width = cinfo.image_width;
   header->Height = cinfo.image_height;
   header->SingleScan = !jpeg_has_multiple_scans(&cinfo);
+  header->Grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   if (!cinfo.arith_code) {
     uint64_t blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c)
@@ -267,6 +269,7 @@ void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes
   width_ = static_cast<int32_t>(w);
   height_ = static_cast<int32_t>(h);
   singleScan_ = header.SingleScan;
+  grey_ = header.Grey;
 }
 
 void TJPEGImage::DecodeInto(TBitmap& dst) {

@@ -36,6 +36,8 @@ class TJPEGImage : public TGraphic {
   void ScaleToAtLeast(int32_t w, int32_t h);
   int32_t DecodedWidth() const { return Scaled(width_); }
   int32_t DecodedHeight() const { return Scaled(height_); }
+  // Whether the picture is stored as grey (decoded with R = G = B).
+  bool Grey() const { return grey_; }
 
   // Not a libjpeg code: the number reported for a file of too many scans.
   static constexpr int TooManyScansError = 1001;
@@ -50,7 +52,8 @@ class TJPEGImage : public TGraphic {
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool singleScan_ = false;  // one scan: large pictures decode in bands
-  int scaleEighths_ = 8;     // DecodeInto's size, in eighths of the picture's
+  bool grey_ = false;
+  int scaleEighths_ = 8;  // DecodeInto's size, in eighths of the picture's
   // libjpeg's rounding of a scaled side: up.
   int32_t Scaled(int32_t side) const {
     return static_cast<int32_t>((int64_t{side} * scaleEighths_ + 7) / 8);

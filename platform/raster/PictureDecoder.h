@@ -38,6 +38,9 @@ struct TDecodeOptions {
   // Other than 0: a picture of more pixels is refused before decoding, for
   // decoders that decode to learn the size.
   uint64_t MaxPixels = 0;
+  // Whether the picture's colours go to the display's: a decoder of more
+  // than 8 bits a sample converts them before narrowing (TDeepColours).
+  bool ConvertColours = false;
 };
 
 class TPictureDecoder {
@@ -54,6 +57,9 @@ class TPictureDecoder {
   // while it decodes; Decode then takes a dst of that size. False where it
   // cannot: Decode takes the header's size.
   virtual bool ScaleTo(int32_t /*w*/, int32_t /*h*/) { return false; }
+  // After Decode: whether the pixels are already in the display's colours
+  // (converted from deep samples), so ConvertToDisplayColours is not for them.
+  virtual bool ColoursConverted() const { return false; }
 };
 
 // The decoders, one per file of this folder.

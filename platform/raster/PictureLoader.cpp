@@ -90,6 +90,7 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   if (options.ColourProfiles) {
     TColourDescription colours;
     colours.Icc = FindJpegIccProfile(bytes->data(), bytes->size());
+    colours.Grey = jpeg.Grey();
     ConvertToDisplayColours(picture, colours);
   }
 }
@@ -143,9 +144,10 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   const TDecoderKind& d = DecoderOf(kind);
   if (!read) decoder::Fail(d.name, "the file cannot be read");
   auto dec = d.make();
-  const TPictureHeader header = dec->ReadHeader(
-      bytes->data(), bytes->size(),
-      TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation, maxPixels});
+  const TPictureHeader header =
+      dec->ReadHeader(bytes->data(), bytes->size(),
+                      TDecodeOptions{ColorToPixel(options.Background), options.FollowOrientation,
+                                     maxPixels, options.ColourProfiles});
   const uint64_t pixels = uint64_t(header.Width) * uint64_t(header.Height);
   if (maxPixels != 0 && pixels > maxPixels) decoder::Fail(d.name, "larger than this load may take");
   const bool turn = options.FollowOrientation && !header.Upright;
@@ -165,7 +167,8 @@ void Load(const std::string& fileName, const TShowLoadOptions& options, TBitmap&
   FitShowPicture(picture, spare, options, ownW, ownH);
   // Last, on the picture as it is composed: a photo fitted to the screen
   // converts a screenful of pixels, not all of its own.
-  if (options.ColourProfiles) ConvertToDisplayColours(picture, header.Colours);
+  if (options.ColourProfiles && !dec->ColoursConverted())
+    ConvertToDisplayColours(picture, header.Colours);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // is in the cache. Interlaced files deliver each row in several passes, so
 // their rows are turned once the last pass is in. A file too small for the
 // rows its header claims is refused before anything is allocated. libspng converts palettes,
-// grey, transparency chunks and 16-bit samples to 8-bit RGBA itself.
+// grey, transparency chunks and 16-bit samples to 8-bit RGBA itself; a 16-bit
+// picture whose colours are converted is decoded as 16-bit RGBA a row at a
+// time and converted before it is narrowed (not interlaced ones, whose rows
+// come in passes).
 #include <spng.h>
 
 #include <memory>
@@ -44,6 +47,7 @@ class TPngDecoder final : public TPictureDecoder {
   TPictureHeader ReadHeader(const uint8_t* data, size_t size,
                             const TDecodeOptions& options) override {
     background_ = options.Background;
+    convert_ = options.ConvertColours;
     ctx_.reset(spng_ctx_new(0));
     if (!ctx_) decoder::Fail(kKind, "out of memory");
     spng_ctx* c = ctx_.get();
@@ -57,6 +61,7 @@ class TPngDecoder final : public TPictureDecoder {
     decoder::CheckSize(kKind, ihdr.width, ihdr.height);
     decoder::CheckData(kKind, ihdr.width, ihdr.height, size, LeastBytes(ihdr));
     interlaced_ = ihdr.interlace_method != 0;
+    deep_ = ihdr.bit_depth == 16;
     // Without an alpha channel or a transparency chunk every pixel is opaque.
     spng_trns trns{};
     opaque_ = (ihdr.color_type & 4) == 0 && spng_get_trns(c, &trns) != 0;
@@ -65,14 +70,20 @@ class TPngDecoder final : public TPictureDecoder {
     h.Height = static_cast<int32_t>(ihdr.height);
     h.Orientation = Orientation();
     h.Colours.Icc = IccProfile();
+    h.Colours.Grey = (ihdr.color_type & 2) == 0 && ihdr.color_type != 3;  // grey, grey + alpha
+    colours_ = h.Colours;
     return h;
   }
+
+  bool ColoursConverted() const override { return converted_; }
 
   void Decode(TBitmap& dst) override {
     spng_ctx* c = ctx_.get();
     const size_t w = static_cast<size_t>(dst.Width());
     const int32_t h = dst.Height();
     const size_t rowBytes = w * sizeof(TPixel);
+    if (convert_ && deep_ && !interlaced_)
+      if (const TDeepColours deep(colours_); deep) return DecodeDeep(deep, dst);
     Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8,
                             SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
     int ret = 0;
@@ -90,6 +101,29 @@ class TPngDecoder final : public TPictureDecoder {
   }
 
  private:
+  void DecodeDeep(const TDeepColours& deep, TBitmap& dst) {
+    spng_ctx* c = ctx_.get();
+    const size_t w = static_cast<size_t>(dst.Width());
+    const int32_t h = dst.Height();
+    std::vector<uint16_t> samples(w * 4);
+    Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA16,
+                            SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    int ret = 0;
+    do {
+      spng_row_info info{};
+      if ((ret = spng_get_row_info(c, &info)) != 0) break;
+      if (info.row_num >= static_cast<uint32_t>(h)) decoder::Fail(kKind, "row out of range");
+      ret = spng_decode_row(c, samples.data(), samples.size() * sizeof(uint16_t));
+      if (ret == 0 || ret == SPNG_EOI) {
+        TPixel* row = dst.Scanline(static_cast<int32_t>(info.row_num));
+        deep.Convert(samples.data(), row, w);
+        decoder::BgraRowToPixels(row, w, background_);
+      }
+    } while (ret == 0);
+    if (ret != SPNG_EOI) Check(ret);
+    converted_ = true;
+  }
+
   // eXIf where it comes before the picture's data, as the writers put it.
   // Reading it walks the chunks before the data, so a file whose chunks
   // break a limit fails here in libspng's words.
@@ -121,6 +155,10 @@ class TPngDecoder final : public TPictureDecoder {
   TPixel background_ = 0;
   bool interlaced_ = false;
   bool opaque_ = false;
+  bool deep_ = false;  // 16 bits a sample
+  bool convert_ = false;
+  bool converted_ = false;
+  TColourDescription colours_;
 };
 
 }  // namespace

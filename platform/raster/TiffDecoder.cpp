@@ -123,6 +123,10 @@ class TTiffDecoder final : public TPictureDecoder {
     const uint8_t* icc = nullptr;
     if (TIFFGetField(tif_.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
       header.Colours.Icc.assign(icc, icc + iccSize);
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    header.Colours.Grey =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     return header;
   }
 

@@ -3,10 +3,11 @@
 # formats' own tools: small pictures of the colour models each format has,
 # so mutations start from every branch of a decoder.
 #
-#   photo-seeds.sh OUTDIR    writes OUTDIR/png, webp, gif, tiff and heif
+#   photo-seeds.sh OUTDIR    writes OUTDIR/png, webp, gif, tiff and heif, and
+#                            OUTDIR/colour: profiles Debian ships (RGB and grey)
 set -eu
 out="$1"
-mkdir -p "$out/png" "$out/webp" "$out/gif" "$out/tiff" "$out/heif"
+mkdir -p "$out/png" "$out/webp" "$out/gif" "$out/tiff" "$out/heif" "$out/colour"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 convert -size 13x9 gradient:red-blue -alpha set -channel A -fx 'i/w' +channel "$tmp/rgba.png"
@@ -43,3 +44,10 @@ heif-enc -q 30 -b 10 "$tmp/rgba.png" -o "$h/alpha10.heic" >/dev/null
 avifenc -s 10 --min 20 --max 40 "$tmp/rgba.png" "$h/alpha.avif" >/dev/null
 # Cropped, turned and mirrored: the transforms read from the boxes.
 avifenc -s 10 --min 20 --max 40 --crop 2,2,10,6 --irot 1 --imir 0 "$tmp/rgb.png" "$h/turned.avif" >/dev/null
+c="$out/colour"
+for icc in /usr/share/color/icc/colord/sRGB.icc /usr/share/color/icc/colord/SwappedRedAndGreen.icc \
+  /usr/share/color/icc/colord/ProPhotoRGB.icc /usr/share/color/icc/Gray.icc; do
+  [ -f "$icc" ] && cp "$icc" "$c/"
+done
+# A JPEG's head with its profile in APP2 segments.
+convert "$tmp/rgb.png" -profile /usr/share/color/icc/colord/ProPhotoRGB.icc -quality 50 "$c/app2.jpg"

@@ -300,4 +300,96 @@ TEST(ColourDisplay, ConvertsToTheDisplaysProfile) {
   EXPECT_EQ(photo::MaxDifference(Load(dir / "plain.png", true), stored), 0);
 }
 
+// A file the formats' tools write: $OUT from $IN, with $ICC where named.
+struct TMadeFile {
+  const char* file;
+  const char* make;
+};
+
+// Grey pictures with a grey profile convert through it, in every container
+// that stores grey; the same profile on colour samples cannot be used and
+// leaves the stored values.
+TEST(ColourGrey, GreyProfilesConvertGreyPicturesAsLcmsDoes) {
+  photo::TempDir dir;
+  WriteGrid(dir / "grid.ppm");
+  // Grey in linear light: every shade but black and white far from sRGB's.
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  WriteFile(dir / "grey.icc", ProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), linear)));
+  cmsFreeToneCurve(linear);
+  const std::string greyIcc = dir / "grey.icc";
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "grid.ppm") + "' -colorspace gray -type Grayscale '" +
+                        (dir / "grey.png") + "'"));
+  ASSERT_TRUE(photo::Sh("convert '" + (dir / "grey.png") + "' -profile '" + greyIcc + "' '" +
+                        (dir / "in.png") + "'"));
+  const TMadeFile kCases[] = {
+      {"g.jpg", "convert $IN -type Grayscale -quality 100 $OUT"},
+      {"g.png", "cp $IN $OUT"},
+      {"g.tif", "convert $IN -type Grayscale -compress zip $OUT"},
+  };
+  const std::vector<uint8_t> stored = photo::ReferenceRgb(dir / "grey.png", "#000000");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = dir / c.file;
+    ASSERT_TRUE(photo::Sh(Expand(c.make, dir / "in.png", out, greyIcc, out)));
+    EXPECT_LE(WorstDeltaE(Load(out, true), Converted(out, kSrgb)), 2.0);
+    EXPECT_GT(WorstDeltaE(Load(out, true), stored), 10.0);
+    EXPECT_LE(WorstDeltaE(Load(out, false), stored), 2.0);
+  }
+  // The grey profile put on a colour JPEG.
+  ASSERT_TRUE(
+      photo::Sh("convert '" + (dir / "grid.ppm") + "' -quality 95 '" + (dir / "plain.jpg") + "'"));
+  const std::vector<uint8_t> plain = photo::ReadAll(dir / "plain.jpg");
+  const std::vector<uint8_t> grey = photo::ReadAll(greyIcc);
+  const std::vector<uint8_t> segment = IccSegment(1, 1, grey.data(), grey.size());
+  std::vector<uint8_t> file(plain.begin(), plain.begin() + 2);
+  file.insert(file.end(), segment.begin(), segment.end());
+  file.insert(file.end(), plain.begin() + 2, plain.end());
+  WriteFile(dir / "colour.jpg", file);
+  const TBitmap expected = Load(dir / "plain.jpg", false);
+  const TBitmap got = Load(dir / "colour.jpg", true);
+  ASSERT_EQ(got.Width(), expected.Width());
+  EXPECT_EQ(std::memcmp(got.Bits(), expected.Bits(), size_t{kW} * kH * 4), 0);
+}
+
+// A 16-bit picture is converted before its samples are narrowed: a dark ramp
+// in steps far below one 8-bit level, in a linear-light space, where each
+// 8-bit level of the stored values is several levels of sRGB. Narrowed first,
+// neighbouring shades would fall together and jump by those levels.
+TEST(ColourDeep, SixteenBitSamplesConvertBeforeTheyAreNarrowed) {
+  photo::TempDir dir;
+  const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE rec709{{0.640, 0.330, 1.0}, {0.300, 0.600, 1.0}, {0.150, 0.060, 1.0}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  WriteFile(dir / "linear.icc", ProfileBytes(cmsCreateRGBProfile(&d65, &rec709, curves)));
+  cmsFreeToneCurve(linear);
+  constexpr int kRampW = 256, kRampH = 8;
+  {
+    std::ofstream out(dir / "ramp.ppm", std::ios::binary);
+    out << "P6\n" << kRampW << " " << kRampH << "\n65535\n";
+    for (int y = 0; y < kRampH; ++y)
+      for (int x = 0; x < kRampW; ++x) {
+        // 0 .. 1/64 of full scale: the first four 8-bit levels, in 256 steps.
+        const int v[3] = {x * 4 + y, x * 4, x * 3 + 2 * y};
+        for (int c : v) {
+          const char be[2] = {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+          out.write(be, 2);
+        }
+      }
+  }
+  const TMadeFile kCases[] = {
+      {"r.png", "convert $IN -profile $ICC -depth 16 $OUT"},
+      {"ra.png", "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = dir / c.file;
+    ASSERT_TRUE(photo::Sh(Expand(c.make, dir / "ramp.ppm", out, dir / "linear.icc", out)));
+    const std::vector<uint8_t> expected = Converted(out, kSrgb);
+    const TBitmap got = Load(out, true);
+    ASSERT_EQ(got.Width(), kRampW);
+    EXPECT_LE(photo::MaxDifference(got, expected), 1);
+  }
+}
+
 }  // namespace
