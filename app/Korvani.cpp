@@ -24,6 +24,9 @@
 #include "platform/os/Runtime.h"
 #include "platform/os/SessionBusProbe.h"
 #include "platform/raster/Bands.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/x11/X11Desktop.h"
 #include "settings/OwnKeys.h"
 #include "settings/RunMode.h"
 #include "show/FirstPicture.h"
@@ -110,6 +113,20 @@ int RunShowModule(TRunMode mode, const THostWindowChoice& host) {
   return 1;
 }
 
+// The show window's bounds where they are known before the toolkit loads: on
+// an X server the show takes its primary monitor from the server's own
+// monitor list, asked here the same way. Elsewhere (Wayland, a server that
+// answers neither RandR nor Xinerama) empty: the toolkit's screens decide.
+TRect EarlyPrimaryMonitor() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  const bool x11 = platform && platform[0] ? std::strcmp(platform, "xcb") == 0
+                                           : display != nullptr && display[0] != '\0';
+  if (!x11) return {};
+  const std::vector<TMonitor> monitors = QueryXMonitors();
+  return monitors.empty() ? TRect{} : PrimaryMonitorBounds(monitors, TRect{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,11 +177,18 @@ int main(int argc, char** argv) {
   // opens; the show window's load step takes it when it is the same file.
   if (!host.Hosted && mode == TRunMode::Show && TPicturePreparer::Enabled) {
     TShowLoadOptions options;
-    if (const std::string first = FirstPictureGuess(&options); !first.empty()) {
+    // Known now, the screen's size lets the first picture be decoded at the
+    // size it is shown at, and the screen surfaces be made beside it.
+    const TRect screen = EarlyPrimaryMonitor();
+    const int32_t screenW = screen.Right - screen.Left, screenH = screen.Bottom - screen.Top;
+    if (const std::string first = FirstPictureGuess(&options, screenW, screenH); !first.empty()) {
       EarlyPreparer() = std::make_unique<TPicturePreparer>();
       EarlyPreparer()->Want(first, "", options);
       // Its decode's bands run on threads made now (see MakeBandThreads).
       MakeBandThreads();
+      if (screenW > 0 && screenH > 0)
+        KeepStorageFor(static_cast<size_t>(screenW) * static_cast<size_t>(screenH),
+                       kScreenSurfacesMadeAhead);
     }
   }
   return RunShowModule(mode, host);

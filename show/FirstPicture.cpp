@@ -9,7 +9,7 @@
 #include "settings/SettingsKeys.h"
 #include "show/PictureCycle.h"
 
-std::string FirstPictureGuess(TShowLoadOptions* options) {
+std::string FirstPictureGuess(TShowLoadOptions* options, int32_t screenW, int32_t screenH) {
   try {
     TPictureCycle cycle;
     cycle.IniFileName = ChooseShowIniFileName();
@@ -20,6 +20,12 @@ std::string FirstPictureGuess(TShowLoadOptions* options) {
       options->FollowOrientation = ReadOwnKey(ini, kFollowOrientation);
       options->ColourProfiles = ReadOwnKey(ini, kColourProfiles);
       options->DisplayColours = DisplayColourGeneration();
+      // As the show window's first load asks (never mirrored yet).
+      if (screenW > 0 && screenH > 0 && ReadSetting(ini, kFitToScreenKey, TSettingsReader::Show)) {
+        options->FitWidth = screenW;
+        options->FitHeight = screenH;
+        options->Smooth = ReadOwnKey(ini, kSmoothScaling);
+      }
     }
     if (ReadSetting(ini, kRandomOrderKey, TSettingsReader::Show)) return "";
     cycle.ReadSource(ini);

@@ -123,6 +123,10 @@ class TPicturePreparer {
   std::thread worker_;
 };
 
+// The screen-sized surfaces whose storage the show makes ahead of its first
+// picture (KeepStorage): the composed picture and the window's canvas.
+inline constexpr int kScreenSurfacesMadeAhead = 2;
+
 // The preparer that the program entry starts for the first picture before
 // the toolkit starts; the show window takes it over.
 std::unique_ptr<TPicturePreparer>& EarlyPreparer();

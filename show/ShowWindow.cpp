@@ -210,8 +210,10 @@ void TForm1::FormCreate() {
   // The storage of the two screen surfaces (the composed picture and this
   // window's canvas) is made now, beside the first picture's decode or the
   // rest of the start: its first touches would otherwise come after them.
+  // (The program made it before the toolkit loaded where it knew the size.)
   if (preparer_)
-    preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(), 2);
+    preparer_->KeepStorage(static_cast<size_t>(ScreenWidthPixels()) * ScreenHeightPixels(),
+                           kScreenSurfacesMadeAhead);
   Randomize();
   MirrorState = true;
   IniFileName = ChooseShowIniFileName();

@@ -110,6 +110,10 @@ void KeepStorageFor(size_t pixels, int count) {
   {
     std::lock_guard lock(k.Mutex);
     if (k.Making != 0) return;  // one making at a time
+    // Those kept already count (made before the toolkit loaded).
+    for (const auto& [size, block] : k.Blocks)
+      if (size == pixels) --count;
+    if (count <= 0) return;
     k.Making = pixels;
   }
   std::vector<TPixel*> blocks;

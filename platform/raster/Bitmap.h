@@ -71,6 +71,7 @@ class TBitmap {
 bool FaultIn(void* p, size_t bytes);
 // Makes `count` blocks of storage for bitmaps of just `pixels` pixels now,
 // faulted in (on the band threads, or when they are busy on the calling
-// one), for the next bitmaps of that size to take. Under 1 M pixels, or with
-// FaultInBands off, nothing.
+// one), for the next bitmaps of that size to take; blocks of that size made
+// before and not yet taken count. Under 1 M pixels, or with FaultInBands
+// off, nothing.
 void KeepStorageFor(size_t pixels, int count);

@@ -465,17 +465,29 @@ TEST_F(PreparationTest, TheFirstPictureIsGuessedFromTheSettingsBeforeTheWindowEx
 TEST_F(PreparationTest, TheLoadAtCreationTakesTheEarlyDecodeAndReportsAsAlways) {
   fixtures::Put(Pic(1, "jpg"), TexturedJpeg(300, 200, 1, true));
   fixtures::Put(Pic(2, "jpg"), "broken");
+  // Fitted, the program knows the screen's size (160 x 120 here) before the
+  // window exists, and the early decode is made at the size shown.
+  const std::string fit = "[SoortOverloop]\nFotoPassendMaken=1\n";
   const struct {
     const char* Name;
     int First;
+    std::string Settings;
+    int32_t ScreenW, ScreenH;
     int Taken;
     size_t Errors;
-  } cases[] = {{"a picture", 1, 1, 0}, {"a broken file", 2, 0, 1}};
+  } cases[] = {
+      {"a picture", 1, "", 0, 0, 1, 0},
+      {"a broken file", 2, "", 0, 0, 0, 1},
+      {"fitted, the screen unknown", 1, fit, 0, 0, 1, 0},
+      {"fitted to the screen known", 1, fit, 160, 120, 1, 0},
+      {"fitted smoothly to the screen known", 1, fit + "[Korvani]\nSmoothScaling=1\n", 160, 120, 1,
+       0},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     g_messages.clear();
     // The plain run first: what creation shows and says without the early decode.
-    WriteIni("[Fotos]\nf1=" + Pic(c.First, "jpg") + "\n");
+    WriteIni("[Fotos]\nf1=" + Pic(c.First, "jpg") + "\n" + c.Settings);
     TPicturePreparer::Enabled = false;
     StartShow();
     const std::vector<std::string> plainMessages = g_messages;
@@ -486,8 +498,12 @@ TEST_F(PreparationTest, TheLoadAtCreationTakesTheEarlyDecodeAndReportsAsAlways) 
 
     TPicturePreparer::Enabled = true;
     SetCommandLine(dir_ + "/korvani", {ini_});
+    TShowLoadOptions options;
+    const std::string first = FirstPictureGuess(&options, c.ScreenW, c.ScreenH);
+    EXPECT_EQ(options.FitWidth, c.ScreenW);
     EarlyPreparer() = std::make_unique<TPicturePreparer>();
-    EarlyPreparer()->Want(FirstPictureGuess(), "");
+    EarlyPreparer()->Want(first, "", options);
+    EarlyPreparer()->WaitIdle();
     StartShow();
     EXPECT_EQ(EarlyPreparer(), nullptr);
     EXPECT_EQ(Preparer().Taken(), c.Taken);

@@ -60,7 +60,8 @@ TEST(Bitmap, FreshLargeStorageIsFaultedInBeforeItsFirstWrite) {
 }
 
 // Storage made ahead goes, faulted in, to the next bitmaps of just its size,
-// whether it was made on the band threads or, with them busy, on the caller.
+// whether it was made on the band threads or, with them busy, on the caller;
+// asking twice for the same makes it once.
 TEST(Bitmap, KeptStorageGoesFaultedInToTheNextBitmapsOfItsSize) {
   if (!FaultingInOffered()) GTEST_SKIP() << "no advice to fault in, or one thread";
   const int32_t w = 1531, h = 977;  // a size no other bitmap here has
@@ -75,6 +76,8 @@ TEST(Bitmap, KeptStorageGoesFaultedInToTheNextBitmapsOfItsSize) {
       }));
     else
       keep();
+    // Asked again (the show window after the program did): those kept count.
+    keep();
     // Fresh storage is left to its first write from here on, so what is
     // resident was made ahead.
     TBitmap::FaultInBands = false;
