@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Paths are UTF-8 inside the program, whatever the system's own code page.
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string TextOf(const fs::path& p) {
+  const std::u8string u = p.generic_u8string();
+  return std::string(u.begin(), u.end());
+}
+
 std::string Below(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -35,18 +44,21 @@ std::string WithoutClosingSlash(std::string p) {
 
 std::string AbsolutePath(const std::string& p) {
   std::error_code ec;
-  fs::path a = fs::absolute(fs::path(p), ec);
+  fs::path a = fs::absolute(PathOf(p), ec);
   if (ec) return WithoutClosingSlash(p);
-  return WithoutClosingSlash(a.lexically_normal().generic_string());
+  return WithoutClosingSlash(TextOf(a.lexically_normal()));
 }
 
 std::string DriveOfPath(const std::string& path, const std::vector<std::string>& drives) {
   std::string best = PathRoot(path);
   for (const auto& d : drives) {
+    // A drive's letter in either case is that drive; the drive as listed
+    // wins over the path's own spelling of its root.
     const bool inside =
-        path == d || (!d.empty() && path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
-                      (d.back() == '/' || path[d.size()] == '/'));
-    if (inside && d.size() > best.size()) best = d;
+        SameFileNameText(path, d) ||
+        (!d.empty() && path.size() > d.size() && SameFileNameText(path.substr(0, d.size()), d) &&
+         (d.back() == '/' || path[d.size()] == '/'));
+    if (inside && d.size() >= best.size()) best = d;
   }
   return best;
 }
@@ -87,9 +99,8 @@ std::vector<TFolderLine> FolderListLines(const std::string& drive, const std::st
   }
   std::vector<std::string> subs;
   std::error_code ec;
-  for (fs::directory_iterator it(fs::path(directory), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(PathOf(directory), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = TextOf(it->path().filename());
     if (name.empty() || name[0] == '.') continue;
     std::error_code dec;
     if (it->is_directory(dec)) subs.push_back(name);

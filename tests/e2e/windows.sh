@@ -271,4 +271,36 @@ wait_exit "$show_pid" 100 || fail "the right password did not end the show"
 show_pid=""
 [ "$exit_status" = 0 ] || fail "the screen saver ended with status $exit_status"
 
+echo "== korvani.scr /c: the preferences dialog, whose OK writes korvani.ini beside the program"
+setup "$work/configure" korvani.scr
+rm "$work/configure/korvani.ini"
+dialog_up() {  # tenths
+  for _ in $(seq "$1"); do
+    xdotool search --onlyvisible --name '^Korvani, preferences$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+(cd "$work/configure" && exec wine ./korvani.scr /c) >"$work/configure.log" 2>&1 &
+show_pid=$!
+dialog_up 150 || fail "/c did not open the preferences dialog"
+sleep 0.5  # its controls painted, for the screenshot
+import -window root "$work/preferences.png"
+xdotool key Escape
+wait_exit "$show_pid" 100 || fail "Escape did not close the preferences dialog"
+[ ! -e "$work/configure/korvani.ini" ] || fail "Cancel wrote the settings"
+(cd "$work/configure" && exec wine ./korvani.scr /c) >>"$work/configure.log" 2>&1 &
+show_pid=$!
+dialog_up 150 || fail "/c did not open the preferences dialog again"
+xdotool key Return
+wait_exit "$show_pid" 100 || fail "OK did not close the preferences dialog"
+show_pid=""
+ini="$work/configure/korvani.ini"
+[ -e "$ini" ] || fail "OK wrote no korvani.ini beside the program"
+# A first use: the dialog's defaults, the program's pictures folder chosen.
+for line in 'FotoBlijfTimer=5' 'Overloop=fullscreen' 'WillekeurigeVolgorde=1' 'FileFilter=\*.jpg;\*.bmp' \
+  'f0=.*/configure/images'; do
+  grep -q "^$line" "$ini" || fail "korvani.ini has no line $line: $(tr '\n' ' ' <"$ini")"
+done
+
 echo "windows e2e: passed in $(($(date +%s) - start)) s (screenshots in $work)"

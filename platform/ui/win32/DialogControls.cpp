@@ -40,39 +40,54 @@ HWND Parent(TForm& owner, TControl* parent) { return ParentWindow(owner, parent)
 namespace {
 constexpr UINT_PTR kPagesId = 0x4B57;
 
-// Lays the pages over the tab control's display area whenever it changes size.
-LRESULT CALLBACK PagesProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (msg == WM_SIZE) {
-    RECT r;
-    GetClientRect(w, &r);
-    TabCtrl_AdjustRect(w, FALSE, &r);
-    for (HWND page = GetWindow(w, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT))
-      if (GetParent(page) == w)
-        SetWindowPos(page, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  return DefSubclassProc(w, msg, wp, lp);
+// The pages are windows beside the tab control, made right after it, so
+// that the focus goes from its tabs on to the shown page's controls. The tab
+// control leaves its display area out of its window, and the pages lie
+// there, each time it is placed or sized.
+void PlacePages(HWND tabs, const TPageControl& pages) {
+  RECT outer;
+  GetClientRect(tabs, &outer);
+  RECT area = outer;
+  TabCtrl_AdjustRect(tabs, FALSE, &area);
+  const HRGN shape = CreateRectRgn(0, 0, outer.right, outer.bottom);
+  const HRGN hole = CreateRectRgn(area.left, area.top, area.right, area.bottom);
+  CombineRgn(shape, shape, hole, RGN_DIFF);
+  DeleteObject(hole);
+  SetWindowRgn(tabs, shape, TRUE);  // the window owns the region from here on
+  MapWindowPoints(tabs, GetParent(tabs), reinterpret_cast<POINT*>(&area), 2);
+  for (int i = 0; i < pages.PageCount(); ++i)
+    SetWindowPos(WindowOf(pages.Pages(i).Widget()), nullptr, area.left, area.top,
+                 area.right - area.left, area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK PagesProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR control) {
+  const LRESULT result = DefSubclassProc(w, msg, wp, lp);
+  // Only a change of place or size: setting the region itself comes here too.
+  constexpr UINT kUnplaced = SWP_NOSIZE | SWP_NOMOVE;
+  if (msg == WM_WINDOWPOSCHANGED &&
+      (reinterpret_cast<const WINDOWPOS*>(lp)->flags & kUnplaced) != kUnplaced)
+    PlacePages(w, *reinterpret_cast<const TPageControl*>(control));
+  return result;
 }
 
 HWND MakeTabControl(TForm& owner, TControl* parent) {
   CommonControls(ICC_TAB_CLASSES);
-  const HWND w = MakeChild(WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                           WS_EX_CONTROLPARENT, Parent(owner, parent));
-  SetWindowSubclass(w, PagesProc, kPagesId, 0);
-  return w;
+  return MakeChild(WC_TABCONTROLW, WS_TABSTOP | WS_CLIPSIBLINGS, 0, Parent(owner, parent));
 }
 
-void ShowOnlyPage(HWND tabs, int index) {
-  int i = 0;
-  for (HWND page = GetWindow(tabs, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT), ++i)
-    ShowWindow(page, i == index ? SW_SHOWNA : SW_HIDE);
+// The active page shows, the others hide.
+void ShowActivePage(const TPageControl& c) {
+  const int active = c.ActivePageIndex();
+  for (int i = 0; i < c.PageCount(); ++i)
+    ShowWindow(WindowOf(c.Pages(i).Widget()), i == active ? SW_SHOWNA : SW_HIDE);
 }
 }  // namespace
 
 TPageControl::TPageControl(TForm& owner, TControl* parent)
     : TControl(owner, NativeOf(MakeTabControl(owner, parent))) {
+  SetWindowSubclass(WindowOf(widget_), PagesProc, kPagesId, reinterpret_cast<DWORD_PTR>(this));
   ListenTo(WindowOf(widget_), [this](UINT code, LPARAM) -> LRESULT {
-    if (code == TCN_SELCHANGE) ShowOnlyPage(WindowOf(widget_), ActivePageIndex());
+    if (code == TCN_SELCHANGE) ShowActivePage(*this);
     return 0;
   });
 }
@@ -87,13 +102,10 @@ TTabSheet& TPageControl::AddPage(const std::string& caption) {
   item.mask = TCIF_TEXT;
   item.pszText = text.data();
   SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  const HWND page = MakePanelWindow(tabs, WS_EX_CONTROLPARENT);
+  const HWND page = MakePanelWindow(GetParent(tabs), WS_EX_CONTROLPARENT);
   pages_.emplace_back(new TTabSheet(owner_, *this, NativeOf(page), index, caption));
-  // A page fills the display area and shows while its tab is chosen.
-  RECT r;
-  GetClientRect(tabs, &r);
-  SendMessageW(tabs, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
-  ShowOnlyPage(tabs, ActivePageIndex());
+  PlacePages(tabs, *this);
+  ShowActivePage(*this);
   return *pages_.back();
 }
 
@@ -104,7 +116,7 @@ int TPageControl::ActivePageIndex() const {
 void TPageControl::SetActivePageIndex(int index) {
   if (index < 0 || index >= PageCount()) return;
   SendMessageW(WindowOf(widget_), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
-  ShowOnlyPage(WindowOf(widget_), index);
+  ShowActivePage(*this);
 }
 
 // ---------------------------------------------------------------- check box
