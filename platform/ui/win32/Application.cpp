@@ -131,6 +131,7 @@ LRESULT CALLBACK HubProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       return SessionMessage(message, wParam);
     case WM_DISPLAYCHANGE:
+      MonitorsChanged();
       return 0;
     default:
       return DefWindowProcW(w, message, wParam, lParam);

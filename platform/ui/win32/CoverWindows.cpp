@@ -53,6 +53,24 @@ bool ui_win32::IsCoverWindow(HWND w) {
   return w && std::find(g_covers.begin(), g_covers.end(), w) != g_covers.end();
 }
 
+namespace {
+// One cover on each monitor of the list as it is now.
+void CoverMonitors() {
+  for (HWND w : g_covers) DestroyWindow(w);
+  g_covers.clear();
+  if (!g_running) return;
+  RegisterCoverClass();
+  for (const TRect& r : CoverRects(ui_win32::DisplayMonitors())) {
+    const HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass,
+                                   L"", WS_POPUP, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!w) continue;
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    g_covers.push_back(w);
+  }
+}
+}  // namespace
+
 void ui_win32::ScreenSaverRunning(bool running) {
   if (running == g_running) return;
   g_running = running;
@@ -65,16 +83,8 @@ void ui_win32::ScreenSaverRunning(bool running) {
   if (const HWND show = main ? WindowIfAny(*main) : nullptr)
     SetWindowPos(show, running ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  for (HWND w : g_covers) DestroyWindow(w);
-  g_covers.clear();
-  if (!running) return;
-  RegisterCoverClass();
-  for (const TRect& r : CoverRects(DisplayMonitors())) {
-    const HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass,
-                                   L"", WS_POPUP, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
-                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!w) continue;
-    ShowWindow(w, SW_SHOWNOACTIVATE);
-    g_covers.push_back(w);
-  }
+  CoverMonitors();
 }
+
+// A monitor that comes or goes while the show runs is covered or released.
+void ui_win32::MonitorsChanged() { CoverMonitors(); }

@@ -57,6 +57,8 @@ std::vector<TMonitor> DisplayMonitors();
 // system hears that a screen saver runs.
 void ScreenSaverRunning(bool running);
 bool IsCoverWindow(HWND w);
+// The system's monitors changed (WM_DISPLAYCHANGE).
+void MonitorsChanged();
 // Whether a show that keeps awake holds the display on too (not while a
 // screen-saver show runs).
 void HoldDisplayOn(bool hold);
