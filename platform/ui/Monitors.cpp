@@ -54,3 +54,12 @@ std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors) {
     if (!m.Primary && !Inside(m.Bounds, primary)) out.push_back(m.Bounds);
   return out;
 }
+
+std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors, const TRect& shown) {
+  const bool onOne = std::any_of(monitors.begin(), monitors.end(),
+                                 [&](const TMonitor& m) { return m.Bounds == shown; });
+  if (!onOne) return CoverRects(monitors);
+  std::vector<TMonitor> moved = monitors;
+  for (TMonitor& m : moved) m.Primary = m.Bounds == shown;
+  return CoverRects(moved);
+}

@@ -26,6 +26,10 @@ TRect PrimaryMonitorBounds(const std::vector<TMonitor>& monitors, const TRect& s
 // The monitors a screen saver covers in black besides the show window's:
 // all but the primary, leaving out those lying wholly inside it.
 std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors);
+// The same beside a show window found at SHOWN: when that is another
+// monitor than the primary (a compositor put it there), that monitor is the
+// one left uncovered.
+std::vector<TRect> CoverRects(const std::vector<TMonitor>& monitors, const TRect& shown);
 
 // The primary monitor in device pixels, read once: of the display system's
 // own list (DesktopSystem.h), else the toolkit's primary screen.

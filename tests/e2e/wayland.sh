@@ -16,9 +16,10 @@
 #                     1, stays up untouched, covers output 2 in black, and
 #                     ends on a key, a click, and motion over either output;
 #                     an output plugged in meanwhile is covered too
-#   saver-from-2 PLATFORM  the same, started with the pointer over output 2:
-#                     the picture still on output 1, ends on a key and on
-#                     motion there
+#   saver-from-2 PLATFORM  the same, started with the pointer over output 2,
+#                     where the compositor puts an X window: under XWayland
+#                     the picture is there and output 1 is covered; ends on a
+#                     key and on motion there
 #   dialogs PLATFORM  the go-to dialog opens above the show; keys still work
 #   cursor PLATFORM   no pointer over the show, whether the mouse was plugged
 #                     in before it or after it; the pointer over output 2
@@ -210,13 +211,13 @@ write_ini() {  # FILE [extra lines]
 }
 ini="$home/show.ini"
 
-start_saver() {  # [extra settings lines]
-  write_ini "$work/bin/korvani.ini" "${1:-}"
+start_saver() {  # X Y where the picture comes [extra settings lines]
+  write_ini "$work/bin/korvani.ini" "${3:-}"
   "${become[@]}" env -i "${show_env[@]}" ${KORVANI_E2E_VERBOSE:+QT_MESSAGE_PATTERN='%{time process} %{message}' QT_LOGGING_RULES=qt.qpa.events*=true} \
     "$work/bin/korvani.SCR" /s >"$work/show.log" 2>&1 &
   show_pid=$!
   pids+=("$show_pid")
-  wait_colour_at 512 384 red 100 || fail "$platform: no picture on output 1: $(cat "$work/show.log")"
+  wait_colour_at "$1" "$2" red 100 || fail "$platform: no picture at $1,$2: $(cat "$work/show.log")"
 }
 start_show() {
   write_ini "$ini"
@@ -280,11 +281,17 @@ case "$case_name" in
     else
       wakes=$'1400 300 key\n1400 300 move-2'
     fi
+    # Where the picture comes, and two corners of the other output. An X
+    # window goes where the compositor puts it, on the pointer's output: the
+    # show plays there, and output 1 is covered.
+    shown="512 384" covered="1400 300 1800 590"
+    [ "$case_name" = saver-from-2 ] && [ "$platform" = xcb ] && shown="1600 450" covered="512 384 1010 760"
+    read -r cover_x cover_y cover_far_x cover_far_y <<<"$covered"
     while read -r start_x start_y wake; do
       pointer move "$start_x" "$start_y"
-      start_saver
-      wait_colour_at 1400 300 black 50 || fail "$platform: output 2 is not covered in black"
-      [ "$(colour_at 1800 590)" = black ] || fail "$platform: the cover does not fill output 2"
+      start_saver $shown
+      wait_colour_at "$cover_x" "$cover_y" black 50 || fail "$platform: the other output is not covered in black"
+      [ "$(colour_at "$cover_far_x" "$cover_far_y")" = black ] || fail "$platform: the cover does not fill the other output"
       sleep 1.5
       kill -0 "$show_pid" 2>/dev/null || fail "$platform: the saver ended by itself: $(cat "$work/show.log")"
       pointer move $((start_x + 5)) $((start_y + 5))
@@ -310,7 +317,7 @@ case "$case_name" in
       esac
       wait_exit "$show_pid" 50 || fail "$platform: '$wake' with the pointer at $start_x,$start_y did not end the saver"
       grep -q '^Automatisch=' "$work/bin/korvani.ini" || fail "$platform: settings not written at close"
-      wait_colour_at 1400 300 background 30 || fail "$platform: the cover stayed after the saver"
+      wait_colour_at "$cover_x" "$cover_y" background 30 || fail "$platform: the cover stayed after the saver"
     done <<<"$wakes"
     ;;
   cursor)

@@ -5,7 +5,8 @@
 // their input passes the application filter at their Qt window like the
 // show window's, so a mouse move, key or button on any monitor ends the
 // show. A monitor that comes or goes while the show runs is covered or
-// released.
+// released, and they follow the show window where the window system puts it
+// on another monitor.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -36,6 +37,7 @@ class TCoverSet : public QObject {
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { again_.start(); });
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { again_.start(); });
     for (QScreen* s : QGuiApplication::screens()) Watch(s);
+    if (QWidget* show = ShowWindow()) show->installEventFilter(this);
     Rebuild();
   }
   ~TCoverSet() override {
@@ -63,6 +65,31 @@ class TCoverSet : public QObject {
 
   void Watch(QScreen* s) {
     connect(s, &QScreen::geometryChanged, this, [this] { again_.start(); });
+  }
+
+  static QWidget* ShowWindow() {
+    return Application && Application->MainForm() ? ui_qt::WidgetIfAny(*Application->MainForm())
+                                                  : nullptr;
+  }
+
+  // A compositor that places windows itself may put the show on another
+  // monitor than the one asked for (XWayland's, on the pointer's): the
+  // covers follow where it is.
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (obj == ShowWindow() && (ev->type() == QEvent::Move || ev->type() == QEvent::Resize))
+      again_.start();
+    return false;
+  }
+
+  // Where the show window is, in device pixels as the monitors are.
+  static TRect DevicePlace(const QWidget* w) {
+    const QRect g = w->geometry();
+    const QScreen* s = w->screen();
+    const QPoint origin = s ? s->geometry().topLeft() : QPoint();
+    const qreal r = s ? s->devicePixelRatio() : 1.0;
+    const int32_t left = origin.x() + qRound((g.x() - origin.x()) * r);
+    const int32_t top = origin.y() + qRound((g.y() - origin.y()) * r);
+    return TRect{left, top, left + qRound(g.width() * r), top + qRound(g.height() * r)};
   }
 
   // On X11 a cover is placed by the program, not the window manager: a
@@ -97,7 +124,11 @@ class TCoverSet : public QObject {
   }
 
   void Rebuild() {
-    const std::vector<TRect> wanted = CoverRects(ui_qt::DisplayMonitors());
+    const QWidget* shown = ShowWindow();
+    const std::vector<TMonitor> monitors = ui_qt::DisplayMonitors();
+    const std::vector<TRect> wanted = shown && shown->isVisible()
+                                          ? CoverRects(monitors, DevicePlace(shown))
+                                          : CoverRects(monitors);
     std::vector<TCover> kept;
     for (auto& c : covers_) {
       const bool still =
@@ -115,9 +146,7 @@ class TCoverSet : public QObject {
     covers_ = std::move(kept);
     // A monitor larger than the show's and overlapping it (a mirror at
     // another size) is covered too, but under the show window.
-    if (Application && Application->MainForm())
-      if (QWidget* show = ui_qt::WidgetIfAny(*Application->MainForm()); show && show->isVisible())
-        show->raise();
+    if (QWidget* show = ShowWindow(); show && show->isVisible()) show->raise();
   }
 
   QTimer again_;

@@ -73,6 +73,36 @@ TEST(Monitors, ChosenFromTheReports) {
   }
 }
 
+TEST(Monitors, TheMonitorTheShowWasPutOnIsLeftUncovered) {
+  const std::vector<TMonitor> two{M(0, 0, 1024, 768, true), M(1024, 0, 800, 600)};
+  const std::vector<TMonitor> mirror{M(0, 0, 1920, 1080, true), M(0, 0, 1280, 1024)};
+  struct PlacedCase {
+    const char* what;
+    std::vector<TMonitor> monitors;
+    TRect shown;
+    std::vector<TRect> covers;
+  };
+  const PlacedCase cases[] = {
+      {"on the primary", two, TRect{0, 0, 1024, 768}, {TRect{1024, 0, 1824, 600}}},
+      {"on the second: the primary is covered",
+       two,
+       TRect{1024, 0, 1824, 600},
+       {TRect{0, 0, 1024, 768}}},
+      {"on no monitor (a window not yet placed)",
+       two,
+       TRect{10, 10, 50, 50},
+       {TRect{1024, 0, 1824, 600}}},
+      {"on a smaller mirror, the primary round it is covered",
+       mirror,
+       TRect{0, 0, 1280, 1024},
+       {TRect{0, 0, 1920, 1080}}},
+  };
+  for (const PlacedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CoverRects(c.monitors, c.shown), c.covers);
+  }
+}
+
 TEST(Monitors, PrimaryBoundsFallBackToTheScreen) {
   const TRect screen{0, 0, 640, 480};
   EXPECT_EQ(PrimaryMonitorBounds({}, screen), screen);
