@@ -201,6 +201,7 @@ TForm2::TForm2() : TForm(TFormWindow::Controls) {
   btnAchtergrond->OnClick = [this] { btnAchtergrondClick(); };
   btnKleur->OnClick = [this] { btnKleurClick(); };
   cbxSmoothScaling->OnClick = [this] { LoadPreviewImage(); };
+  cbxColourProfiles->OnClick = [this] { LoadPreviewImage(); };
   btnWisAchtergrond->OnClick = [this] { btnWisAchtergrondClick(); };
   rgpPositie->OnClick = [this] { rgpPositieClick(); };
   // Showing the dialog loads the settings, each time it comes up.
@@ -401,7 +402,8 @@ void TForm2::LoadPreviewImage() {
   TCanvas* source = nullptr;
   try {
     imgLoadAchtergrond.Picture.Clear();
-    FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile);
+    FotoOverloopForm->LoadPictureFile(imgLoadAchtergrond, BackgroundImageFile,
+                                      cbxColourProfiles->Checked());
     // An icon or metafile holds no bitmap: this raises before anything changes.
     if (!imgLoadAchtergrond.Picture.Empty()) source = &imgLoadAchtergrond.Canvas();
   } catch (const EKorvani& e) {

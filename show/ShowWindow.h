@@ -70,8 +70,6 @@ class TForm1 : public TForm, public TShowTarget {
   bool MirrorState = false;
   // Photos turned upright by the orientation they carry.
   bool FollowOrientation = true;
-  // Colours converted by the profile a photo carries.
-  bool ColourProfiles = true;
   bool FirstActivation = false;
   TPoint StartCursorPos{};
   // False until the pointer's first report when the window system could not

@@ -15,6 +15,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 #include "platform/os/ScopeExit.h"
+#include "platform/raster/ColourProfile.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/raster/PictureKind.h"
 #include "platform/raster/PictureLoader.h"
@@ -42,15 +43,15 @@ void TFotoOverloopForm::PrepareBackground() {
     switch (TargetForm->BackgroundPosition) {
       case -1:
         PlainBackground.reset();
-        TileFromFile(imgBackGround, file);
+        TileFromFile(imgBackGround, file, TargetForm->ColourProfiles);
         break;
       case 0:
         PlainBackground.reset();
-        CentreFromFile(imgBackGround, file);
+        CentreFromFile(imgBackGround, file, TargetForm->ColourProfiles);
         break;
       case 1:
         imgBackGround.SetAutoSize(true);
-        LoadPictureFile(imgBackGround, file);
+        LoadPictureFile(imgBackGround, file, TargetForm->ColourProfiles);
         // A file that is not there leaves the colour.
         if (imgBackGround.Picture.Empty()) break;
         PlainBackground.reset();
@@ -78,7 +79,8 @@ void TFotoOverloopForm::PrepareBackground() {
   }
 }
 
-void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileName) {
+void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileName,
+                                        bool colourProfiles) {
   if (!FileExists(FileName)) return;
   const TPictureKind named = PictureKindOfName(FileName, TNameRule::Background);
   const TPictureKind kind = PictureKindToRead(FileName, TNameRule::Background);
@@ -93,30 +95,38 @@ void TFotoOverloopForm::LoadPictureFile(TImage& Target, const std::string& FileN
       const TScopeExit forget([this] { JpegImage = nullptr; });
       JpegImage->LoadFromFile(FileName);
       JpegImage->DecodeInto(decoded);
+      if (colourProfiles) ConvertToDisplayColours(decoded, JpegImage->Colours());
     }
     Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
   } else if (kind != named) {
     // Another kind under this name (a PNG saved as .jpg): decoded as the
     // show decodes it, rows as stored.
     TBitmap decoded, spare;
-    DecodePictureFile(FileName, TShowLoadOptions{clBlack, false}, decoded, spare);
+    TShowLoadOptions options{clBlack, false};
+    options.ColourProfiles = colourProfiles;
+    DecodePictureFile(FileName, options, decoded, spare);
     Target.Picture.Assign(std::make_unique<TBitmapGraphic>(std::move(decoded)));
   } else {
     Target.Picture.LoadFromFile(FileName);
+    // A bitmap carries no profile: its colours are sRGB's.
+    if (TBitmap* b = Target.Picture.Bitmap(); b && colourProfiles)
+      ConvertToDisplayColours(*b, TColourDescription{});
   }
 }
 
-void TFotoOverloopForm::TileFromFile(TImage& Target, const std::string& FileName) {
+void TFotoOverloopForm::TileFromFile(TImage& Target, const std::string& FileName,
+                                     bool colourProfiles) {
   TImage tile;
   tile.SetAutoSize(true);
-  LoadPictureFile(tile, FileName);
+  LoadPictureFile(tile, FileName, colourProfiles);
   TileImage(Target, tile);
 }
 
-void TFotoOverloopForm::CentreFromFile(TImage& Target, const std::string& FileName) {
+void TFotoOverloopForm::CentreFromFile(TImage& Target, const std::string& FileName,
+                                       bool colourProfiles) {
   TImage picture;
   picture.SetAutoSize(true);
-  LoadPictureFile(picture, FileName);
+  LoadPictureFile(picture, FileName, colourProfiles);
   CentreImage(Target, picture);
 }
 

@@ -29,6 +29,9 @@ class TShowTarget {
   TColor BackgroundColor = clBlack;
   // Scaled copies of the picture and the background are filtered.
   bool SmoothScaling = false;
+  // Pictures and the background picture are converted to the display's
+  // colours by the profile they carry ("Use colour profiles").
+  bool ColourProfiles = true;
 
  protected:
   ~TShowTarget() = default;

@@ -183,9 +183,11 @@ class TFotoOverloopForm : public TForm {
 
   // Picture preparation (PicturePreparation.cpp).
   void PrepareBackground();
-  void LoadPictureFile(TImage& Target, const std::string& FileName);
-  void TileFromFile(TImage& Target, const std::string& FileName);
-  void CentreFromFile(TImage& Target, const std::string& FileName);
+  // The picture of FileName in the display's colours where `colourProfiles`
+  // says so, as the show converts its pictures.
+  void LoadPictureFile(TImage& Target, const std::string& FileName, bool colourProfiles = true);
+  void TileFromFile(TImage& Target, const std::string& FileName, bool colourProfiles);
+  void CentreFromFile(TImage& Target, const std::string& FileName, bool colourProfiles);
   void TileImage(TImage& Target, TImage& Source);
   void CentreImage(TImage& Target, TImage& Source);
 

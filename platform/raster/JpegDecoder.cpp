@@ -272,6 +272,13 @@ void TJPEGImage::LoadFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes
   grey_ = header.Grey;
 }
 
+TColourDescription TJPEGImage::Colours() const {
+  TColourDescription colours;
+  if (data_) colours.Icc = FindJpegIccProfile(data_->data(), data_->size());
+  colours.Grey = grey_;
+  return colours;
+}
+
 void TJPEGImage::DecodeInto(TBitmap& dst) {
   if (!data_) {
     dst.SetSize(0, 0);

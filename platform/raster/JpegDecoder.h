@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raster/ColourProfile.h"
 #include "platform/raster/Graphic.h"
 
 class TJPEGImage : public TGraphic {
@@ -36,8 +37,9 @@ class TJPEGImage : public TGraphic {
   void ScaleToAtLeast(int32_t w, int32_t h);
   int32_t DecodedWidth() const { return Scaled(width_); }
   int32_t DecodedHeight() const { return Scaled(height_); }
-  // Whether the picture is stored as grey (decoded with R = G = B).
-  bool Grey() const { return grey_; }
+  // What the file says of its colours: its embedded profile, and whether it
+  // is stored as grey (decoded with R = G = B).
+  TColourDescription Colours() const;
 
   // Not a libjpeg code: the number reported for a file of too many scans.
   static constexpr int TooManyScansError = 1001;

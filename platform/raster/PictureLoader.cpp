@@ -87,12 +87,7 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   }
   OrientPicture(picture, orientation, spare);
   FitShowPicture(picture, spare, options, ownW, ownH);
-  if (options.ColourProfiles) {
-    TColourDescription colours;
-    colours.Icc = FindJpegIccProfile(bytes->data(), bytes->size());
-    colours.Grey = jpeg.Grey();
-    ConvertToDisplayColours(picture, colours);
-  }
+  if (options.ColourProfiles) ConvertToDisplayColours(picture, jpeg.Colours());
 }
 
 const TDecoderKind& DecoderOf(TPictureKind kind) {

@@ -223,6 +223,32 @@ TEST_F(PrepareTest, LoadPictureFile) {
   EXPECT_EQ(image.Width(), 40);
 }
 
+// A background picture that carries a profile is converted as the show's
+// pictures are, unless colour profiles are off: a red JPEG under the profile
+// that swaps red and green shows green.
+TEST_F(PrepareTest, LoadPictureFileConvertsByTheProfileWhereAsked) {
+  WriteJpeg(File("plain.jpg"), 40, 30, 0xFF0000);
+  std::ifstream in("/usr/share/color/icc/colord/SwappedRedAndGreen.icc", std::ios::binary);
+  const std::string icc((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(icc.empty());
+  std::string segment = std::string("\xFF\xE2\0\0ICC_PROFILE\0\x01\x01", 18) + icc;
+  segment[2] = static_cast<char>((segment.size() - 2) >> 8);
+  segment[3] = static_cast<char>((segment.size() - 2) & 0xFF);
+  std::ifstream plainIn(File("plain.jpg"), std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(plainIn)), {});
+  fixtures::Put(File("swapped.jpg"), plain.substr(0, 2) + segment + plain.substr(2));
+  for (const bool profiles : {true, false}) {
+    TImage image;
+    image.SetAutoSize(true);
+    form->LoadPictureFile(image, File("swapped.jpg"), profiles);
+    ASSERT_NE(image.Picture.Bitmap(), nullptr);
+    const TPixel p = image.Picture.Bitmap()->Pixel(20, 15);
+    const uint32_t red = p >> 16 & 0xFF, green = p >> 8 & 0xFF;
+    EXPECT_EQ(profiles ? green > 200 && red < 60 : red > 240 && green < 16, true)
+        << std::hex << p << " with profiles " << profiles;
+  }
+}
+
 // A picture file under the name of another kind is read as its own kind
 // where the name sends it to a reader that decodes; a name that gives no
 // bitmap (".jpeg") or no reader (".png") keeps what the surface loader does.
