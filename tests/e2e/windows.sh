@@ -292,14 +292,22 @@ wait_exit "$show_pid" 100 || fail "Escape did not close the preferences dialog"
 (cd "$work/configure" && exec wine ./korvani.scr /c) >>"$work/configure.log" 2>&1 &
 show_pid=$!
 dialog_up 150 || fail "/c did not open the preferences dialog again"
+# From OK, where the focus starts: Cancel, the tabs, the page "Display" by
+# the arrow key, its first control "Automatic" ticked by Space; Enter is OK.
+for key in Tab Tab Right Tab space; do
+  xdotool key "$key"
+  sleep 0.2
+done
+import -window root "$work/preferences-display.png"
 xdotool key Return
 wait_exit "$show_pid" 100 || fail "OK did not close the preferences dialog"
 show_pid=""
 ini="$work/configure/korvani.ini"
 [ -e "$ini" ] || fail "OK wrote no korvani.ini beside the program"
-# A first use: the dialog's defaults, the program's pictures folder chosen.
-for line in 'FotoBlijfTimer=5' 'Overloop=fullscreen' 'WillekeurigeVolgorde=1' 'FileFilter=\*.jpg;\*.bmp' \
-  'f0=.*/configure/images'; do
+# A first use: the dialog's defaults, the program's pictures folder chosen,
+# but for what the keys changed.
+for line in 'Automatisch=1' 'ActiveTabsheet=1' 'FotoBlijfTimer=5' 'Overloop=fullscreen' \
+  'WillekeurigeVolgorde=1' 'FileFilter=\*.jpg;\*.bmp' 'f0=.*/configure/images'; do
   grep -q "^$line" "$ini" || fail "korvani.ini has no line $line: $(tr '\n' ' ' <"$ini")"
 done
 

@@ -142,4 +142,29 @@ TEST_F(ControlWindows, UpDownArrowsStepItsEditWithinTheRange) {
   f.Hide();
 }
 
+TEST_F(ControlWindows, EditKnowsItsCaretAndWhetherItsTextFits) {
+  TMadeForm<TControlsForm> made;
+  TEdit edit(*made);
+  edit.SetBounds(0, 0, ScaledPixels(60), ScaledPixels(21));
+  const struct {
+    const char* text;
+    char passwordChar;
+    bool fits;
+  } cases[] = {
+      {"", 0, true},
+      {"12", 0, true},
+      {"a folder name far too long for the box", 0, false},
+      {"a folder name far too long for the box", '*', false},
+  };
+  for (const auto& c : cases) {
+    edit.SetPasswordChar(c.passwordChar);
+    edit.SetText(c.text);
+    EXPECT_EQ(edit.TextFits(), c.fits) << c.text;
+  }
+  edit.SetText("12345");
+  EXPECT_EQ(edit.SelStart(), 5) << "the caret after a text set by the program";
+  edit.SetSelStart(2);
+  EXPECT_EQ(edit.SelStart(), 2);
+}
+
 }  // namespace
