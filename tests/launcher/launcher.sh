@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The desktop launcher in a temporary HOME, installed as a package lays it
 # out, with a stand-in korvani that records what it was started with:
-#   launcher.sh PATH-TO-korvani-desktop
+#   launcher.sh PATH-TO-korvani-desktop MASK
+# MASK is the program's own list of every picture kind (kEveryPictureMask).
 # The first start writes the settings file, later starts keep it, and a user
 # still on the samples gets his photos once there are any.
 set -euo pipefail
 launcher="$1"
+mask="$2"
+[ -n "$mask" ] || { echo "FAIL: no mask given" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -53,7 +56,7 @@ start
 [ "$(cat "$HOME/started-with")" = "$ini" ] || fail "korvani not started with $ini"
 [ "$(f0)" = "$samples" ] || fail "first start without pictures: f0=$(f0)"
 for line in '[Fotos]' 'Automatisch=1' 'FotoPassendMaken=1' 'Overloop=random' '[Korvani]' 'IncludeSubfolders=1' \
-  'SmoothScaling=1' 'FileFilter=*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.avif;*.gif;*.tif;*.tiff;*.bmp'; do
+  'SmoothScaling=1' "FileFilter=$mask"; do
   tr -d '\r' <"$ini" | grep -qxF -- "$line" || fail "first start file lacks $line"
 done
 [ "$(stat -c %a "$ini")" = 600 ] || fail "settings file mode $(stat -c %a "$ini")"
@@ -84,6 +87,17 @@ grep -qx 'FotoBlijfTimer=9' "$ini" || fail "the user's cycle time was lost"
 sed -i "s|^f0=.*|f0=$work/elsewhere\r|" "$ini"
 start
 [ "$(f0)" = "$work/elsewhere" ] || fail "the user's folder was changed: f0=$(f0)"
+
+# Every kind the program's mask names is a picture, in either letter case.
+IFS=';' read -ra patterns <<<"$mask"
+for pattern in "${patterns[@]}"; do
+  rm -rf "$HOME/.config/korvani" "$HOME/Pictures"
+  mkdir -p "$HOME/Pictures/a"
+  name="$(printf '%s' "${pattern/\*/photo}" | tr '[:lower:]' '[:upper:]')"
+  : >"$HOME/Pictures/a/$name"
+  start
+  [ "$(f0)" = "$HOME/Pictures" ] || fail "a picture named $name was not found: f0=$(f0)"
+done
 
 # A first start with photos there: they are shown at once; xdg-user-dirs
 # names the pictures folder when it is set.
