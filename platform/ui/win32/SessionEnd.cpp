@@ -7,47 +7,32 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "platform/os/SessionSignals.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/SessionEndHandlers.h"
 #include "platform/ui/win32/Win32Support.h"
 
 namespace {
 
-std::function<void()> g_onSignal;
-std::function<void()> g_atExit;
 constexpr UINT kPollMs = 200;
 constexpr auto kEndSessionWait = std::chrono::seconds(4);
 
-void RunAtExit() {
-  auto f = std::move(g_atExit);
-  g_atExit = nullptr;
-  if (!f) return;
-  try {
-    f();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvani: %s\n", e.what());
-  } catch (...) {
-  }
-}
+void RunAtExit() { RunSessionExitHandler(); }
 
 }  // namespace
 
 void WatchSessionEnd(std::function<void()> onSignal, std::function<void()> atExit) {
   static const bool registered = std::atexit(RunAtExit) == 0;
   (void)registered;
-  g_onSignal = std::move(onSignal);
-  g_atExit = std::move(atExit);
+  HoldSessionEndHandlers(std::move(onSignal), std::move(atExit));
   InstallSessionEndSignals();
   SetTimer(ui_win32::HubWindow(), ui_win32::kSessionPollTimer, kPollMs, nullptr);
 }
 
 void StopWatchingSessionEnd() {
-  g_onSignal = nullptr;
-  g_atExit = nullptr;
+  DropSessionEndHandlers();
   KillTimer(ui_win32::HubWindow(), ui_win32::kSessionPollTimer);
 }
 
@@ -57,7 +42,7 @@ LRESULT ui_win32::SessionMessage(UINT message, WPARAM wParam) {
       return TRUE;
     case WM_ENDSESSION: {
       if (!wParam) return 0;
-      Dispatch(g_onSignal);
+      RunSessionEndSignal();
       // The system ends the process once this returns: the show's close
       // runs now, for a few seconds at most, and what it would have written
       // is written when it has not come by then.
@@ -70,12 +55,9 @@ LRESULT ui_win32::SessionMessage(UINT message, WPARAM wParam) {
       RunAtExit();
       return 0;
     }
-    case WM_TIMER: {
-      bool any = false;
-      while (TakeSessionEndSignal() != 0) any = true;
-      if (any) Dispatch(g_onSignal);
+    case WM_TIMER:
+      RunSessionEndSignalsTaken();
       return 0;
-    }
     default:
       return 0;
   }
