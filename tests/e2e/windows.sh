@@ -91,14 +91,19 @@ lit_pixels() {  # w h x y
     grep -vc '(0,0,0)' || true
 }
 
+wait_dark() {  # w h x y tenths: the whole area black
+  for _ in $(seq "$5"); do
+    [ "$(lit_pixels "$1" "$2" "$3" "$4")" = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 start_saver() {
   (cd "$work/saver" && exec wine ./korvani.scr /s) >>"$work/saver.log" 2>&1 &
   show_pid=$!
   expect_quarters "screen saver"
-  for _ in $(seq 50); do
-    [ "$(lit_pixels 64 48 900 200)" = 0 ] && return 0
-    sleep 0.1
-  done
+  wait_dark 64 48 900 200 50 && return 0
   import -window root "$work/saver-uncovered.png"
   fail "the second monitor is not covered"
 }
@@ -187,11 +192,7 @@ rm -rf "$appdata/Korvani" "$system32/korvani.ini"
 cp "$scr" "$system32/korvani.scr"
 (cd "$system32" && exec wine 'C:\windows\system32\korvani.scr' /s) >"$work/system32.log" 2>&1 &
 show_pid=$!
-for _ in $(seq 300); do
-  [ "$(lit_pixels 64 48 10 420)" = 0 ] && break
-  sleep 0.1
-done
-[ "$(lit_pixels 64 48 10 420)" = 0 ] || fail "the screen saver from System32 is not on screen"
+wait_dark 64 48 10 420 300 || fail "the screen saver from System32 is not on screen"
 xdotool key x
 wait_exit "$show_pid" 100 || fail "a key did not end the screen saver from System32"
 show_pid=""
