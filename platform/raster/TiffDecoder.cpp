@@ -3,8 +3,11 @@
 // every kind it knows (grey, palette, RGB, CMYK, YCbCr, 16-bit, separate
 // planes, alpha) into R, G, B, A bytes with the colour multiplied by alpha; it
 // writes them straight into the picture's rows a band of strips at a time,
-// and each band is turned into pixels while it is in the cache. Errors come
-// through the handler of this file's own open, never a process-wide one.
+// and each band is turned into pixels while it is in the cache. A 16-bit
+// picture of interleaved grey or RGB samples in strips, without a
+// premultiplied alpha, whose colours are converted, is read a row at a time
+// instead and converted before it is narrowed. Errors come through the
+// handler of this file's own open, never a process-wide one.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "PictureDecoder.h"
 
@@ -95,6 +99,7 @@ class TTiffDecoder final : public TPictureDecoder {
   TPictureHeader ReadHeader(const uint8_t* data, size_t size,
                             const TDecodeOptions& options) override {
     background_ = options.Background;
+    convert_ = options.ConvertColours;
     memory_ = Memory{data, static_cast<toff_t>(size)};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) decoder::Fail(kKind, "out of memory");
@@ -127,11 +132,17 @@ class TTiffDecoder final : public TPictureDecoder {
     TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     header.Colours.Grey =
         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    colours_ = header.Colours;
+    deepSamples_ = DeepSamples(photometric);
     return header;
   }
 
+  bool ColoursConverted() const override { return converted_; }
+
   void Decode(TBitmap& dst) override {
     TIFF* t = tif_.get();
+    if (convert_ && deepSamples_ > 0)
+      if (const TDeepColours deep(colours_); deep) return DecodeDeep(deep, dst);
     TIFFRGBAImage img;
     char why[1024] = "";
     if (!TIFFRGBAImageBegin(&img, t, /*stop on error*/ 1, why)) decoder::Fail(kKind, why);
@@ -168,6 +179,59 @@ class TTiffDecoder final : public TPictureDecoder {
   }
 
  private:
+  // The samples a pixel has where the picture can be read as deep rows
+  // (16-bit unsigned grey or RGB, interleaved, in strips, any alpha straight);
+  // 0 where it cannot.
+  uint16_t DeepSamples(uint16_t photometric) const {
+    TIFF* t = tif_.get();
+    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+    if (bits != 16 || planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT ||
+        TIFFIsTiled(t))
+      return 0;
+    const uint16_t colour = photometric == PHOTOMETRIC_MINISBLACK ? 1
+                            : photometric == PHOTOMETRIC_RGB      ? 3
+                                                                  : 0;
+    if (colour == 0 || samples < colour || samples > colour + 1) return 0;
+    if (samples == colour + 1) {
+      uint16_t extras = 0;
+      uint16_t* kinds = nullptr;
+      if (!TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extras, &kinds) || extras != 1 || !kinds ||
+          kinds[0] != EXTRASAMPLE_UNASSALPHA)
+        return 0;
+    }
+    return samples;
+  }
+
+  void DecodeDeep(const TDeepColours& deep, TBitmap& dst) {
+    TIFF* t = tif_.get();
+    const size_t w = static_cast<size_t>(dst.Width());
+    const size_t samples = deepSamples_;
+    const bool grey = samples <= 2, alpha = samples == 2 || samples == 4;
+    if (static_cast<uint64_t>(TIFFScanlineSize64(t)) != w * samples * 2)
+      decoder::Fail(kKind, "the picture is not the size its header gives");
+    std::vector<uint16_t> line(w * samples), rgba(w * 4);
+    for (int32_t y = 0; y < dst.Height(); ++y) {
+      if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0)
+        FailWithLibraryWords("cannot decode the picture");
+      for (size_t x = 0; x < w; ++x) {
+        const uint16_t* s = &line[x * samples];
+        uint16_t* d = &rgba[x * 4];
+        d[0] = s[0];
+        d[1] = grey ? s[0] : s[1];
+        d[2] = grey ? s[0] : s[2];
+        d[3] = alpha ? s[samples - 1] : 65535;
+      }
+      TPixel* row = dst.Scanline(y);
+      deep.Convert(rgba.data(), row, w);
+      decoder::BgraRowToPixels(row, w, background_);
+    }
+    converted_ = true;
+  }
+
   static int OnError(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
     auto* d = static_cast<TTiffDecoder*>(self);
     if (d->error_[0] == '\0') std::vsnprintf(d->error_, sizeof d->error_, fmt, ap);
@@ -182,6 +246,10 @@ class TTiffDecoder final : public TPictureDecoder {
   std::unique_ptr<TIFF, TiffClose> tif_;
   TPixel background_ = 0;
   char error_[512] = "";
+  bool convert_ = false;
+  bool converted_ = false;
+  uint16_t deepSamples_ = 0;
+  TColourDescription colours_;
 };
 
 }  // namespace

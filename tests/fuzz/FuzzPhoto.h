@@ -1,7 +1,8 @@
 // The body of the photo decoders' fuzz targets: the bytes as a whole file of
 // the kind, header read, then decoded in full and turned upright. Every
 // failure must be an EKorvani in the kind's words; a picture that decodes
-// has the size its header claimed and every pixel opaque.
+// has the size its header claimed and every pixel opaque. Inputs of odd
+// length are decoded with their colours converted, as the show does.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,7 +28,9 @@ inline int DecodePhoto(std::unique_ptr<TPictureDecoder> (*make)(), const char* k
   auto d = make();
   TPictureHeader h;
   try {
-    h = d->ReadHeader(data, size, TDecodeOptions{0xFF336699u, follow});
+    TDecodeOptions options{0xFF336699u, follow};
+    options.ConvertColours = size % 2 == 1;
+    h = d->ReadHeader(data, size, options);
   } catch (const EKorvani& e) {
     FUZZ_CHECK(std::string(e.what()).rfind(prefix, 0) == 0);
     return 0;

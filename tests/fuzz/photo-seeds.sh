@@ -19,6 +19,10 @@ convert "$tmp/rgb.png" -depth 8 -colors 16 PNG8:"$p/palette.png"
 convert "$tmp/rgb.png" -colorspace Gray -depth 8 "$p/grey.png"
 convert "$tmp/rgb.png" -colorspace Gray -threshold 50% -depth 1 "$p/grey1.png"
 convert "$tmp/rgba.png" -depth 8 -interlace PNG PNG32:"$p/interlaced.png"
+# 16-bit with a small profile: the deep rows converted before narrowing.
+adobe=/usr/share/color/icc/compatibleWithAdobeRGB1998.icc
+convert "$tmp/rgba.png" -depth 16 -profile "$adobe" "$p/rgba16-profile.png"
+convert "$tmp/rgb.png" -colorspace Gray -depth 16 -profile /usr/share/color/icc/Gray.icc "$p/grey16-profile.png"
 cp "$p/rgba8.png" "$p/exif.png" && exiftool -q -q -overwrite_original -Orientation#=6 "$p/exif.png"
 w="$out/webp"
 convert "$tmp/rgba.png" -depth 8 PNG32:"$tmp/rgba8.png"
@@ -38,6 +42,7 @@ convert "$tmp/rgb.png" -depth 8 -type Palette "$t/palette.tif"
 convert "$tmp/rgb.png" -depth 8 -define tiff:tile-geometry=16x16 -interlace Plane "$t/tiled-planar.tif"
 convert "$tmp/rgb.png" -depth 8 -compress jpeg "$t/jpeg.tif"
 convert "$tmp/rgb.png" -depth 8 -orient RightTop "$t/orient.tif"
+convert "$tmp/rgba.png" -depth 16 -profile "$adobe" -compress zip "$t/rgba16-profile.tif"
 h="$out/heif"
 heif-enc -q 30 "$tmp/rgb.png" -o "$h/plain.heic" >/dev/null
 heif-enc -q 30 -b 10 "$tmp/rgba.png" -o "$h/alpha10.heic" >/dev/null

@@ -351,7 +351,7 @@ TEST(ColourGrey, GreyProfilesConvertGreyPicturesAsLcmsDoes) {
   EXPECT_EQ(std::memcmp(got.Bits(), expected.Bits(), size_t{kW} * kH * 4), 0);
 }
 
-// A 16-bit picture is converted before its samples are narrowed: a dark ramp
+// A 16-bit picture (PNG, TIFF) is converted before its samples are narrowed: a dark ramp
 // in steps far below one 8-bit level, in a linear-light space, where each
 // 8-bit level of the stored values is several levels of sRGB. Narrowed first,
 // neighbouring shades would fall together and jump by those levels.
@@ -380,6 +380,8 @@ TEST(ColourDeep, SixteenBitSamplesConvertBeforeTheyAreNarrowed) {
   const TMadeFile kCases[] = {
       {"r.png", "convert $IN -profile $ICC -depth 16 $OUT"},
       {"ra.png", "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT"},
+      {"r.tif", "convert $IN -profile $ICC -depth 16 -compress zip $OUT"},
+      {"ra.tif", "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
