@@ -164,8 +164,8 @@ class TButtonControl : public TControl {
   std::string caption_;
 };
 
-// A dialog's push button. Enter in the form presses the default button,
-// Escape the cancel button.
+// A dialog's push button. Enter in the form presses the button with the
+// focus, else the default button; Escape presses the cancel button.
 class TButton : public TButtonControl {
  public:
   explicit TButton(TForm& owner, TControl* parent = nullptr);

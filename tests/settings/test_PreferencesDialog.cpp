@@ -1240,6 +1240,12 @@ TEST_F(PreferencesTest, EscapeAndTheTitleBarCloseActAsCancelAndEnterAsOk) {
       {"title bar close", [](TForm2& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},
       {"Enter in a check box", [](TForm2& f) { SendKey(W(*f.cbxAutomatisch), Qt::Key_Return); },
        mrOk},
+      {"Enter on the focused Cancel",
+       [](TForm2& f) {
+         W(*f.BitBtn2)->setFocus();
+         SendKey(W(*f.BitBtn2), Qt::Key_Return);
+       },
+       mrCancel},
   };
   for (const auto& c : cases) {
     std::error_code ec;

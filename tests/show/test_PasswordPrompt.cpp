@@ -77,6 +77,12 @@ TEST_F(PasswordPromptTest, EachWayOutGivesItsResult) {
       {"Cancel", [](TfrmPassword& f) { Button(*f.CancelBtn)->click(); }, mrCancel},
       {"Enter in the field",
        [](TfrmPassword& f) { Press(ui_qt::BoxOf(*f.Password), Qt::Key_Return); }, mrOk},
+      {"Enter on the focused Cancel",
+       [](TfrmPassword& f) {
+         Button(*f.CancelBtn)->setFocus();
+         Press(Button(*f.CancelBtn), Qt::Key_Return);
+       },
+       mrCancel},
       {"Escape", [](TfrmPassword& f) { Press(ui_qt::BoxOf(*f.Password), Qt::Key_Escape); },
        mrCancel},
       {"title bar close", [](TfrmPassword& f) { ui_qt::WidgetOf(f)->close(); }, mrCancel},

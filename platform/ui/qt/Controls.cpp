@@ -335,14 +335,12 @@ void TButtonControl::Click() { QButton(widget_)->click(); }
 
 TButton::TButton(TForm& owner, TControl* parent) : TButtonControl(owner, nullptr) {
   widget_ = ButtonOf<QPushButton>(owner, *this, parent);
-  static_cast<QPushButton*>(Q(widget_))->setAutoDefault(false);
+  // A button with the focus is the one Enter presses, as in any dialog; the
+  // default button takes Enter back when the focus leaves it.
+  static_cast<QPushButton*>(Q(widget_))->setAutoDefault(true);
 }
 
-void TButton::SetDefault(bool d) {
-  auto* b = static_cast<QPushButton*>(Q(widget_));
-  b->setDefault(d);
-  b->setAutoDefault(d);
-}
+void TButton::SetDefault(bool d) { static_cast<QPushButton*>(Q(widget_))->setDefault(d); }
 
 void TButton::SetCancel(bool c) { Q(widget_)->setProperty(ui_qt::kCancelButton, c); }
 
