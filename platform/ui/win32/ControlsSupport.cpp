@@ -22,6 +22,8 @@ std::unordered_map<HWND, TNotifyHandler>& Handlers() {
 }
 
 constexpr UINT_PTR kPassOnId = 0x4B56;  // our subclass among others on a form's window
+// The control of a form of controls that had the focus when it lost the activation.
+constexpr const wchar_t* kLastFocus = L"KorvaniLastFocus";
 
 LRESULT CALLBACK PassOn(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR dialog) {
   LRESULT result = 0;
@@ -37,13 +39,25 @@ LRESULT CALLBACK PassOn(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_
     case WM_ACTIVATE: {
       if (!dialog) break;
       // A plain window keeps the focus itself when it is activated; a form
-      // of controls gives it to its first control, as a dialog does.
+      // of controls gives it back to the control that had it when the form
+      // lost the activation, else to its first control, as a dialog does.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        const HWND had = GetFocus();
+        if (IsChild(w, had)) SetPropW(w, kLastFocus, had);
+        return DefSubclassProc(w, msg, wp, lp);
+      }
       result = DefSubclassProc(w, msg, wp, lp);
       const HWND focus = GetFocus();
-      if (LOWORD(wp) != WA_INACTIVE && (focus == w || !IsChild(w, focus)))
-        if (const HWND first = GetNextDlgTabItem(w, nullptr, FALSE)) SetFocus(first);
+      if (focus == w || !IsChild(w, focus)) {
+        const auto had = static_cast<HWND>(GetPropW(w, kLastFocus));
+        const bool back = had && IsChild(w, had) && IsWindowVisible(had) && IsWindowEnabled(had);
+        if (const HWND to = back ? had : GetNextDlgTabItem(w, nullptr, FALSE)) SetFocus(to);
+      }
       return result;
     }
+    case WM_NCDESTROY:
+      RemovePropW(w, kLastFocus);
+      break;
     default:
       break;
   }

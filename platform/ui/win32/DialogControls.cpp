@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -177,6 +178,25 @@ void PlaceItems(HWND group) {
                std::min(each, ScaledPixels(20)), TRUE);
 }
 
+constexpr UINT_PTR kItemKeysId = 0x4B5B;
+// The arrow keys on an item move to the next or the previous one, round
+// at the ends, and tick it, as a click would.
+LRESULT CALLBACK ItemKeysProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR group) {
+  const bool arrow = wp == VK_UP || wp == VK_DOWN || wp == VK_LEFT || wp == VK_RIGHT;
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(w, msg, wp, lp) | DLGC_WANTARROWS;
+  if (msg != WM_KEYDOWN || !arrow) return DefSubclassProc(w, msg, wp, lp);
+  const std::vector<HWND> items = RadioItems(GetParent(w));
+  const auto at = std::find(items.begin(), items.end(), w);
+  if (at == items.end()) return 0;
+  const int n = static_cast<int>(items.size());
+  const int step = wp == VK_UP || wp == VK_LEFT ? n - 1 : 1;
+  const int next = (static_cast<int>(at - items.begin()) + step) % n;
+  SetFocus(items[static_cast<size_t>(next)]);
+  auto* g = reinterpret_cast<TRadioGroup*>(group);
+  RunHandler([&] { g->ClickItem(next); });
+  return 0;
+}
+
 constexpr UINT_PTR kGroupId = 0x4B58;
 LRESULT CALLBACK GroupProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   if (msg == WM_SIZE) PlaceItems(w);
@@ -210,7 +230,7 @@ void TRadioGroup::SetItems(const std::vector<std::string>& items) {
     const HWND item = MakeChild(L"BUTTON", BS_RADIOBUTTON | (i == 0 ? WS_GROUP : 0), 0, group);
     SetWindowTextW(item, Wide(items[i]).c_str());
     const int index = static_cast<int>(i);
-    // A click, or the arrow keys bringing the focus: the item is ticked.
+    SetWindowSubclass(item, ItemKeysProc, kItemKeysId, reinterpret_cast<DWORD_PTR>(this));
     ListenTo(item, [this, index](UINT code, LPARAM) -> LRESULT {
       if (code == BN_CLICKED) ClickItem(index);
       return 0;

@@ -167,4 +167,23 @@ TEST_F(ControlWindows, EditKnowsItsCaretAndWhetherItsTextFits) {
   EXPECT_EQ(edit.SelStart(), 2);
 }
 
+TEST_F(ControlWindows, AFormOfControlsGivesTheFocusBackWhereItWas) {
+  TMadeForm<TControlsForm> first, second;
+  TEdit a(*first), b(*first), other(*second);
+  a.SetBounds(0, 0, 50, 21);
+  b.SetBounds(0, 30, 50, 21);
+  other.SetBounds(0, 0, 50, 21);
+  (*first).Show();
+  EXPECT_EQ(GetFocus(), W(a)) << "the first control at the start";
+  SetFocus(W(b));
+  (*second).Show();
+  Drain();
+  ASSERT_EQ(GetFocus(), W(other));
+  SetActiveWindow(WindowOf((*first).Widget()));
+  Drain();
+  EXPECT_EQ(GetFocus(), W(b)) << "back where it was";
+  (*second).Hide();
+  (*first).Hide();
+}
+
 }  // namespace

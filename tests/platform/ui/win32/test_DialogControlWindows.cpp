@@ -72,6 +72,18 @@ TEST_F(ControlWindows, CheckBoxRadioGroupAndPagesKeepTheirState) {
   Drain();
   EXPECT_EQ(group.ItemIndex(), 2);
   EXPECT_EQ(groupClicks, 2);
+  // The arrow keys move between the items, round at the ends, ticking each.
+  SetFocus(third);
+  const struct {
+    WPARAM key;
+    int item;
+  } steps[] = {{VK_DOWN, 0}, {VK_UP, 2}, {VK_UP, 1}};
+  for (const auto& s : steps) {
+    PostKey(GetFocus(), s.key);
+    Drain();
+    EXPECT_EQ(group.ItemIndex(), s.item);
+  }
+  EXPECT_EQ(groupClicks, 5);
   f.Hide();
 }
 
