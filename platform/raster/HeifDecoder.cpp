@@ -44,7 +44,8 @@ constexpr int kLibraryMajor = LIBHEIF_NUMERIC_VERSION >> 24;
   F(decode_image) F(image_get_width) F(image_get_height) F(image_get_plane_readonly) \
   F(image_release) F(image_handle_get_color_profile_type)                            \
   F(image_handle_get_raw_color_profile_size) F(image_handle_get_raw_color_profile)   \
-  F(image_handle_get_nclx_color_profile) F(nclx_color_profile_free)
+  F(image_handle_get_nclx_color_profile) F(nclx_color_profile_free)                 \
+  F(image_handle_get_luma_bits_per_pixel) F(image_get_bits_per_pixel_range)
 // clang-format on
 
 // libheif opened and its functions looked up, or the words saying why not.
@@ -244,6 +245,7 @@ class THeifDecoder final : public TPictureDecoder {
                             const TDecodeOptions& options) override {
     background_ = options.Background;
     follow_ = options.FollowOrientation;
+    convert_ = options.ConvertColours;
     if (!heif_.Missing.empty()) decoder::Fail(kKind, heif_.Missing);
     if (MostDerivedTiles(data, size) > kMaxGridTiles)
       decoder::Fail(kKind, "a grid of more than " + std::to_string(kMaxGridTiles) + " tiles");
@@ -257,6 +259,11 @@ class THeifDecoder final : public TPictureDecoder {
     decoder::CheckSize(kKind, static_cast<uint64_t>(hw), static_cast<uint64_t>(hh));
     if (options.MaxPixels != 0 && uint64_t(hw) * uint64_t(hh) > options.MaxPixels)
       decoder::Fail(kKind, "larger than this load may take");
+    // More than 8 bits a sample, converted before they are narrowed (not a
+    // premultiplied alpha, which would need the colour taken apart first).
+    colours_ = Colours();
+    deep_ = convert_ && heif_.image_handle_get_luma_bits_per_pixel(handle) > 8 &&
+            !heif_.image_handle_is_premultiplied_alpha(handle) && TDeepColours(colours_);
     const TTransforms transforms = PrimaryTransforms(data, size);
     // Uncropped, the rows as stored are libheif's without the transforms:
     // half the work of turning them there and back.
@@ -288,9 +295,11 @@ class THeifDecoder final : public TPictureDecoder {
     header.Upright = true;
     header.Width = w;
     header.Height = h;
-    header.Colours = Colours();
+    header.Colours = colours_;
     return header;
   }
+
+  bool ColoursConverted() const override { return converted_; }
 
   void Decode(TBitmap& dst) override {
     Check(Decoded());
@@ -303,8 +312,9 @@ class THeifDecoder final : public TPictureDecoder {
       decoder::Fail(kKind, "the picture is not the size its header gives");
     int stride = 0;
     const uint8_t* plane = heif_.image_get_plane_readonly(img, heif_channel_interleaved, &stride);
-    if (!plane || stride < uw * 4) decoder::Fail(kKind, "no picture data");
     const bool alpha = heif_.image_handle_has_alpha_channel(handle_.get());
+    if (deep_) return DecodeDeep(dst, plane, stride, uw, uh, alpha);
+    if (!plane || stride < uw * 4) decoder::Fail(kKind, "no picture data");
     const bool premultiplied = heif_.image_handle_is_premultiplied_alpha(handle_.get());
     // Turned back, each row is gathered from libheif's picture first.
     std::vector<uint8_t> gathered(undo_ == TOrientation::Normal ? 0 : static_cast<size_t>(w) * 4);
@@ -344,6 +354,39 @@ class THeifDecoder final : public TPictureDecoder {
   }
 
  private:
+  // Samples of 9 to 16 bits, little-endian R, G, B (and A), brought to 16
+  // bits, converted and narrowed a row at a time.
+  void DecodeDeep(TBitmap& dst, const uint8_t* plane, int stride, int uw, int uh, bool alpha) {
+    const int bits = heif_.image_get_bits_per_pixel_range(image_.get(), heif_channel_interleaved);
+    const size_t channels = alpha ? 4 : 3, bytes = channels * 2;
+    if (!plane || bits <= 8 || bits > 16 || stride < 0 ||
+        static_cast<size_t>(stride) < static_cast<size_t>(uw) * bytes)
+      decoder::Fail(kKind, "no picture data");
+    const TDeepColours deep(colours_);
+    const size_t w = static_cast<size_t>(dst.Width());
+    std::vector<uint16_t> rgba(w * 4);
+    const auto widen = [bits](const uint8_t* p) {
+      const uint32_t v = (uint32_t{p[1]} << 8 | p[0]) & ((1u << bits) - 1);
+      return static_cast<uint16_t>(v << (16 - bits) | v >> (2 * bits - 16));
+    };
+    for (int y = 0; y < dst.Height(); ++y) {
+      for (size_t x = 0; x < w; ++x) {
+        int32_t sx = static_cast<int32_t>(x), sy = y;
+        if (undo_ != TOrientation::Normal)
+          OrientedSource(undo_, uw, uh, static_cast<int32_t>(x), y, &sx, &sy);
+        const uint8_t* s = plane + static_cast<size_t>(sy) * static_cast<size_t>(stride) +
+                           static_cast<size_t>(sx) * bytes;
+        for (size_t c = 0; c < 3; ++c) rgba[x * 4 + c] = widen(s + 2 * c);
+        rgba[x * 4 + 3] = alpha ? widen(s + 6) : 65535;
+      }
+      TPixel* row = dst.Scanline(y);
+      deep.Convert(rgba.data(), row, w);
+      decoder::BgraRowToPixels(row, w, background_);
+    }
+    converted_ = true;
+    image_.reset();
+  }
+
   // The "colr" box: an ICC profile, else the nclx code points. What cannot
   // be read counts as nothing said.
   TColourDescription Colours() const {
@@ -382,10 +425,14 @@ class THeifDecoder final : public TPictureDecoder {
     TOptions opts(heif_.decoding_options_alloc(), {&heif_});
     if (!opts) decoder::Fail(kKind, "out of memory");
     opts->ignore_transformations = ignore_ ? 1 : 0;
-    opts->convert_hdr_to_8bit = 1;
+    opts->convert_hdr_to_8bit = deep_ ? 0 : 1;
+    const heif_chroma chroma = !deep_ ? heif_chroma_interleaved_RGBA
+                               : heif_.image_handle_has_alpha_channel(handle_.get())
+                                   ? heif_chroma_interleaved_RRGGBBAA_LE
+                                   : heif_chroma_interleaved_RRGGBB_LE;
     heif_image* img = nullptr;
-    const heif_error e = heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB,
-                                            heif_chroma_interleaved_RGBA, opts.get());
+    const heif_error e =
+        heif_.decode_image(handle_.get(), &img, heif_colorspace_RGB, chroma, opts.get());
     image_.reset(img);
     return e;
   }
@@ -398,6 +445,10 @@ class THeifDecoder final : public TPictureDecoder {
   TImage image_;
   TPixel background_ = 0;
   bool follow_ = true;
+  bool convert_ = false;
+  bool deep_ = false;  // decoded at 16 bits a sample and converted before narrowing
+  bool converted_ = false;
+  TColourDescription colours_;
   bool ignore_ = false;                       // libheif leaves the transforms out
   TOrientation undo_ = TOrientation::Normal;  // from libheif's rows to the show's
 };

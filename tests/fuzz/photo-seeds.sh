@@ -46,6 +46,8 @@ convert "$tmp/rgba.png" -depth 16 -profile "$adobe" -compress zip "$t/rgba16-pro
 h="$out/heif"
 heif-enc -q 30 "$tmp/rgb.png" -o "$h/plain.heic" >/dev/null
 heif-enc -q 30 -b 10 "$tmp/rgba.png" -o "$h/alpha10.heic" >/dev/null
+convert "$tmp/rgba.png" -depth 16 -profile "$adobe" "$tmp/rgba16-profile.png"
+heif-enc -q 30 -b 10 "$tmp/rgba16-profile.png" -o "$h/profile10.heic" >/dev/null
 avifenc -s 10 --min 20 --max 40 "$tmp/rgba.png" "$h/alpha.avif" >/dev/null
 # Cropped, turned and mirrored: the transforms read from the boxes.
 avifenc -s 10 --min 20 --max 40 --crop 2,2,10,6 --irot 1 --imir 0 "$tmp/rgb.png" "$h/turned.avif" >/dev/null

@@ -300,10 +300,12 @@ TEST(ColourDisplay, ConvertsToTheDisplaysProfile) {
   EXPECT_EQ(photo::MaxDifference(Load(dir / "plain.png", true), stored), 0);
 }
 
-// A file the formats' tools write: $OUT from $IN, with $ICC where named.
+// A file the formats' tools write: $OUT from $IN, with $ICC where named;
+// where ImageMagick cannot read it, `decode` writes it as $REF, a PNG.
 struct TMadeFile {
   const char* file;
   const char* make;
+  const char* decode = "";
 };
 
 // Grey pictures with a grey profile convert through it, in every container
@@ -351,7 +353,8 @@ TEST(ColourGrey, GreyProfilesConvertGreyPicturesAsLcmsDoes) {
   EXPECT_EQ(std::memcmp(got.Bits(), expected.Bits(), size_t{kW} * kH * 4), 0);
 }
 
-// A 16-bit picture (PNG, TIFF) is converted before its samples are narrowed: a dark ramp
+// A 16-bit picture (PNG, TIFF) or one of 10 or 12 bits (HEIF, AVIF) is
+// converted before its samples are narrowed: a dark ramp
 // in steps far below one 8-bit level, in a linear-light space, where each
 // 8-bit level of the stored values is several levels of sRGB. Narrowed first,
 // neighbouring shades would fall together and jump by those levels.
@@ -382,12 +385,22 @@ TEST(ColourDeep, SixteenBitSamplesConvertBeforeTheyAreNarrowed) {
       {"ra.png", "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT"},
       {"r.tif", "convert $IN -profile $ICC -depth 16 -compress zip $OUT"},
       {"ra.tif", "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT"},
+      {"r.avif", "convert $IN -profile $ICC -depth 16 $OUT.png && avifenc -l -d 12 $OUT.png $OUT",
+       "avifdec -d 16 $OUT $REF"},
+      {"ra.heic",
+       "convert $IN -profile $ICC -depth 16 -alpha on -channel A -fx 1 $OUT.png && "
+       "heif-enc -L -b 10 -p chroma=444 --matrix_coefficients=0 $OUT.png -o $OUT",
+       "heif-convert $OUT $REF"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
     const std::string out = dir / c.file;
-    ASSERT_TRUE(photo::Sh(Expand(c.make, dir / "ramp.ppm", out, dir / "linear.icc", out)));
-    const std::vector<uint8_t> expected = Converted(out, kSrgb);
+    const std::string ref = *c.decode ? dir / "ref.png" : out;
+    ASSERT_TRUE(photo::Sh(Expand(c.make, dir / "ramp.ppm", out, dir / "linear.icc", ref)));
+    if (*c.decode) {
+      ASSERT_TRUE(photo::Sh(Expand(c.decode, dir / "ramp.ppm", out, dir / "linear.icc", ref)));
+    }
+    const std::vector<uint8_t> expected = Converted(ref, kSrgb);
     const TBitmap got = Load(out, true);
     ASSERT_EQ(got.Width(), kRampW);
     EXPECT_LE(photo::MaxDifference(got, expected), 1);
