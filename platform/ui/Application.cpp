@@ -49,6 +49,17 @@ void TApplication::ShowMessage(const std::string& text, bool aboutPicture) {
   AddToErrorBox(text, aboutPicture);
 }
 
+void TApplication::CloseModalDialogs() {
+  unattended_ = true;
+  // Messages held for a window that is still coming go where a box would.
+  for (const std::string& line : TakeHeldMessages())
+    std::fprintf(stderr, "korvani: %s\n", line.c_str());
+  TPopupMenu::CloseOpenMenus();
+  for (TForm* f : forms_)
+    if (f->inModal_) f->SetModalResult(mrCancel);
+  CloseSystemDialogs();
+}
+
 bool TApplication::FilterMessage(TMsg& msg) {
   bool handled = false;
   Dispatch(OnMessage, msg, handled);

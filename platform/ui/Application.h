@@ -122,6 +122,10 @@ class TApplication {
   void Adopt(TForm* form);
   // The backend's box: the message joins it, or opens it.
   void AddToErrorBox(const std::string& text, bool aboutPicture);
+  // The backend's side of CloseModalDialogs: the messages held for a box not
+  // yet open (given up), and the system's own dialogs up (cancelled).
+  std::vector<std::string> TakeHeldMessages();
+  void CloseSystemDialogs();
   std::vector<TForm*> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -551,18 +551,15 @@ void TApplication::CloseUnattendedErrorBox() {
   if (g_errorBox.box && g_errorBox.unattended) g_errorBox.box->close();
 }
 
-void TApplication::CloseModalDialogs() {
-  unattended_ = true;
-  // Messages held for a window that is still coming go where a box would.
-  if (g_errorBox.pending && !g_errorBox.box) {
-    for (const std::string& line : g_errorBox.messages.Lines())
-      std::fprintf(stderr, "korvani: %s\n", line.c_str());
-    g_errorBox.messages.Clear();
-    g_errorBox.pending = false;
-  }
-  TPopupMenu::CloseOpenMenus();
-  for (TForm* f : forms_)
-    if (f->inModal_) f->SetModalResult(mrCancel);
+std::vector<std::string> TApplication::TakeHeldMessages() {
+  if (!g_errorBox.pending || g_errorBox.box) return {};
+  std::vector<std::string> lines = g_errorBox.messages.Lines();
+  g_errorBox.messages.Clear();
+  g_errorBox.pending = false;
+  return lines;
+}
+
+void TApplication::CloseSystemDialogs() {
   // Dialogs that are not forms of ours: the error box, the colour and file
   // dialogs of the preferences, and the preferences dialog itself.
   for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -359,16 +359,14 @@ void TApplication::CloseUnattendedErrorBox() {
   }
 }
 
-void TApplication::CloseModalDialogs() {
-  unattended_ = true;
-  if (g_errorBox.pending && !g_errorBox.up) {
-    for (const std::string& line : g_errorBox.messages.Lines())
-      std::fprintf(stderr, "korvani: %s\n", line.c_str());
-    g_errorBox.messages.Clear();
-    g_errorBox.pending = false;
-  }
-  TPopupMenu::CloseOpenMenus();
-  for (TForm* f : forms_)
-    if (f->inModal_) f->SetModalResult(mrCancel);
+std::vector<std::string> TApplication::TakeHeldMessages() {
+  if (!g_errorBox.pending || g_errorBox.up) return {};
+  std::vector<std::string> lines = g_errorBox.messages.Lines();
+  g_errorBox.messages.Clear();
+  g_errorBox.pending = false;
+  return lines;
+}
+
+void TApplication::CloseSystemDialogs() {
   if (g_errorBox.up && g_errorBox.box) PostMessageW(g_errorBox.box, WM_COMMAND, IDOK, 0);
 }
