@@ -13,6 +13,7 @@ KORVANI_PACKAGES=(
   liblcms2-dev colord-data icc-profiles-free
   # monitors, the session bus and the real screen savers the tests run against
   libxinerama-dev libxrandr-dev libxext-dev libxtst-dev xserver-xephyr xscreensaver dbus
+  libxcb-shm0-dev  # window surfaces shared with the X server
   # style check, arm64 cross build and its tests under qemu, package checks
   clang-format gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user lintian appstream dpkg-dev
   desktop-file-utils
@@ -34,7 +35,7 @@ KORVANI_ARM64_PACKAGES=(
 # What the whole program adds for its arm64 build.
 KORVANI_ARM64_PROGRAM_PACKAGES=(
   qt6-base-dev:arm64 libsodium-dev:arm64 libx11-dev:arm64 libxss-dev:arm64
-  libxinerama-dev:arm64 libxrandr-dev:arm64
+  libxinerama-dev:arm64 libxrandr-dev:arm64 libxcb-shm0-dev:arm64
 )
 
 # The Windows cross build (scripts/build-windows): mingw-w64, the tools that

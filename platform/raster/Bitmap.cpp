@@ -170,23 +170,41 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   return *this;
 }
 
+TBitmap TBitmap::Adopting(TPixel* storage, size_t capacity, TRelease release) {
+  TBitmap b;
+  b.data_ = storage;
+  b.release_ = release;
+  b.capacity_ = capacity;
+  return b;
+}
+
+void TBitmap::Release() {
+  TPixel* p = std::exchange(data_, nullptr);
+  if (TRelease r = std::exchange(release_, nullptr))
+    r(p);
+  else
+    FreeBlock(p);
+}
+
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
+      release_(std::exchange(other.release_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)) {}
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this == &other) return *this;
-  FreeBlock(data_);
+  Release();
   data_ = std::exchange(other.data_, nullptr);
+  release_ = std::exchange(other.release_, nullptr);
   capacity_ = std::exchange(other.capacity_, 0);
   width_ = std::exchange(other.width_, 0);
   height_ = std::exchange(other.height_, 0);
   return *this;
 }
 
-TBitmap::~TBitmap() { FreeBlock(data_); }
+TBitmap::~TBitmap() { Release(); }
 
 void TBitmap::SetSize(int32_t w, int32_t h, TPixel fill) {
   SetSizeUninitialized(w, h);
@@ -210,7 +228,7 @@ void TBitmap::Fill(TPixel p) {
 // is left empty.
 void TBitmap::Reserve(size_t pixels, TFirstTouch touch) {
   if (pixels <= capacity_) return;
-  FreeBlock(std::exchange(data_, nullptr));
+  Release();
   capacity_ = 0;
   width_ = 0;
   height_ = 0;

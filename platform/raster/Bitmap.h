@@ -26,6 +26,14 @@ class TBitmap {
   TBitmap& operator=(TBitmap&& other) noexcept;
   ~TBitmap();
 
+  // Gives a storage block to the bitmap when it lets the block go.
+  using TRelease = void (*)(TPixel* storage);
+  // An empty bitmap over storage that another part of the program made (a
+  // window's memory shared with the display), for up to `capacity` pixels:
+  // sizes within it use it, and `release` gives it back when the bitmap
+  // grows beyond it or goes.
+  static TBitmap Adopting(TPixel* storage, size_t capacity, TRelease release);
+
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
@@ -58,8 +66,10 @@ class TBitmap {
 
  private:
   void Reserve(size_t pixels, TFirstTouch touch = TFirstTouch::Ahead);
+  void Release();
   TPixel* data_ = nullptr;
-  size_t capacity_ = 0;  // pixels
+  TRelease release_ = nullptr;  // null: storage of our own (FreeBlock)
+  size_t capacity_ = 0;         // pixels
   int32_t width_ = 0;
   int32_t height_ = 0;
 };

@@ -72,8 +72,12 @@ void TForm::Close() {
 }
 
 TBitmap& TForm::CanvasBitmap() {
-  if (surface_.Width() != width_ || surface_.Height() != height_)
-    surface_.SetSize(std::max(width_, 0), std::max(height_, 0), ColorToPixel(Color));
+  if (surface_.Width() != width_ || surface_.Height() != height_) {
+    const int32_t w = std::max(width_, 0), h = std::max(height_, 0);
+    if (SurfaceStorage && surface_.Capacity() < size_t(w) * size_t(h))
+      if (TBitmap own = SurfaceStorage(*this, w, h); own.Capacity() > 0) surface_ = std::move(own);
+    surface_.SetSize(w, h, ColorToPixel(Color));
+  }
   return surface_;
 }
 

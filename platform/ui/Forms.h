@@ -86,6 +86,12 @@ class TForm : public TCanvasOwner {
   void FlushSurface();
   // Pixels every form's flushes have sent to the window system so far.
   static inline uint64_t PixelsSent = 0;
+  // A backend that keeps a form's surface in memory of its own (shared with
+  // the display) gives storage for w x h pixels here; an empty bitmap, or no
+  // function, and the surface is ordinary memory.
+  static inline TBitmap (*SurfaceStorage)(const TForm& form, int32_t w, int32_t h) = nullptr;
+  // The surface as it stands, made or not.
+  const TBitmap& SurfaceIfAny() const { return surface_; }
 
   std::function<void()> OnCreate;
   // Runs each time the form comes on screen, before it is first drawn.

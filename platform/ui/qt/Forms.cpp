@@ -25,6 +25,7 @@
 #include "platform/ui/FrameFlush.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/qt/QtSupport.h"
+#include "platform/ui/x11/XSharedSurface.h"
 
 using namespace ui_qt;
 
@@ -34,15 +35,54 @@ namespace {
 // events into the form's.
 class FormWidget : public QWidget {
  public:
-  explicit FormWidget(TForm& form) : form_(form) {
+  explicit FormWidget(TForm& form) : form_(form), shared_(XSharedSurfaces()) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The surface goes to the window itself: the toolkit keeps no buffer.
+    if (shared_) setAttribute(Qt::WA_PaintOnScreen);
   }
   bool flushing = false;
+  QPaintEngine* paintEngine() const override { return shared_ ? nullptr : QWidget::paintEngine(); }
+  bool Shared() const { return shared_; }
+
+  // Controls on the surface are the toolkit's to draw, over a buffer of its
+  // own: from the first one shown, the surface goes through that buffer too.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (shared_ && e->type() == QEvent::Show && o->parent() == this) {
+      shared_ = false;
+      setAttribute(Qt::WA_PaintOnScreen, false);
+      update();
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+  // Sends the device pixels of `region` from the surface (or the form's
+  // colour while it has none) to the window.
+  void Present(const QRegion& region) {
+    std::vector<TRect> rects;
+    for (const QRect& q : region)
+      rects.push_back({q.left(), q.top(), q.right() + 1, q.bottom() + 1});
+    const TBitmap& b = form_.SurfaceIfAny();
+    if (b.Empty())
+      XFillWindow(static_cast<uint32_t>(winId()), ColorToPixel(form_.Color), rects.data(),
+                  rects.size());
+    else
+      XPutSurface(static_cast<uint32_t>(winId()), b, rects.data(), rects.size());
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    if (shared_) {
+      const qreal r = devicePixelRatioF();
+      QRegion device;
+      for (const QRect& lr : e->region())
+        device += QRect(qFloor(lr.x() * r), qFloor(lr.y() * r), qCeil(lr.width() * r) + 1,
+                        qCeil(lr.height() * r) + 1);
+      Present(device);
+      if (!flushing) form_.DoPaint();
+      return;
+    }
     TBitmap& b = form_.CanvasBitmap();
     QPainter p(this);
     if (!b.Empty()) {
@@ -81,6 +121,10 @@ class FormWidget : public QWidget {
                     qRound(e->position().y() * r));
   }
   void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
+  void childEvent(QChildEvent* e) override {
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(this);
+    QWidget::childEvent(e);
+  }
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
     if (!e->spontaneous()) Dispatch(form_.OnShow);
@@ -88,6 +132,7 @@ class FormWidget : public QWidget {
 
  private:
   TForm& form_;
+  bool shared_;
 };
 
 // The window of a form holding controls: the style's dialog background under
@@ -126,6 +171,17 @@ class ControlWindow : public QDialog {
 
 bool g_flushQueued = false;
 
+}  // namespace
+
+namespace {
+// A window of our own is drawn from memory the X server shares.
+TBitmap SharedStorage(const TForm& form, int32_t w, int32_t h) {
+  if (form.HoldsControls() || !XSharedSurfaces()) return {};
+  if (TNativeWidget* n = form.WidgetIfAny(); n && !dynamic_cast<FormWidget*>(ui_qt::QtWidget(n)))
+    return {};
+  return XSharedSurface(w, h);
+}
+[[maybe_unused]] const bool g_sharedStorage = (TForm::SurfaceStorage = SharedStorage, true);
 }  // namespace
 
 void QueueFrameFlush() {
@@ -339,6 +395,15 @@ void TForm::FlushSurface() {
     // The logical pixels that cover the device pixels written, and no more.
     const int left = qFloor(d.Left / r), top = qFloor(d.Top / r);
     region += QRect(left, top, qCeil(d.Right / r) - left, qCeil(d.Bottom / r) - top);
+  }
+  if (w->Shared()) {
+    // The surface's own pixels, straight to the window.
+    QRegion device;
+    for (const TRect& d : rects) device += QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top);
+    device &= QRect(0, 0, surface_.Width(), surface_.Height());
+    for (const QRect& q : device) PixelsSent += uint64_t(q.width()) * uint64_t(q.height());
+    w->Present(device);
+    return;
   }
   region &= w->rect();
   for (const QRect& q : region) PixelsSent += uint64_t(q.width()) * uint64_t(q.height());

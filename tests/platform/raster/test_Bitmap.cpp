@@ -46,6 +46,38 @@ TEST(Bitmap, ShrinkingKeepsTheStorage) {
   EXPECT_EQ(b.Pixel(49, 49), ColorToPixel(clWhite));
 }
 
+// Adopted storage: used for every size within it, handed back once, when the
+// bitmap grows beyond it or goes; a copy never shares it.
+std::vector<TPixel*> g_released;
+void NoteRelease(TPixel* storage) { g_released.push_back(storage); }
+
+TEST(Bitmap, AdoptedStorageIsUsedAndHandedBackOnce) {
+  std::vector<TPixel> own(100);
+  g_released.clear();
+  {
+    TBitmap b = TBitmap::Adopting(own.data(), own.size(), NoteRelease);
+    EXPECT_TRUE(b.Empty());
+    b.SetSize(10, 10, 3);
+    EXPECT_EQ(b.Bits(), own.data());
+    EXPECT_EQ(own[99], 3u);
+    const TBitmap copy = b;
+    EXPECT_NE(copy.Bits(), own.data());
+    TBitmap moved = std::move(b);
+    b.SetSize(2, 2);  // NOLINT(bugprone-use-after-move): moved-from state is defined
+    EXPECT_NE(b.Bits(), own.data());
+    moved.SetSize(5, 20);
+    EXPECT_EQ(moved.Bits(), own.data());
+    EXPECT_TRUE(g_released.empty());
+    moved.SetSize(11, 10);  // beyond it
+    ASSERT_EQ(g_released.size(), 1u);
+    EXPECT_EQ(g_released[0], own.data());
+  }
+  EXPECT_EQ(g_released.size(), 1u);
+  TBitmap gone = TBitmap::Adopting(own.data(), own.size(), NoteRelease);
+  gone = TBitmap(1, 1);
+  EXPECT_EQ(g_released.size(), 2u);
+}
+
 TEST(Bitmap, CopiesAreDeepAndMovesEmptyTheSource) {
   TBitmap a(2, 2, 5);
   TBitmap c = a;
