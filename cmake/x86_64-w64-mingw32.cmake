@@ -32,5 +32,6 @@ add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Wine in a prefix of the build tree's own, quiet; the first start sets it up.
+# wine-run.sh tries a start again that Wine lost.
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wine wine)
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wine ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
