@@ -16,6 +16,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/FileRead.h"
 #include "platform/raster/Bands.h"
+#include "platform/raster/Copy.h"
 #include "platform/raster/PictureDecoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -116,13 +117,41 @@ void CmykRowToPixels(const JSAMPLE* src, TPixel* dst, JDIMENSION width, bool inv
   }
 }
 
+// A nearest-pixel reduction made as the rows come, so the whole picture is
+// never held: output row i takes source row floor((2i + 1) * ph / (2h)), the
+// rule of Copy.h, and its columns come by CopyRect from that decoded row with
+// the x edges a copy of the whole would have, so every pixel is the one a
+// reduction of the whole decode gives.
+struct TRowPick {
+  TBitmap* Dst;                                  // Rows x Dst width
+  int32_t Rows;                                  // h
+  int32_t DstLeft, DstRight, SrcLeft, SrcRight;  // the x edges of either copy
+  // Rows [0, kPickBatch) hold decoded rows, SourceRows wide; one per band.
+  TBitmap* Scratch;
+
+  JDIMENSION SourceOf(int32_t i, JDIMENSION sourceRows) const {
+    return static_cast<JDIMENSION>((int64_t{2} * i + 1) * sourceRows / (int64_t{2} * Rows));
+  }
+  // The output rows whose source is `row` of the scratch, decoded as
+  // picture row `source`; *next is the first output row not yet written.
+  void Take(int32_t scratchRow, JDIMENSION source, JDIMENSION sourceRows, int32_t* next) const {
+    for (; *next < Rows && SourceOf(*next, sourceRows) <= source; ++*next)
+      if (SourceOf(*next, sourceRows) == source)
+        CopyRect(*Dst, TRect{DstLeft, *next, DstRight, *next + 1}, *Scratch,
+                 TRect{SrcLeft, scratchRow, SrcRight, scratchRow + 1});
+  }
+};
+constexpr JDIMENSION kPickBatch = 16;
+
 // Decodes rows [first, last) of the picture into rows of `stride` pixels
 // starting at `bits`, which must hold width x height pixels; other rows are
 // left alone. Rows before `first` are skipped: libjpeg still reads their
 // data, but neither transforms nor colours them, and the rows after come out
 // as in a decode of the whole. Returns 0 or the message code.
+// With a pick, into its rows instead (bits and stride unused).
 int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-               JDIMENSION height, JDIMENSION first, JDIMENSION last, int eighths) {
+               JDIMENSION height, JDIMENSION first, JDIMENSION last, int eighths,
+               const TRowPick* pick = nullptr) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   jpeg_progress_mgr progress;
@@ -161,6 +190,10 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
     while (cinfo.output_scanline < first)
       if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1) break;
   }
+  // The first output row whose source lies in this band.
+  int32_t next = 0;
+  if (pick)
+    while (next < pick->Rows && pick->SourceOf(next, height) < first) ++next;
   if (cmyk) {
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 width * 4, 1);
@@ -168,7 +201,24 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
     while (cinfo.output_scanline < last) {
       const JDIMENSION y = cinfo.output_scanline;
       if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
-      CmykRowToPixels(row[0], bits + stride * y, width, inverted);
+      if (!pick) {
+        CmykRowToPixels(row[0], bits + stride * y, width, inverted);
+        continue;
+      }
+      CmykRowToPixels(row[0], pick->Scratch->Bits(), width, inverted);
+      pick->Take(0, y, height, &next);
+    }
+  } else if (pick) {
+    JSAMPROW rows[kPickBatch];
+    for (JDIMENSION i = 0; i < kPickBatch; ++i)
+      rows[i] = reinterpret_cast<JSAMPROW>(pick->Scratch->Bits() + size_t{width} * i);
+    while (cinfo.output_scanline < last) {
+      const JDIMENSION y = cinfo.output_scanline;
+      const JDIMENSION n = std::min(last - y, kPickBatch);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
+      if (got == 0) break;
+      for (JDIMENSION k = 0; k < got; ++k)
+        pick->Take(static_cast<int32_t>(k), y + k, height, &next);
     }
   } else {
     constexpr JDIMENSION kBatch = 16;
@@ -183,8 +233,12 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
   }
   // Rows libjpeg did not deliver (it never suspends on memory input, so this
   // is only a guard) must not show whatever the memory held before.
-  for (JDIMENSION y = std::max(cinfo.output_scanline, first); y < last; ++y) {
-    std::fill_n(bits + stride * y, width, kWhite);
+  if (pick) {
+    for (; next < pick->Rows && pick->SourceOf(next, height) < last; ++next)
+      FillRect(*pick->Dst, TRect{0, next, pick->Dst->Width(), next + 1}, kWhite);
+  } else {
+    for (JDIMENSION y = std::max(cinfo.output_scanline, first); y < last; ++y)
+      std::fill_n(bits + stride * y, width, kWhite);
   }
   // No jpeg_finish_decompress: whatever follows the last row cannot change the
   // picture, and a fault there must not throw away a picture fully decoded.
@@ -202,14 +256,23 @@ constexpr uint64_t kBandedFromPixels = uint64_t{4} << 20;
 constexpr JDIMENSION kMinBandRows = 256;
 
 int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDIMENSION width,
-              JDIMENSION height, bool singleScan, int eighths = 8) {
+              JDIMENSION height, bool singleScan, int eighths = 8, const TRowPick* pick = nullptr) {
+  // With a pick, each band decodes through rows of its own.
+  const auto rows = [&](JDIMENSION first, JDIMENSION last) {
+    if (!pick) return DecodeRows(data, size, bits, stride, width, height, first, last, eighths);
+    TBitmap scratch;
+    scratch.SetSizeUninitialized(static_cast<int32_t>(width), kPickBatch);
+    TRowPick own = *pick;
+    own.Scratch = &scratch;
+    return DecodeRows(data, size, bits, stride, width, height, first, last, eighths, &own);
+  };
   if (uint64_t{width} * height < kBandedFromPixels || !singleScan || TJPEGImage::DecodeBands == 1)
-    return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
+    return rows(0, height);
   const JDIMENSION threads = static_cast<JDIMENSION>(BandThreads());
   const JDIMENSION wanted =
       TJPEGImage::DecodeBands > 0 ? static_cast<JDIMENSION>(TJPEGImage::DecodeBands) : threads;
   const JDIMENSION bands = std::min({kMaxBands, wanted, threads, height / kMinBandRows});
-  if (bands < 2) return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
+  if (bands < 2) return rows(0, height);
   // A band reads all the data above it, at some kEntropyShare of a whole
   // decode's cost, and transforms only its own rows: the upper bands are
   // taller, so that every band takes about as long.
@@ -223,11 +286,9 @@ int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDI
     edges[b] = std::max(edges[b - 1] + 16, static_cast<JDIMENSION>(share * height) / 16 * 16);
   }
   int codes[kMaxBands] = {};
-  const bool banded = RunInBands(bands, [&](size_t b) {
-    codes[b] = DecodeRows(data, size, bits, stride, width, height, edges[b], edges[b + 1], eighths);
-  });
+  const bool banded = RunInBands(bands, [&](size_t b) { codes[b] = rows(edges[b], edges[b + 1]); });
   // The threads busy with another picture: this one whole.
-  if (!banded) return DecodeRows(data, size, bits, stride, width, height, 0, height, eighths);
+  if (!banded) return rows(0, height);
   for (JDIMENSION b = 0; b < bands; ++b)
     if (codes[b] != 0) return codes[b];
   return 0;
@@ -284,6 +345,26 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
     dst.SetSize(0, 0);
     return;
   }
+  if (pickW_ > 0) {
+    dst.SetSizeUninitialized(pickW_, pickH_);
+    const TRowPick pick{&dst,
+                        pickH_,
+                        pickMirrored_ ? pickW_ : 0,
+                        pickMirrored_ ? 0 : pickW_,
+                        pickMirrored_ ? width_ : 0,
+                        pickMirrored_ ? 0 : width_,
+                        nullptr};
+    const int code =
+        DecodeAll(data_->data(), data_->size(), nullptr, 0, static_cast<JDIMENSION>(width_),
+                  static_cast<JDIMENSION>(height_), singleScan_, 8, &pick);
+    if (code != 0) {
+      // White at the picture's own size, as a whole decode that fails leaves it.
+      dst.SetSizeUninitialized(width_, height_);
+      dst.Fill(kWhite);
+      Fail(code);
+    }
+    return;
+  }
   const int32_t w = DecodedWidth(), h = DecodedHeight();
   dst.SetSizeUninitialized(w, h, decoder::FirstTouchFor(uint64_t(w) * uint64_t(h), data_->size()));
   const int code =
@@ -295,7 +376,16 @@ void TJPEGImage::DecodeInto(TBitmap& dst) {
   }
 }
 
+void TJPEGImage::PickNearest(int32_t w, int32_t h, bool mirrored) {
+  scaleEighths_ = 8;
+  const bool reduces = w > 0 && h > 0 && w <= width_ && h <= height_ && (w < width_ || h < height_);
+  pickW_ = reduces ? w : 0;
+  pickH_ = reduces ? h : 0;
+  pickMirrored_ = mirrored;
+}
+
 void TJPEGImage::ScaleToAtLeast(int32_t w, int32_t h) {
+  pickW_ = pickH_ = 0;
   scaleEighths_ = 8;
   while (scaleEighths_ > 1) {
     --scaleEighths_;

@@ -35,6 +35,11 @@ class TJPEGImage : public TGraphic {
   // Has DecodeInto decode at the smallest of libjpeg's sizes (1/8 to 8/8 of
   // the picture's) that is at least w x h; the full size when none is smaller.
   void ScaleToAtLeast(int32_t w, int32_t h);
+  // Has DecodeInto give the picture reduced to w x h by nearest pixel, as
+  // CopyRect of the whole (Copy.h) gives it, with both x edges reversed when
+  // mirrored; the whole picture is never held. A size that is not smaller
+  // (or none) decodes the whole.
+  void PickNearest(int32_t w, int32_t h, bool mirrored);
   int32_t DecodedWidth() const { return Scaled(width_); }
   int32_t DecodedHeight() const { return Scaled(height_); }
   // What the file says of its colours: its embedded profile, and whether it
@@ -55,7 +60,9 @@ class TJPEGImage : public TGraphic {
   int32_t height_ = 0;
   bool singleScan_ = false;  // one scan: large pictures decode in bands
   bool grey_ = false;
-  int scaleEighths_ = 8;  // DecodeInto's size, in eighths of the picture's
+  int scaleEighths_ = 8;           // DecodeInto's size, in eighths of the picture's
+  int32_t pickW_ = 0, pickH_ = 0;  // PickNearest's size; 0: none
+  bool pickMirrored_ = false;
   // libjpeg's rounding of a scaled side: up.
   int32_t Scaled(int32_t side) const {
     return static_cast<int32_t>((int64_t{side} * scaleEighths_ + 7) / 8);

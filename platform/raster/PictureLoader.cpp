@@ -79,7 +79,14 @@ void LoadJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes, const TShowLoad
   const int32_t ownW = swapped ? jpeg.Height() : jpeg.Width();
   const int32_t ownH = swapped ? jpeg.Width() : jpeg.Height();
   int32_t dw = 0, dh = 0;
-  if (ReducedDecode(options, ownW, ownH, swapped, &dw, &dh)) jpeg.ScaleToAtLeast(dw, dh);
+  if (ReducedDecode(options, ownW, ownH, swapped, &dw, &dh)) {
+    jpeg.ScaleToAtLeast(dw, dh);
+  } else if (!options.Smooth && orientation == TOrientation::Normal && options.FitWidth > 0 &&
+             options.FitHeight > 0) {
+    // Fitted by nearest pixel: the rows the fit takes, as they are decoded.
+    const TRect r = FitPlacement(options.FitWidth, options.FitHeight, ownW, ownH);
+    jpeg.PickNearest(r.Right - r.Left, r.Bottom - r.Top, options.Mirrored);
+  }
   try {
     jpeg.DecodeInto(picture);
   } catch (const EKorvani& e) {

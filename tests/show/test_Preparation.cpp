@@ -537,9 +537,11 @@ TEST_F(PreparationTest, ATakenPictureIsPreparedAgainOnlyWhenWantedAgain) {
 TEST_F(PreparationTest, TheDecodesStorageIsHeldOnlyWhileAsked) {
   fixtures::Put(Pic(1, "jpg"), TexturedJpeg(600, 400, 1, false));
   fixtures::Put(Pic(2, "jpg"), TexturedJpeg(600, 400, 2, false));
+  // Smoothly: the reduced decode is larger than the picture kept.
   TShowLoadOptions fitted;
   fitted.FitWidth = 160;
   fitted.FitHeight = 120;
+  fitted.Smooth = true;
   TPicturePreparer preparer;
   preparer.Want(Pic(1, "jpg"), "", fitted);
   preparer.WaitIdle();
@@ -549,8 +551,7 @@ TEST_F(PreparationTest, TheDecodesStorageIsHeldOnlyWhileAsked) {
   preparer.HoldStorage(true);
   preparer.Want(Pic(2, "jpg"), "", fitted);
   preparer.WaitIdle();
-  // The whole decode, from which the fitted picture was taken.
-  EXPECT_GE(preparer.StoragePixels(), 600u * 400u);
+  EXPECT_GT(preparer.StoragePixels(), 160u * 107u);
   const std::optional<TBitmap> second = preparer.Take(Pic(2, "jpg"), fitted);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->Width(), 160);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "platform/raster/Copy.h"
 #include "platform/raster/JpegDecoder.h"
 #include "support/Fixtures.h"
 #include "support/JpegSamples.h"
@@ -416,7 +417,8 @@ TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
       return (x * (k + 3) + y * (5 - k) + ((x * y) >> 7)) & 0xFF;
     });
     TJPEGImage j;
-    j.LoadFromFile(Write(CutOrDamaged(f, c.cutPercent, c.damaged)));
+    const std::string path = Write(CutOrDamaged(f, c.cutPercent, c.damaged));
+    j.LoadFromFile(path);
     TBitmap whole, banded;
     TJPEGImage::DecodeBands = 1;
     const std::string wholeError = DecodeError(j, whole);
@@ -431,6 +433,33 @@ TEST_F(JpegFiles, BandsDecodeEveryPixelAsOneWholeDecode) {
       if (std::memcmp(banded.Scanline(y), whole.Scanline(y), size_t(w) * sizeof(TPixel)) != 0)
         firstDiff = y;
     EXPECT_EQ(firstDiff, -1) << "first row that differs";
+
+    // Reduced by nearest pixel as it decodes, in bands or whole, mirrored
+    // or not: the pixels of that reduction of the whole decode, and the same
+    // error (then white at the picture's own size, as the whole leaves it).
+    const int32_t pw = 1531, ph = 1052;
+    for (const int bands : {1, 4})
+      for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(std::to_string(bands) + (mirrored ? " bands, mirrored" : " bands"));
+        TBitmap expected(pw, ph);
+        if (mirrored)
+          CopyRect(expected, TRect{pw, 0, 0, ph}, whole, TRect{w, 0, 0, h});
+        else
+          CopyRect(expected, TRect{0, 0, pw, ph}, whole, TRect{0, 0, w, h});
+        TJPEGImage p;
+        p.LoadFromFile(path);
+        p.PickNearest(pw, ph, mirrored);
+        TBitmap picked;
+        TJPEGImage::DecodeBands = bands;
+        const std::string pickedError = DecodeError(p, picked);
+        TJPEGImage::DecodeBands = 0;
+        EXPECT_EQ(pickedError, wholeError);
+        const TBitmap& want = wholeError == "no error" ? expected : whole;
+        ASSERT_EQ(picked.Width(), want.Width());
+        ASSERT_EQ(picked.Height(), want.Height());
+        EXPECT_TRUE(std::equal(picked.Bits(), picked.Bits() + size_t(want.Width()) * want.Height(),
+                               want.Bits()));
+      }
   }
 }
 
