@@ -8,6 +8,7 @@
 // After the base header of the system, which it needs.
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/os/win32/WideText.h"
 #include "platform/ui/win32/Win32Support.h"
 #include "settings/RunMode.h"
+#include "show/FirstPicture.h"
+#include "show/PicturePreparer.h"
 
 namespace {
 
@@ -41,6 +44,15 @@ int main() {
   if (mode == TRunMode::Configure) {
     const HWND owner = reinterpret_cast<HWND>(ConfigureOwnerWindow(args));
     if (owner && IsWindow(owner)) ui_win32::SetOwnerWindow(owner);
+  }
+  // The first picture is decoded while the windows are made; the show
+  // window's load step takes it when it is the same file.
+  if (mode == TRunMode::Show && TPicturePreparer::Enabled) {
+    TShowLoadOptions options;
+    if (const std::string first = FirstPictureGuess(&options); !first.empty()) {
+      EarlyPreparer() = std::make_unique<TPicturePreparer>();
+      EarlyPreparer()->Want(first, "", options);
+    }
   }
   const THostWindowChoice notHosted;
   return KorvaniRunShow(mode, &notHosted);
