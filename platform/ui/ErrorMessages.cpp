@@ -44,3 +44,20 @@ std::vector<std::string> TErrorMessages::Lines(size_t shown) const {
   if (!more.empty()) lines.push_back(more);
   return lines;
 }
+
+std::vector<std::string> TErrorBox::TakeHeld() {
+  if (!pending) return {};
+  std::vector<std::string> lines = messages.Lines();
+  messages.Clear();
+  pending = false;
+  return lines;
+}
+
+bool TErrorBox::DropUnattended(bool errorsUnattended, bool boxUp) {
+  if (!messages.OnlyPictures()) return false;
+  if (pending && errorsUnattended) {
+    pending = false;
+    messages.Clear();
+  }
+  return boxUp && unattended;
+}

@@ -31,3 +31,18 @@ class TErrorMessages {
   std::unordered_set<std::string> seen_;
   size_t morePictures_ = 0, moreOthers_ = 0;
 };
+
+// The one error box's messages and the rules both window systems keep for
+// them; the box itself is the backend's.
+struct TErrorBox {
+  TErrorMessages messages;
+  bool pending = false;     // held until the main window is on screen
+  bool unattended = false;  // opened without waiting for OK
+
+  // The messages held for a box not yet open, given up (the session ends
+  // before it could come); none when nothing is held.
+  std::vector<std::string> TakeHeld();
+  // Only picture errors: those held for a box nobody would answer are
+  // dropped. True when the box that is up is unattended and is to close.
+  bool DropUnattended(bool errorsUnattended, bool boxUp);
+};

@@ -454,11 +454,8 @@ namespace {
 // The one error box. Timers go on ticking while it is up, so an unattended
 // show with broken pictures would otherwise open one box inside the other
 // at every round, without end, or grow one box past the screen's edge.
-struct ErrorBox {
+struct ErrorBox : TErrorBox {
   QPointer<QMessageBox> box;
-  TErrorMessages messages;
-  bool pending = false;     // held until the main window is on screen
-  bool unattended = false;  // opened without waiting for OK
 };
 ErrorBox g_errorBox;
 const QString kMessageGap = QStringLiteral("\n\n");
@@ -543,20 +540,12 @@ void TApplication::ShowHeldMessages() {
 }
 
 void TApplication::CloseUnattendedErrorBox() {
-  if (!g_errorBox.messages.OnlyPictures()) return;
-  if (g_errorBox.pending && ErrorsUnattended) {
-    g_errorBox.pending = false;
-    g_errorBox.messages.Clear();
-  }
-  if (g_errorBox.box && g_errorBox.unattended) g_errorBox.box->close();
+  if (g_errorBox.DropUnattended(ErrorsUnattended, g_errorBox.box)) g_errorBox.box->close();
 }
 
 std::vector<std::string> TApplication::TakeHeldMessages() {
-  if (!g_errorBox.pending || g_errorBox.box) return {};
-  std::vector<std::string> lines = g_errorBox.messages.Lines();
-  g_errorBox.messages.Clear();
-  g_errorBox.pending = false;
-  return lines;
+  if (g_errorBox.box) return {};
+  return g_errorBox.TakeHeld();
 }
 
 void TApplication::CloseSystemDialogs() {

@@ -12,7 +12,6 @@
 #include <windowsx.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cwchar>
 #include <thread>
 
@@ -227,13 +226,10 @@ namespace {
 // comes meanwhile joins the box's text rather than opening a box inside it.
 // An unattended box runs on a thread of its own: its window and thread are
 // the only fields that thread touches; the rest are the loop's.
-struct ErrorBox {
+struct ErrorBox : TErrorBox {
   std::atomic<HWND> box{nullptr};
   std::atomic<DWORD> thread{0};
   bool up = false;
-  TErrorMessages messages;
-  bool pending = false;     // held until the main window is on screen
-  bool unattended = false;  // opened without waiting for OK
 };
 ErrorBox g_errorBox;
 
@@ -348,23 +344,15 @@ void TApplication::ShowHeldMessages() {
 }
 
 void TApplication::CloseUnattendedErrorBox() {
-  if (!g_errorBox.messages.OnlyPictures()) return;
-  if (g_errorBox.pending && ErrorsUnattended) {
-    g_errorBox.pending = false;
-    g_errorBox.messages.Clear();
-  }
-  if (g_errorBox.up && g_errorBox.unattended && g_errorBox.box) {
+  if (g_errorBox.DropUnattended(ErrorsUnattended, g_errorBox.up && g_errorBox.box)) {
     PostMessageW(g_errorBox.box, WM_COMMAND, IDOK, 0);
     g_errorBox.messages.Clear();
   }
 }
 
 std::vector<std::string> TApplication::TakeHeldMessages() {
-  if (!g_errorBox.pending || g_errorBox.up) return {};
-  std::vector<std::string> lines = g_errorBox.messages.Lines();
-  g_errorBox.messages.Clear();
-  g_errorBox.pending = false;
-  return lines;
+  if (g_errorBox.up) return {};
+  return g_errorBox.TakeHeld();
 }
 
 void TApplication::CloseSystemDialogs() {
