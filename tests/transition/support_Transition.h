@@ -10,6 +10,17 @@
 #include "transition/ShowTarget.h"
 #include "transition/TransitionWindow.h"
 
+// A graphic of 8 x 8 pixels that holds no bitmap, as an icon or a metafile
+// would: it has a size to place but nothing to copy.
+class TSizedNoBitmapGraphic : public TNoBitmapGraphic {
+ public:
+  int32_t Width() const override { return 8; }
+  int32_t Height() const override { return 8; }
+  std::unique_ptr<TGraphic> Clone() const override {
+    return std::make_unique<TSizedNoBitmapGraphic>();
+  }
+};
+
 // Messages the error box would have shown (filled by the test main).
 std::vector<std::string>& RecordedMessages();
 

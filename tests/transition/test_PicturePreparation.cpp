@@ -282,18 +282,9 @@ TEST_F(PrepareTest, LoadPictureFileReadsAMislabelledFileAsItsOwnKind) {
   }
 }
 
-// A graphic that holds no bitmap, as an icon or a metafile would.
-class TNoBitmapGraphic : public TGraphic {
- public:
-  int32_t Width() const override { return 8; }
-  int32_t Height() const override { return 8; }
-  void DrawOn(TBitmap&, int32_t, int32_t) override {}
-  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TNoBitmapGraphic>(); }
-};
-
 TEST_F(PrepareTest, PictureWithoutBitmapCannotBeTiledOrCentred) {
   TImage source, surface;
-  source.Picture.Assign(std::make_unique<TNoBitmapGraphic>());
+  source.Picture.Assign(std::make_unique<TSizedNoBitmapGraphic>());
   source.SetSize(8, 8);
   surface.SetSize(100, 100);
   try {

@@ -12,15 +12,6 @@
 
 namespace {
 
-// A graphic that holds no bitmap, as an icon or a metafile would.
-class TNoBitmapGraphic : public TGraphic {
- public:
-  int32_t Width() const override { return 8; }
-  int32_t Height() const override { return 8; }
-  void DrawOn(TBitmap&, int32_t, int32_t) override {}
-  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TNoBitmapGraphic>(); }
-};
-
 struct Copy {
   TRect Dest, Source;
 };
@@ -188,7 +179,7 @@ TEST_F(OverloopTest, CrumbleOf80By80FinishesInsideTheCall) {
 }
 
 TEST_F(OverloopTest, FailureWhileComposingClearsTheFlag) {
-  picture.Picture.Assign(std::make_unique<TNoBitmapGraphic>());
+  picture.Picture.Assign(std::make_unique<TSizedNoBitmapGraphic>());
   picture.SetSize(8, 8);
   try {
     form->ShowPicture(target, picture, 7, false, false);
