@@ -141,6 +141,27 @@ TEST(CommandLine, ProgramFileIsMadeAbsoluteAndKeepsItsLinkName) {
   }
 }
 
+// An empty entry of PATH, wherever it stands, is the current folder, as the
+// shell takes it: a program there comes before one in a later entry.
+TEST(CommandLine, AnEmptyPathEntryIsTheCurrentFolder) {
+  TempFolder tmp;
+  fs::create_directory(tmp.path / "bin");
+  tmp.File("korvani", true);
+  tmp.File("bin/korvani", true);
+  const std::string bin = (tmp.path / "bin").string();
+  const fs::path before = fs::current_path();
+  fs::current_path(tmp.path);
+  EnvGuard path("PATH");
+  for (const std::string& entries : {":" + bin, "/nonexistent::" + bin}) {
+    setenv("PATH", entries.c_str(), 1);
+    char arg0[] = "korvani";
+    char* argv[] = {arg0, nullptr};
+    SetCommandLine(1, argv);
+    EXPECT_EQ(ParamStr(0), (tmp.path / "korvani").string()) << entries;
+  }
+  fs::current_path(before);
+}
+
 TEST(MessageAboutFile, NamesTheFileAndWhyItCouldNotBeOpened) {
   TempFolder t;
   ::chmod(t.path.c_str(), 0755);
