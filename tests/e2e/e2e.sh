@@ -24,18 +24,15 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A free display number of our own, chosen by the server itself so that
-# runs in parallel never race for one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(head -1 "$work/display")"
+# shellcheck source=tests/e2e/private-display.sh
+source "$(dirname "$0")/private-display.sh"
+start_private_display "$work/display" Xvfb -screen 0 1024x768x24
+xvfb_pid=$private_pid
+display="$(wait_private_display "$work/display")" || fail "Xvfb did not start"
 export DISPLAY="$display"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
 # The program beside its pictures, as an installed copy would be.
 mkdir "$work/bin" "$work/pics"
@@ -196,10 +193,9 @@ case "$case_name" in
     [ "$(show_windows | wc -l)" -eq 1 ] || fail "a second show window appeared"
     # The same user's show on another display (a second seat, a remote
     # session) starts beside the first.
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display2" >/dev/null 2>&1 &
-    xvfb2_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.05; done
-    other=":$(head -1 "$work/display2")"
+    start_private_display "$work/display2" Xvfb -screen 0 640x480x24
+    xvfb2_pid=$private_pid
+    other="$(wait_private_display "$work/display2")" || fail "the second Xvfb did not start"
     DISPLAY="$other" "$work/bin/korvani" "$ini" 2>"$work/other.err" &
     others=($! "$xvfb2_pid")
     for _ in $(seq 100); do [ -n "$(DISPLAY="$other" show_windows)" ] && break; sleep 0.1; done
