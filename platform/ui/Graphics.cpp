@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Runtime.h"
 #include "platform/raster/BmpReader.h"
 #include "platform/raster/Copy.h"
+#include "platform/raster/CopyChanged.h"
 #include "platform/raster/JpegDecoder.h"
 #include "platform/raster/PictureKind.h"
 #include "platform/raster/PictureLoader.h"
@@ -37,6 +39,19 @@ bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TBitmap& d = Bitmap();
   const TBitmap& s = source.Bitmap();
+  // A large copy one to one writes, and sends to the screen, only what
+  // differs: the last frame of a transition copies the whole screen, which
+  // the frames before it have mostly brought already. Small copies (the
+  // many squares of a windmill) cost more to compare than to send.
+  constexpr int64_t kComparedFrom = 1 << 16;  // pixels
+  if ((int64_t{dest.Right} - dest.Left) * (int64_t{dest.Bottom} - dest.Top) >= kComparedFrom) {
+    thread_local std::vector<TRect> changed;
+    changed.clear();
+    if (CopyChanged(d, dest, s, src, changed)) {
+      for (const TRect& r : changed) owner_.CanvasChanged(r);
+      return;
+    }
+  }
   const TRect written = ::CopyRect(d, dest, s, src);
   if (!IsEmpty(written)) owner_.CanvasChanged(written);
 }
