@@ -432,9 +432,30 @@ void TButtonControl::SetCaption(const std::string& c) {
 
 void TButtonControl::Click() { Dispatch(OnClick); }
 
+namespace {
+constexpr UINT_PTR kFocusedEnterId = 0x454E;
+// Enter on a focused push button presses it, as in a dialog of the system; a
+// form of controls is none, and its dialog keys would press the default one.
+LRESULT CALLBACK FocusedEnterProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE && lp) {
+    const auto* m = reinterpret_cast<const MSG*>(lp);
+    if (m->message == WM_KEYDOWN && m->wParam == VK_RETURN)
+      return DLGC_WANTMESSAGE | DefSubclassProc(w, msg, wp, lp);
+  }
+  if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+    SendMessageW(w, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR && wp == '\r') return 0;
+  return DefSubclassProc(w, msg, wp, lp);
+}
+}  // namespace
+
 TButton::TButton(TForm& owner, TControl* parent)
     : TButtonControl(owner,
-                     NativeOf(MakeControl(owner, parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON))) {}
+                     NativeOf(MakeControl(owner, parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON))) {
+  SetWindowSubclass(WindowOf(widget_), FocusedEnterProc, kFocusedEnterId, 0);
+}
 
 namespace {
 // The dialog keys find the buttons by the system's numbers: Enter presses

@@ -74,6 +74,18 @@ TEST_F(ControlWindows, EachWayOutOfThePasswordPromptGivesItsResult) {
     int result;
   } cases[] = {
       {"Enter in the field", [](TfrmPassword& p) { PostKey(W(*p.Password), VK_RETURN); }, mrOk},
+      {"Enter on the focused Cancel",
+       [](TfrmPassword& p) {
+         SetFocus(W(*p.CancelBtn));
+         PostKey(W(*p.CancelBtn), VK_RETURN);
+       },
+       mrCancel},
+      {"Enter on the focused OK",
+       [](TfrmPassword& p) {
+         SetFocus(W(*p.OKBtn));
+         PostKey(W(*p.OKBtn), VK_RETURN);
+       },
+       mrOk},
       {"Escape in the field", [](TfrmPassword& p) { PostKey(W(*p.Password), VK_ESCAPE); },
        mrCancel},
       {"a click on OK", [](TfrmPassword& p) { PostClick(W(*p.OKBtn)); }, mrOk},

@@ -1,15 +1,21 @@
 // The dialog controls as windows of the system, driven through the real
 // message loop: pages, check box and radio group keep their states, the
 // drives are the system's, handlers queued from another thread run in the
-// loop. Run by tests/e2e/windows.sh under its Xvfb.
+// loop; Enter in the preferences dialog presses the focused button. Run by
+// tests/e2e/windows.sh under its Xvfb.
 #include <windows.h>
 //
 #include <commctrl.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "ControlWindowTests.h"
 #include "platform/ui/DialogControls.h"
+#include "settings/PreferencesDialog.h"
+#include "settings/RunMode.h"
+#include "transition/TransitionWindow.h"
 
 using namespace win32_tests;
 
@@ -105,6 +111,51 @@ TEST_F(ControlWindows, DriveBoxListsTheSystemsDrives) {
   EXPECT_EQ(SendMessageW(W(drives), CB_GETCOUNT, 0, 0),
             static_cast<LRESULT>(drives.Drives().size()));
   for (const std::string& d : drives.Drives()) EXPECT_EQ(d.substr(1), ":/") << d;
+}
+
+// Enter presses the push button that has the focus: on a focused Cancel it
+// cancels and writes nothing.
+TEST_F(ControlWindows, EnterInThePreferencesPressesTheFocusedButton) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("korvani-keys-" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(dir);
+  const fs::path ini = dir / "korvani.ini";
+  IniFileName = ini.string();
+  FotoOverloopForm = new TFotoOverloopForm();
+  const struct {
+    const char* name;
+    std::function<TControl&(TForm2&)> focus;
+    int result;
+  } cases[] = {
+      {"Enter on the focused Cancel", [](TForm2& f) -> TControl& { return *f.BitBtn2; }, mrCancel},
+      {"Enter on the focused OK", [](TForm2& f) -> TControl& { return *f.BitBtn1; }, mrOk},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove(ini, ec);
+    {
+      TForm2 f;
+      const TModalGuard guard(f);
+      // Once the dialog is up and has given the focus its first place.
+      f.OnShow = [&f, &c, loads = f.OnShow] {
+        loads();
+        QueueHandler([&f, &c] {
+          f.PageControl->SetActivePageIndex(1);
+          const HWND at = W(c.focus(f));
+          SetFocus(at);
+          PostKey(at, VK_RETURN);
+        });
+      };
+      EXPECT_EQ(f.ShowModal(), c.result) << c.name;
+    }
+    EXPECT_EQ(fs::exists(ini), c.result == mrOk) << c.name;
+  }
+  delete FotoOverloopForm;
+  FotoOverloopForm = nullptr;
+  IniFileName.clear();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
