@@ -126,7 +126,7 @@ struct TRowPick {
   TBitmap* Dst;                                  // Rows x Dst width
   int32_t Rows;                                  // h
   int32_t DstLeft, DstRight, SrcLeft, SrcRight;  // the x edges of either copy
-  // Rows [0, kPickBatch) hold decoded rows, SourceRows wide; one per band.
+  // One decoded row of the picture's width; one per band.
   TBitmap* Scratch;
 
   JDIMENSION SourceOf(int32_t i, JDIMENSION sourceRows) const {
@@ -141,7 +141,6 @@ struct TRowPick {
                  TRect{SrcLeft, scratchRow, SrcRight, scratchRow + 1});
   }
 };
-constexpr JDIMENSION kPickBatch = 16;
 
 // Decodes rows [first, last) of the picture into rows of `stride` pixels
 // starting at `bits`, which must hold width x height pixels; other rows are
@@ -209,16 +208,16 @@ int DecodeRows(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JD
       pick->Take(0, y, height, &next);
     }
   } else if (pick) {
-    JSAMPROW rows[kPickBatch];
-    for (JDIMENSION i = 0; i < kPickBatch; ++i)
-      rows[i] = reinterpret_cast<JSAMPROW>(pick->Scratch->Bits() + size_t{width} * i);
-    while (cinfo.output_scanline < last) {
-      const JDIMENSION y = cinfo.output_scanline;
-      const JDIMENSION n = std::min(last - y, kPickBatch);
-      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
-      if (got == 0) break;
-      for (JDIMENSION k = 0; k < got; ++k)
-        pick->Take(static_cast<int32_t>(k), y + k, height, &next);
+    // Only the rows the fit takes are read; libjpeg skips the colour
+    // conversion of the rows between.
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(pick->Scratch->Bits());
+    while (next < pick->Rows) {
+      const JDIMENSION source = pick->SourceOf(next, height);
+      if (source >= last) break;
+      if (source > cinfo.output_scanline)
+        jpeg_skip_scanlines(&cinfo, source - cinfo.output_scanline);
+      if (cinfo.output_scanline != source || jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+      pick->Take(0, source, height, &next);
     }
   } else {
     constexpr JDIMENSION kBatch = 16;
@@ -261,7 +260,7 @@ int DecodeAll(const uint8_t* data, size_t size, TPixel* bits, size_t stride, JDI
   const auto rows = [&](JDIMENSION first, JDIMENSION last) {
     if (!pick) return DecodeRows(data, size, bits, stride, width, height, first, last, eighths);
     TBitmap scratch;
-    scratch.SetSizeUninitialized(static_cast<int32_t>(width), kPickBatch);
+    scratch.SetSizeUninitialized(static_cast<int32_t>(width), 1);
     TRowPick own = *pick;
     own.Scratch = &scratch;
     return DecodeRows(data, size, bits, stride, width, height, first, last, eighths, &own);
