@@ -56,6 +56,12 @@ start_server() {
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   xdpyinfo >/dev/null 2>&1 || fail "$name does not answer"
 }
+# A server that is still ending when the next one starts may take that one's
+# display socket away with its own, so the next starts only after it ended.
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait_exit "$server_pid" 50 || fail "the X server did not end"
+}
 
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -238,7 +244,7 @@ case "$case_name" in
       wait_exit "$show_pid" 30 || fail "SIG$sig did not end the show"
       [ "$exit_status" -eq 0 ] || fail "SIG$sig ended the show with status $exit_status"
       grep -q '^FotoBlijfTimer=6$' "$ini" || fail "SIG$sig: the new cycle time is not in the file: $(cat "$ini")"
-      kill "$server_pid"
+      stop_server
     done
     # A killed X server: the connection closes under the show.
     start_server screen-killed Xvfb -screen 0 1024x768x24
@@ -294,7 +300,7 @@ case "$case_name" in
         grep -qF "korvani: Unable to write to $file" "$work/err" ||
           fail "$file, $end: the failed write is not on standard error: $(cat "$work/err")"
         [ "$(md5sum "$file" 2>/dev/null || echo missing)" = "$before" ] || fail "$file, $end: the file changed"
-        kill "$server_pid" 2>/dev/null || true
+        stop_server
       done
     done
     ;;
@@ -457,7 +463,7 @@ case "$case_name" in
         near $((qy + qh / 2)) $((h / 2)) || fail "scale $how: password prompt at $qx,$qy ${qw}x${qh}"
       kill -TERM "$show_pid"
       wait_exit "$show_pid" 30 || fail "scale $how: the saver did not end"
-      kill "$server_pid"
+      stop_server
     done
     ;;
   *) fail "unknown case $case_name" ;;
