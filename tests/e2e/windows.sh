@@ -7,7 +7,8 @@
 # the second one in black, and ends on a key or on a move over the second
 # monitor, also with its error box up, and one in System32 keeps its
 # settings in %APPDATA%; a normal show (the same program named korvani.exe) opens its
-# popup menu on a right click, and the menu's Exit ends it; the session's
+# popup menu on a right click, and the menu's Exit ends it, and its
+# "Settings ..." opens the dialog with the focus on OK; the session's
 # end writes its settings before it goes. Screenshots of
 # each step stay in the work folder for a look.
 #
@@ -233,6 +234,46 @@ xdotool key Up Return
 wait_exit "$show_pid" 100 || fail "Exit from the menu did not end the show"
 show_pid=""
 grep -q '^FotoPassendMaken=1' "$work/show/korvani.ini" || fail "the show's settings were not written"
+echo "== korvani.exe: \"Settings ...\" from the popup menu opens the dialog with OK focused"
+(cd "$work/show" && exec wine ./korvani.exe) >>"$work/show.log" 2>&1 &
+show_pid=$!
+expect_quarters "show"
+sleep 3.2
+xdotool mousemove 200 150
+sleep 0.3
+xdotool click 3
+for _ in $(seq 50); do
+  [ "$(colour_at 230 160)" != 255,0,0 ] && break
+  sleep 0.1
+done
+# A click on "Settings ...", the last item but one.
+xdotool mousemove 250 401
+sleep 0.3
+xdotool click 1
+settings_up() {  # tenths
+  for _ in $(seq "$1"); do
+    xdotool search --onlyvisible --name '^Korvani, preferences$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+settings_up 150 || fail "\"Settings ...\" did not open the preferences dialog"
+sleep 0.5
+import -window root "$work/menu-settings.png"
+# Space presses the focused control: OK, which writes the dialog's settings.
+xdotool key space
+for _ in $(seq 50); do
+  settings_up 1 || break
+done
+settings_up 1 && fail "Space did not press OK: the dialog opened without the focus on OK"
+grep -q '^ActiveTabsheet=' "$work/show/korvani.ini" || fail "OK from the show wrote no settings"
+xdotool mousemove 200 150
+sleep 0.3
+xdotool click 3
+sleep 0.5
+xdotool key Up Return
+wait_exit "$show_pid" 100 || fail "Exit from the menu did not end the show after the dialog"
+show_pid=""
 echo "== korvani.exe: the session's end writes the show's settings and ends it"
 printf '[SoortOverloop]\nFotoPassendMaken=1\n' >"$work/show/korvani.ini"
 (cd "$work/show" && exec wine ./korvani.exe) >>"$work/show.log" 2>&1 &

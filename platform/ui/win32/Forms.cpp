@@ -286,14 +286,21 @@ void TForm::Show() {
     SetWindowPos(w, StayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
                  r.bottom - r.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
   }
+  // A dialog the program made itself (the show's preferences) joins the
+  // forms once shown, so its window's messages and keys reach it.
+  if (Application && std::find(Application->forms_.begin(), Application->forms_.end(), this) ==
+                         Application->forms_.end())
+    Application->forms_.push_back(this);
   visible_ = true;
   if (!IsWindowVisible(w)) Dispatch(OnShow);
   ShowWindow(w, SW_SHOW);
   SetForegroundWindow(w);
   SetActiveWindow(w);
   if (HoldsControls()) {
-    // The first control of the focus order takes the focus.
+    // The first control of the focus order takes the focus, and shows it
+    // also when a click opened the dialog (the system hides it until a key).
     if (HWND first = GetNextDlgTabItem(w, nullptr, FALSE)) SetFocus(first);
+    SendMessageW(w, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   } else {
     SetFocus(w);
   }

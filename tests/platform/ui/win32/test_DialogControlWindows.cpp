@@ -1,8 +1,8 @@
 // The dialog controls as windows of the system, driven through the real
 // message loop: pages, check box and radio group keep their states, the
 // drives are the system's, handlers queued from another thread run in the
-// loop; Enter in the preferences dialog presses the focused button. Run by
-// tests/e2e/windows.sh under its Xvfb.
+// loop; Enter in the preferences dialog presses the focused button, else OK.
+// Run by tests/e2e/windows.sh under its Xvfb.
 #include <windows.h>
 //
 #include <commctrl.h>
@@ -113,9 +113,10 @@ TEST_F(ControlWindows, DriveBoxListsTheSystemsDrives) {
   for (const std::string& d : drives.Drives()) EXPECT_EQ(d.substr(1), ":/") << d;
 }
 
-// Enter presses the push button that has the focus: on a focused Cancel it
-// cancels and writes nothing.
-TEST_F(ControlWindows, EnterInThePreferencesPressesTheFocusedButton) {
+// Enter presses the push button that has the focus, else OK: on a focused
+// Cancel it cancels and writes nothing. The dialog is made as the show makes
+// it, outside the application's forms.
+TEST_F(ControlWindows, EnterInThePreferencesPressesTheFocusedButtonElseOk) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("korvani-keys-" + std::to_string(GetCurrentProcessId()));
@@ -130,6 +131,8 @@ TEST_F(ControlWindows, EnterInThePreferencesPressesTheFocusedButton) {
   } cases[] = {
       {"Enter on the focused Cancel", [](TForm2& f) -> TControl& { return *f.BitBtn2; }, mrCancel},
       {"Enter on the focused OK", [](TForm2& f) -> TControl& { return *f.BitBtn1; }, mrOk},
+      {"Enter in a check box", [](TForm2& f) -> TControl& { return *f.cbxAutomatisch; }, mrOk},
+      {"Enter in an edit", [](TForm2& f) -> TControl& { return *f.edtPassword; }, mrOk},
   };
   for (const auto& c : cases) {
     std::error_code ec;
