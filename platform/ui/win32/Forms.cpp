@@ -22,17 +22,20 @@ namespace {
 constexpr wchar_t kFormClass[] = L"KorvaniForm";
 HWND g_owner = nullptr;
 
-// The bitmap's rectangle on the device context, pixel for pixel.
+// The bitmap's rectangle on the device context, pixel for pixel. Where the
+// rows of a source rectangle are counted from in a top-down picture is not
+// the same everywhere (under Wine a rectangle off the top came from the
+// mirrored rows), so the rows handed over are the rectangle's own, from row 0.
 void Present(HDC dc, const TBitmap& b, const TRect& r) {
+  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = b.Width();
-  info.bmiHeader.biHeight = -b.Height();  // top row first
+  info.bmiHeader.biHeight = -h;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
-  StretchDIBits(dc, r.Left, r.Top, w, h, r.Left, r.Top, w, h, b.Bits(), &info, DIB_RGB_COLORS,
+  StretchDIBits(dc, r.Left, r.Top, w, h, r.Left, 0, w, h, b.Scanline(r.Top), &info, DIB_RGB_COLORS,
                 SRCCOPY);
 }
 
