@@ -86,16 +86,11 @@ class TPngDecoder final : public TPictureDecoder {
       if (const TDeepColours deep(colours_); deep) return DecodeDeep(deep, dst);
     Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8,
                             SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
-    int ret = 0;
-    do {
-      spng_row_info info{};
-      if ((ret = spng_get_row_info(c, &info)) != 0) break;
-      if (info.row_num >= static_cast<uint32_t>(h)) decoder::Fail(kKind, "row out of range");
-      TPixel* row = dst.Scanline(static_cast<int32_t>(info.row_num));
-      ret = spng_decode_row(c, row, rowBytes);
-      if ((ret == 0 || ret == SPNG_EOI) && !interlaced_) ToPixels(row, w);
-    } while (ret == 0);
-    if (ret != SPNG_EOI) Check(ret);
+    DecodeRows(
+        h, rowBytes, [&](int32_t y) { return static_cast<void*>(dst.Scanline(y)); },
+        [&](int32_t y) {
+          if (!interlaced_) ToPixels(dst.Scanline(y), w);
+        });
     if (interlaced_)
       for (int32_t y = 0; y < h; ++y) ToPixels(dst.Scanline(y), w);
   }
@@ -108,20 +103,32 @@ class TPngDecoder final : public TPictureDecoder {
     std::vector<uint16_t> samples(w * 4);
     Check(spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA16,
                             SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    DecodeRows(
+        h, samples.size() * sizeof(uint16_t),
+        [&](int32_t) { return static_cast<void*>(samples.data()); },
+        [&](int32_t y) {
+          TPixel* row = dst.Scanline(y);
+          deep.Convert(samples.data(), row, w);
+          decoder::BgraRowToPixels(row, w, background_);
+        });
+    converted_ = true;
+  }
+
+  // The rows of a started decode in the order the file gives them: each into
+  // the storage `into` names for it, then `done` with it.
+  template <class Into, class Done>
+  void DecodeRows(int32_t h, size_t bytes, Into into, Done done) {
+    spng_ctx* c = ctx_.get();
     int ret = 0;
     do {
       spng_row_info info{};
       if ((ret = spng_get_row_info(c, &info)) != 0) break;
       if (info.row_num >= static_cast<uint32_t>(h)) decoder::Fail(kKind, "row out of range");
-      ret = spng_decode_row(c, samples.data(), samples.size() * sizeof(uint16_t));
-      if (ret == 0 || ret == SPNG_EOI) {
-        TPixel* row = dst.Scanline(static_cast<int32_t>(info.row_num));
-        deep.Convert(samples.data(), row, w);
-        decoder::BgraRowToPixels(row, w, background_);
-      }
+      const auto y = static_cast<int32_t>(info.row_num);
+      ret = spng_decode_row(c, into(y), bytes);
+      if (ret == 0 || ret == SPNG_EOI) done(y);
     } while (ret == 0);
     if (ret != SPNG_EOI) Check(ret);
-    converted_ = true;
   }
 
   // eXIf where it comes before the picture's data, as the writers put it.

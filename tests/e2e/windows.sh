@@ -212,21 +212,26 @@ for args in "/p 1234" ""; do
   [ "$exit_status" = 0 ] || fail "korvani.scr $args ended with status $exit_status"
 done
 
+# A normal show of the quarters, and its popup menu opened by a right click.
+show_with_menu() {
+  (cd "$work/show" && exec wine ./korvani.exe) >>"$work/show.log" 2>&1 &
+  show_pid=$!
+  expect_quarters "show"
+  # Keys and clicks during the first transition are dropped: let it end.
+  sleep 3.2
+  xdotool mousemove 200 150
+  sleep 0.3
+  xdotool click 3
+  # The menu opens below and right of the pointer, over the red quarter.
+  for _ in $(seq 50); do
+    [ "$(colour_at 230 160)" != 255,0,0 ] && break
+    sleep 0.1
+  done
+}
+
 echo "== korvani.exe: a right click opens the popup menu, its Exit ends the show"
 setup "$work/show" korvani.exe
-(cd "$work/show" && exec wine ./korvani.exe) >"$work/show.log" 2>&1 &
-show_pid=$!
-expect_quarters "show"
-# Keys and clicks during the first transition are dropped: let it end.
-sleep 3.2
-xdotool mousemove 200 150
-sleep 0.3
-xdotool click 3
-# The menu opens below and right of the pointer, over the red quarter.
-for _ in $(seq 50); do
-  [ "$(colour_at 230 160)" != 255,0,0 ] && break
-  sleep 0.1
-done
+show_with_menu
 import -window root "$work/menu.png"
 [ "$(colour_at 230 160)" != 255,0,0 ] || fail "no menu under the pointer"
 # Up from the top goes round to the last item, "Exit".
@@ -235,17 +240,7 @@ wait_exit "$show_pid" 100 || fail "Exit from the menu did not end the show"
 show_pid=""
 grep -q '^FotoPassendMaken=1' "$work/show/korvani.ini" || fail "the show's settings were not written"
 echo "== korvani.exe: \"Settings ...\" from the popup menu opens the dialog with OK focused"
-(cd "$work/show" && exec wine ./korvani.exe) >>"$work/show.log" 2>&1 &
-show_pid=$!
-expect_quarters "show"
-sleep 3.2
-xdotool mousemove 200 150
-sleep 0.3
-xdotool click 3
-for _ in $(seq 50); do
-  [ "$(colour_at 230 160)" != 255,0,0 ] && break
-  sleep 0.1
-done
+show_with_menu
 # A click on "Settings ...", the last item but one.
 xdotool mousemove 250 401
 sleep 0.3
